@@ -1,0 +1,67 @@
+#pragma once
+// The function table: every core function the web layer and the command-line
+// driver may call, by its name, taking a JSON array of positional arguments
+// and returning a JSON value. Both builds expose exactly this table.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json.h"
+
+namespace sarn::bindings {
+
+// A call made with the wrong number or kind of arguments, or an unknown name.
+// Not a domain failure: the caller is at fault.
+struct ArgumentError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Handler = std::function<Json(const Json& args)>;
+
+struct Function {
+  std::string name;
+  int minArgs = 0;
+  int maxArgs = 0;  // inclusive
+  Handler handler;
+};
+
+class Table {
+ public:
+  // Adding a name twice is a programming error and throws.
+  void add(std::string name, int minArgs, int maxArgs, Handler handler);
+  const Function* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::map<std::string, Function, std::less<>> functions_;
+};
+
+// The one table, built on first use.
+const Table& table();
+
+// Calls `name` with `args` (must be a JSON array). Returns {"ok": result} or
+// {"error": {code, message, field?, hint?}} for domain failures. Throws
+// ArgumentError for a bad call.
+Json call(std::string_view name, const Json& args);
+
+// Argument helpers for handlers: they throw ArgumentError naming the position.
+const Json& arg(const Json& args, size_t index);
+std::string argString(const Json& args, size_t index);
+std::optional<std::string> argOptString(const Json& args, size_t index);
+double argNumber(const Json& args, size_t index);
+std::int64_t argInt(const Json& args, size_t index);
+bool argBool(const Json& args, size_t index);
+const Json& argObject(const Json& args, size_t index);
+const Json& argArray(const Json& args, size_t index);
+
+// Each module registers its functions in one of these, called by table().
+void bindCore(Table& t);     // version and the table's own introspection
+void bindText(Table& t);     // text services
+void bindRecords(Table& t);  // records and identifiers
+void bindVault(Table& t);    // vault document, state, seed, validation, schemas
+void bindDates(Table& t);    // dates, clock and durations
+void bindMoney(Table& t);    // amounts and quick entry
+
+}  // namespace sarn::bindings

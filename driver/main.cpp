@@ -1,0 +1,33 @@
+// sarn-engine: the core's function table on the command line.
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace {
+using Command = int (*)(const std::vector<std::string>&);
+
+const std::map<std::string, Command>& commands() {
+  static const std::map<std::string, Command> table = {
+      {"call", &sarn::driver::callCommand},
+  };
+  return table;
+}
+
+int usage() {
+  std::cerr << "usage: sarn-engine call NAME ARGS\n";
+  return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  auto it = commands().find(argv[1]);
+  if (it == commands().end()) {
+    std::cerr << "sarn-engine: unknown command " << argv[1] << '\n';
+    return usage();
+  }
+  return it->second(std::vector<std::string>(argv + 2, argv + argc));
+}
