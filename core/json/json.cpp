@@ -1,6 +1,6 @@
 #include "json/json.h"
 
-#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 
@@ -101,9 +101,14 @@ std::string numberText(double value) {
   if (std::isnan(value) || std::isinf(value)) return "null";
   if (value == 0) return "0";
   // Shortest round-trip digits and decimal exponent.
+  // Shortest scientific form that reads back to the same double. (The
+  // WebAssembly toolchain's library has no floating-point to_chars.)
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
+  for (int precision = 0; precision < 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision, value);
+    if (std::strtod(buf, nullptr) == value) break;
+  }
+  std::string sci(buf);
   bool negative = sci[0] == '-';
   if (negative) sci.erase(0, 1);
   auto ePos = sci.find('e');
