@@ -32,6 +32,9 @@ const Table& table() {
     bindVault(t);
     bindDates(t);
     bindMoney(t);
+    bindOps(t);
+    bindTime(t);
+    bindSession(t);
     return t;
   }();
   return built;

@@ -63,5 +63,8 @@ void bindRecords(Table& t);  // records and identifiers
 void bindVault(Table& t);    // vault document, state, seed, validation, schemas
 void bindDates(Table& t);    // dates, clock and durations
 void bindMoney(Table& t);    // amounts and quick entry
+void bindOps(Table& t);      // the op engine: execOp, the op catalogue
+void bindTime(Table& t);     // time tracking: entries, reports, sheets, CSV
+void bindSession(Table& t);  // the open vault held by the core (prepare/adopt)
 
 }  // namespace sarn::bindings
