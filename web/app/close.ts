@@ -1,0 +1,43 @@
+// The page's side of closing the window. The host never closes the window on
+// its own: a system close request and the title bar's close button both end
+// up as a `velto-close-request` event here. The page saves what is pending,
+// then asks the host to destroy the window.
+
+export const closeFailedMessage = 'Could not save before closing. Your draft is still open.';
+
+export interface CloseHandlerOptions {
+  /** Where the close request arrives; the page's window. */
+  target?: EventTarget;
+  /** The host bridge, looked up at the moment of closing. */
+  host?: () => VeltoHost | undefined;
+  /** Finishes and saves every pending edit; rejects when that fails. */
+  flush?: () => Promise<void> | void;
+  /** Shows the failure to the person. */
+  onFailure: (message: string) => void;
+}
+
+/** Installs the close handler; returns a function that removes it. */
+export function installCloseHandler(options: CloseHandlerOptions): () => void {
+  const target = options.target ?? window;
+  const host = options.host ?? (() => window.__VELTO_HOST__);
+  const flush = options.flush ?? (() => {});
+  let closing = false;
+
+  const onCloseRequest = async () => {
+    if (closing) return;
+    const bridge = host();
+    // A plain browser has no window to close.
+    if (!bridge) return;
+    closing = true;
+    try {
+      await flush();
+      await bridge.invoke('velto_window', { action: 'close' });
+    } catch {
+      closing = false;
+      options.onFailure(closeFailedMessage);
+    }
+  };
+
+  target.addEventListener('velto-close-request', onCloseRequest);
+  return () => target.removeEventListener('velto-close-request', onCloseRequest);
+}
