@@ -1,0 +1,83 @@
+#include "run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "../lib/config.h"
+#include "../lib/frame_command.h"
+#include "../lib/navigation.h"
+#include "../lib/origins.h"
+#include "../lib/scripts.h"
+#include "../lib/shell.h"
+#include "../lib/titlebar_script.h"
+
+namespace sarn::host {
+
+extern const EmbeddedTable kAppFiles;
+
+namespace {
+
+[[noreturn]] void fatal(std::string_view message) {
+  std::fprintf(stderr, "sarn-time: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::exit(1);
+}
+
+struct Flags {
+  bool dev = false;
+  bool automation = false;
+};
+
+Flags readFlags(int argc, char** argv) {
+  Flags flags;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--dev") flags.dev = true;
+    if (arg == "--automation") flags.automation = true;
+  }
+#ifdef SARN_HOST_DEV
+  flags.dev = true;
+#endif
+  return flags;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const Flags flags = readFlags(argc, argv);
+
+  // The `local-only` extension: navigation filter and title-bar script.
+  const NavigationFilter filter{flags.dev};
+  const std::string titlebar = composeTitlebarScript(text::kTitlebarScript, kProductName, text::kTitlebarTail);
+  if (text::kTitlebarScript.empty() || text::kTitlebarTail.empty()) {
+    fatal("the title-bar script is missing from this build");
+  }
+
+  // The configuration is built on a worker with a large stack, joined before
+  // the window opens.
+  auto built = buildOnWorker([] { return buildAppConfig(kAppFiles, text::kContentSecurityPolicy); });
+  if (auto* failure = std::get_if<StartupFailure>(&built)) fatal(failure->message);
+  const AppConfig config = std::move(std::get<AppConfig>(built));
+
+  const Host host(config, std::string(text::kCloseRequestScript));
+  ShellHooks hooks;
+  hooks.allowNavigation = [filter](std::string_view url) { return filter.allows(url); };
+  hooks.initScript = titlebar;
+  hooks.invoke = [&host](Shell& shell, const InvokeRequest& request, InvokeReply reply) {
+    host.invoke(shell, request, reply);
+  };
+  hooks.closeRequested = [&host](Shell& shell) { return host.closeRequested(shell); };
+
+  ShellOptions options;
+  options.devMode = flags.dev;
+  options.automation = flags.automation;
+  options.startUrl = std::string(flags.dev ? kDevStartPage : kStartPage);
+
+  auto shell = createShell(config, std::move(hooks), options);
+  if (!shell) fatal("Could not start the local application");
+  return shell->run();
+}
+
+}  // namespace sarn::host

@@ -1,0 +1,404 @@
+// The shell on Linux: one GTK 3 window holding a WebKitGTK 4.1 web view.
+// The interface is served from the embedded table under the custom scheme
+// "sarn" (sarn://localhost/), registered as secure and CORS-enabled so the page
+// has IndexedDB, Web Crypto and WebAssembly. Page-to-host calls arrive on the
+// script message channel "sarnInvoke" and are answered through its reply.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../lib/embedded.h"
+#include "../lib/origins.h"
+#include "../lib/shell.h"
+
+namespace sarn::host {
+namespace {
+
+constexpr const char* kInvokeChannel = "sarnInvoke";
+// How long a maximize or restore may take before the answer reads the state
+// as it is then (no window manager answers, for example).
+constexpr guint kMaximizeWaitMs = 1000;
+
+GdkWindowEdge gdkEdge(ResizeEdge edge) {
+  switch (edge) {
+    case ResizeEdge::North: return GDK_WINDOW_EDGE_NORTH;
+    case ResizeEdge::South: return GDK_WINDOW_EDGE_SOUTH;
+    case ResizeEdge::East: return GDK_WINDOW_EDGE_EAST;
+    case ResizeEdge::West: return GDK_WINDOW_EDGE_WEST;
+    case ResizeEdge::NorthEast: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case ResizeEdge::NorthWest: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case ResizeEdge::SouthEast: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case ResizeEdge::SouthWest: return GDK_WINDOW_EDGE_SOUTH_WEST;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+class GtkShell final : public Shell {
+ public:
+  GtkShell(const AppConfig& config, ShellHooks hooks, ShellOptions options)
+      : config_(config), hooks_(std::move(hooks)), options_(std::move(options)) {}
+
+  ~GtkShell() override {
+    if (maximizeTimeout_ != 0) g_source_remove(maximizeTimeout_);
+    if (destroyIdle_ != 0) g_source_remove(destroyIdle_);
+    if (window_ != nullptr) {
+      g_signal_handlers_disconnect_by_data(window_, this);
+      gtk_widget_destroy(window_);
+    }
+    if (context_ != nullptr) g_object_unref(context_);
+  }
+
+  bool start();
+
+ protected:
+  int run_impl() override {
+    gtk_main();
+    return 0;
+  }
+
+  void evaluate_impl(std::string_view script) override {
+    if (view_ == nullptr) return;
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+
+  MaximizedState maximized_impl() override {
+    if (window_ == nullptr) return {false, "The window is closed"};
+    return {gtk_window_is_maximized(GTK_WINDOW(window_)) != FALSE, std::nullopt};
+  }
+
+  void minimize_impl(WindowDone done) override {
+    if (window_ == nullptr) return done("The window is closed");
+    gtk_window_iconify(GTK_WINDOW(window_));
+    done(std::nullopt);
+  }
+
+  void setMaximized_impl(bool maximized, WindowDone done) override {
+    if (window_ == nullptr) return done("The window is closed");
+    if ((gtk_window_is_maximized(GTK_WINDOW(window_)) != FALSE) == maximized) return done(std::nullopt);
+    maximizeWaiters_.push_back(std::move(done));
+    if (maximized) {
+      gtk_window_maximize(GTK_WINDOW(window_));
+    } else {
+      gtk_window_unmaximize(GTK_WINDOW(window_));
+    }
+    if (maximizeTimeout_ == 0) {
+      maximizeTimeout_ = g_timeout_add(kMaximizeWaitMs, &GtkShell::onMaximizeTimeout, this);
+    }
+  }
+
+  void beginMove_impl(WindowDone done) override {
+    if (window_ == nullptr) return done("The window is closed");
+    const Press press = lastPress();
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(press.button), press.rootX, press.rootY,
+                               press.time);
+    done(std::nullopt);
+  }
+
+  void beginResize_impl(ResizeEdge edge, WindowDone done) override {
+    if (window_ == nullptr) return done("The window is closed");
+    const Press press = lastPress();
+    gtk_window_begin_resize_drag(GTK_WINDOW(window_), gdkEdge(edge), static_cast<gint>(press.button),
+                                 press.rootX, press.rootY, press.time);
+    done(std::nullopt);
+  }
+
+  void destroyWindow_impl() override {
+    // Called from inside the web view's own message handler: hide now and
+    // destroy as soon as that handler has returned.
+    if (window_ == nullptr || destroyIdle_ != 0) return;
+    gtk_widget_hide(window_);
+    destroyIdle_ = g_idle_add(&GtkShell::onDestroyIdle, this);
+  }
+
+ private:
+  struct Press {
+    guint button = 1;
+    gint rootX = 0;
+    gint rootY = 0;
+    guint32 time = GDK_CURRENT_TIME;
+  };
+
+  // The press that started a drag or resize in the page: the page's handler
+  // runs after GTK saw the press, so the last press on the view is the one.
+  Press lastPress() const {
+    if (havePress_) return press_;
+    Press press;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+    if (GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr) {
+      gdk_device_get_position(pointer, nullptr, &press.rootX, &press.rootY);
+    }
+    return press;
+  }
+
+  void finishMaximizeWaits() {
+    if (maximizeTimeout_ != 0) {
+      g_source_remove(maximizeTimeout_);
+      maximizeTimeout_ = 0;
+    }
+    auto waiters = std::move(maximizeWaiters_);
+    maximizeWaiters_.clear();
+    for (auto& done : waiters) done(std::nullopt);
+  }
+
+  static gboolean onMaximizeTimeout(gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    shell->maximizeTimeout_ = 0;
+    shell->finishMaximizeWaits();
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean onDestroyIdle(gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    shell->destroyIdle_ = 0;
+    if (shell->window_ != nullptr) gtk_widget_destroy(shell->window_);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
+      static_cast<GtkShell*>(self)->finishMaximizeWaits();
+    }
+    return FALSE;
+  }
+
+  static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    if (event->type == GDK_BUTTON_PRESS) {
+      shell->press_ = Press{event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
+                            event->time};
+      shell->havePress_ = true;
+    }
+    return FALSE;
+  }
+
+  static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    if (!shell->hooks_.closeRequested) return FALSE;
+    return shell->hooks_.closeRequested(*shell) == CloseDecision::Prevent ? TRUE : FALSE;
+  }
+
+  static void onDestroy(GtkWidget*, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    shell->window_ = nullptr;
+    shell->view_ = nullptr;
+    shell->finishMaximizeWaits();
+    gtk_main_quit();
+  }
+
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    const bool allowed = uri != nullptr && shell->hooks_.allowNavigation && shell->hooks_.allowNavigation(uri);
+    // There is one window: a page asking for another one gets none.
+    if (!allowed || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+    } else {
+      webkit_policy_decision_use(decision);
+    }
+    return TRUE;
+  }
+
+  static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (uri == nullptr || !isAppOrigin(uri) || shell->config_.files == nullptr) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not part of the interface");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    ServedFile served = serve(*shell->config_.files, path != nullptr ? path : "/",
+                              shell->config_.contentSecurityPolicy);
+    const auto size = static_cast<gint64>(served.body.size());
+    auto* body = new std::string(std::move(served.body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(served.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, served.mimeType.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : served.headers) {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+  }
+
+  static gboolean onInvoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    JSCContext* context = jsc_value_get_context(message);
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    // Answered once, possibly later (a maximize waits for the window manager).
+    InvokeReply answer = [reply, context](InvokeResult result) {
+      if (result.ok) {
+        JSCValue* value = jsc_value_new_from_json(context, result.text.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, result.text.c_str());
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    };
+
+    InvokeRequest request;
+    request.label = shell->config_.windows.empty() ? std::string() : shell->config_.windows.front().label;
+    if (shell->view_ != nullptr) {
+      if (const char* uri = webkit_web_view_get_uri(shell->view_)) request.url = uri;
+    }
+    bool wellFormed = false;
+    if (jsc_value_is_object(message)) {
+      JSCValue* command = jsc_value_object_get_property(message, "cmd");
+      JSCValue* args = jsc_value_object_get_property(message, "args");
+      if (jsc_value_is_string(command)) {
+        char* name = jsc_value_to_string(command);
+        request.command = name;
+        g_free(name);
+        char* json = jsc_value_is_undefined(args) ? nullptr : jsc_value_to_json(args, 0);
+        request.argsJson = json != nullptr ? json : "{}";
+        g_free(json);
+        wellFormed = true;
+      }
+      g_object_unref(command);
+      g_object_unref(args);
+    }
+    if (!wellFormed || !shell->hooks_.invoke) {
+      answer({false, "The host expects {cmd, args}"});
+      return TRUE;
+    }
+    shell->hooks_.invoke(*shell, request, answer);
+    return TRUE;
+  }
+
+  static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, shell->config_.productName.c_str());
+    webkit_application_info_set_version(info, 0, 2, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::onAutomationWebView), self);
+  }
+
+  static WebKitWebView* onAutomationWebView(WebKitAutomationSession*, gpointer self) {
+    return static_cast<GtkShell*>(self)->view_;
+  }
+
+  const AppConfig& config_;
+  ShellHooks hooks_;
+  ShellOptions options_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  Press press_;
+  bool havePress_ = false;
+  std::vector<WindowDone> maximizeWaiters_;
+  guint maximizeTimeout_ = 0;
+  guint destroyIdle_ = 0;
+};
+
+bool GtkShell::start() {
+  const WindowConfig* main = config_.window(kMainWindowLabel);
+  if (main == nullptr) return false;
+
+  // Persistent storage per user and identifier: $XDG_DATA_HOME/com.velto.time.
+  gchar* dataDir = g_build_filename(g_get_user_data_dir(), config_.identifier.c_str(), nullptr);
+  gchar* cacheDir = g_build_filename(g_get_user_cache_dir(), config_.identifier.c_str(), nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", dataDir,
+                                                                   "base-cache-directory", cacheDir, nullptr);
+  g_free(dataDir);
+  g_free(cacheDir);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  const std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &GtkShell::onSchemeRequest, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkShell::onAutomationStarted), this);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script =
+      webkit_user_script_new(hooks_.initScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kInvokeChannel, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::sarnInvoke", G_CALLBACK(&GtkShell::onInvoke),
+                   this);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, options_.devMode ? TRUE : FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                       content, "settings", settings, "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::onDecidePolicy), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::onButtonPress), this);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, main->title.c_str());
+  gtk_window_set_decorated(window, main->decorations ? TRUE : FALSE);
+  gtk_window_set_resizable(window, main->resizable ? TRUE : FALSE);
+  gtk_window_set_deletable(window, main->closable ? TRUE : FALSE);
+  gtk_window_set_position(window, main->centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+  gtk_window_set_default_size(window, main->width, main->height);
+  gtk_window_set_keep_above(window, main->alwaysOnTop ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(window, main->skipTaskbar ? TRUE : FALSE);
+  GdkGeometry hints{};
+  hints.min_width = main->minWidth;
+  hints.min_height = main->minHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::onDelete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::onDestroy), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::onWindowState), this);
+
+  webkit_web_view_load_uri(view_, options_.startUrl.c_str());
+  gtk_widget_show_all(window_);
+  if (main->focused) gtk_window_present(window);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Shell> createShell(const AppConfig& config, ShellHooks hooks, const ShellOptions& options) {
+  if (gtk_init_check(nullptr, nullptr) == FALSE) return nullptr;
+  auto shell = std::make_unique<GtkShell>(config, std::move(hooks), options);
+  if (!shell->start()) return nullptr;
+  return shell;
+}
+
+}  // namespace sarn::host
