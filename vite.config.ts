@@ -52,6 +52,35 @@ function contentSecurityPolicy(): Plugin {
   };
 }
 
+/**
+ * The core module carries its WebAssembly inline as a data: address, yet this
+ * Emscripten release first tries to fetch that address, which the policy's
+ * connect-src refuses (it then decodes the text itself). Skip the fetch for
+ * data: addresses so loading the core raises no policy violation.
+ */
+function inlineCoreWithoutFetch(): Plugin {
+  const fetchCall = /if\s*\(\s*typeof fetch\s*==\s*"function"\s*\)\s*\{\s*return fetch\(wasmBinaryFile/;
+  return {
+    name: 'sarn-inline-core-without-fetch',
+    transform(code, id) {
+      if (id.split('?')[0] !== coreModule) return null;
+      if (!fetchCall.test(code)) {
+        if (code.includes('fetch(wasmBinaryFile')) {
+          this.warn('The core module fetches its inline WebAssembly in an unknown way; check the policy.');
+        }
+        return null;
+      }
+      return {
+        code: code.replace(
+          fetchCall,
+          'if(typeof fetch=="function"&&!isDataURI(wasmBinaryFile)){return fetch(wasmBinaryFile',
+        ),
+        map: null,
+      };
+    },
+  };
+}
+
 /** Serves the font files in dev and writes them to dist/fonts/ in a build. */
 function fontFiles(): Plugin {
   return {
@@ -84,7 +113,7 @@ export default defineConfig(({ command }) => {
   return {
     root: join(repo, 'web'),
     publicDir: join(repo, 'web/public'),
-    plugins: [svelte({ configFile: join(repo, 'svelte.config.js') }), contentSecurityPolicy(), fontFiles()],
+    plugins: [svelte({ configFile: join(repo, 'svelte.config.js') }), contentSecurityPolicy(), inlineCoreWithoutFetch(), fontFiles()],
     resolve: {
       alias: { '@sarn/core-module': coreModule },
     },
