@@ -1,0 +1,252 @@
+// The local backend: the in-memory object through which the interface reads
+// the open vault, submits operations, saves preferences and waits for writes.
+// The core holds the document and state; every change is prepared there,
+// sealed and stored by `saveVault`, and only then adopted, so the in-memory
+// state never runs ahead of what is stored.
+import { readable, type Readable } from 'svelte/store';
+import { OpError, isOpError } from '../engine/core';
+import type { VaultEngine } from '../engine/engine';
+import type {
+  ActivityEntry,
+  CommitBatch,
+  OpRequest,
+  OpResult,
+  VaultDocument,
+  VaultStateView,
+} from '../engine/types';
+import {
+  registerStorageProvider,
+  unregisterStorageProvider,
+  type StorageFacade,
+  type StorageProvider,
+} from './provider';
+
+export const backendMessages = {
+  locked: 'Vault is locked',
+  crossDevice: 'Cross-device operations are unavailable',
+  unavailable: 'This action is unavailable in this local app',
+  unsupportedValue: 'Unsupported local value',
+  fixed: 'Encrypted storage is fixed',
+  couldNotSave: 'Could not save',
+} as const;
+
+export const STORAGE_NAME = 'velto-encrypted';
+
+/** Seals and stores a validated document text; rejects when nothing was stored. */
+export type SaveVault = (documentText: string) => Promise<void>;
+
+export interface BackendStatus {
+  online: boolean;
+  pending: number;
+  locked: boolean;
+  channel: string;
+}
+
+export type SubmitOutcome =
+  | { status: 'applied'; state: VaultStateView; result: OpResult }
+  | { status: 'queued'; state: VaultStateView }
+  | { status: 'reconciled'; receipt: unknown }
+  | { status: 'rejected'; error: OpError };
+
+/** The part of a backend the submission pipeline uses. */
+export interface Backend {
+  readonly kind: string;
+  readonly status: Readable<BackendStatus>;
+  init(): Promise<{ state: VaultStateView; activity: { count: number } }>;
+  submit(request: OpRequest, context?: unknown): Promise<SubmitOutcome>;
+  journal(txId: string): OpResult | undefined;
+  loadBody(id: string): Promise<string>;
+  activity(subject: string): Promise<ActivityEntry[]>;
+  stepUp(reason: string): Promise<string>;
+  onRemote(listener: (event: unknown) => void): () => void;
+  exportAll(): Promise<never>;
+}
+
+export interface LocalBackend {
+  backend: Backend;
+  snapshot(): VaultDocument;
+  savePrefs(prefs: Record<string, unknown>): Promise<void>;
+  idle(): Promise<void>;
+  close(): void;
+  /** The state the backend holds now. */
+  readonly state: VaultStateView;
+}
+
+export interface LocalBackendOptions {
+  engine: VaultEngine;
+  kind?: string;
+}
+
+const EMPTY_STATE: VaultStateView = Object.freeze({ rev: 0, empty: true });
+
+const unavailable = () => Promise.reject(new Error(backendMessages.unavailable));
+
+function asOpError(error: unknown): OpError {
+  if (isOpError(error)) return error;
+  const message = error instanceof Error && error.message ? error.message : backendMessages.couldNotSave;
+  return new OpError({ code: 'invalid', message });
+}
+
+export function createLocalBackend(
+  document: VaultDocument,
+  saveVault: SaveVault,
+  options: LocalBackendOptions,
+): LocalBackend {
+  const { engine } = options;
+  const session = engine.session;
+  let state = session.open(structuredClone(document), options.kind ?? 'time');
+  let closed = false;
+  let queue: Promise<unknown> = Promise.resolve();
+
+  /** Runs `task` after every earlier task has settled, whatever its outcome. */
+  const enqueue = <T>(task: () => Promise<T>): Promise<T> => {
+    const run = queue.then(task, task);
+    queue = run.catch(() => undefined);
+    return run;
+  };
+
+  // The core holds one prepared change at a time: every prepare-to-adopt run
+  // (queued submissions and the facade's unqueued commits alike) is exclusive.
+  let writing: Promise<unknown> = Promise.resolve();
+  const exclusive = <T>(task: () => Promise<T>): Promise<T> => {
+    const run = writing.then(task, task);
+    writing = run.catch(() => undefined);
+    return run;
+  };
+
+  /**
+   * Stores a prepared document and adopts it. A failed write discards the
+   * prepared change, so state and document stay as they were.
+   */
+  const store = async (documentText: string): Promise<void> => {
+    try {
+      if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+      await saveVault(documentText);
+    } catch (error) {
+      if (!closed) session.discard();
+      throw error;
+    }
+    if (!closed) state = session.adopt();
+  };
+
+  const commit = async (batch: CommitBatch, check?: () => void | Promise<void>): Promise<void> => {
+    if (batch.values && batch.values.length > 0) throw new Error(backendMessages.unsupportedValue);
+    if (check) await check();
+    await exclusive(async () => {
+      if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+      await store(session.prepareCommit(batch));
+    });
+  };
+
+  const facade: StorageFacade = {
+    name: STORAGE_NAME,
+    kind: 'memory',
+    sealed: true,
+    load: async () => {
+      const { recs = [], bodies = [], meta = {} } = session.document();
+      return { recs, bodies, meta };
+    },
+    commit,
+    setMeta: (patch, check) => commit({ meta: structuredClone(patch) }, check),
+    getMeta: async () => session.document().meta ?? {},
+    activityFor: async (subject, n) => session.activity(subject, n),
+    allActivity: async () => session.document().activity ?? [],
+    getValue: async () => undefined,
+    putValue: unavailable,
+    clear: unavailable,
+    media: {
+      list: async () => [],
+      get: async () => undefined,
+      put: unavailable,
+      drop: unavailable,
+    },
+  };
+
+  const provider: StorageProvider = {
+    kind: 'local',
+    name: STORAGE_NAME,
+    storage: () => facade,
+    use: () => {
+      throw new Error(backendMessages.fixed);
+    },
+    idle: () => idle(),
+  };
+
+  const idle = async (): Promise<void> => {
+    let seen: Promise<unknown>;
+    do {
+      seen = queue;
+      await seen;
+    } while (seen !== queue);
+  };
+
+  const status = readable<BackendStatus>({ online: true, pending: 0, locked: false, channel: STORAGE_NAME });
+
+  const backend: Backend = {
+    kind: 'local',
+    status,
+    init: async () => {
+      registerStorageProvider(provider);
+      return { state, activity: { count: closed ? 0 : session.activityCount() } };
+    },
+    submit: (request, context) =>
+      enqueue(async (): Promise<SubmitOutcome> => {
+        if (closed) {
+          return { status: 'rejected', error: new OpError({ code: 'locked', message: backendMessages.locked }) };
+        }
+        if (context !== undefined) {
+          return {
+            status: 'rejected',
+            error: new OpError({ code: 'forbidden', message: backendMessages.crossDevice }),
+          };
+        }
+        try {
+          const result = await exclusive(async () => {
+            const prepared = session.prepare(request);
+            if (prepared.result.changes.length > 0 && prepared.documentText !== null) {
+              await store(prepared.documentText);
+            } else {
+              // Nothing changed: nothing is written, but the result is journaled.
+              state = session.adopt();
+            }
+            return prepared.result;
+          });
+          return { status: 'applied', state, result };
+        } catch (error) {
+          return { status: 'rejected', error: asOpError(error) };
+        }
+      }),
+    journal: (txId) => (closed ? undefined : session.journal(txId)),
+    loadBody: async (id) => (closed ? '' : (session.body(id) ?? '')),
+    activity: async (subject) => (closed ? [] : session.activity(subject, 10)),
+    stepUp: async () => 'local',
+    onRemote: () => () => {},
+    exportAll: unavailable,
+  };
+
+  return {
+    backend,
+    get state() {
+      return state;
+    },
+    snapshot: () => {
+      if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+      return session.document();
+    },
+    savePrefs: (prefs) =>
+      enqueue(async () => {
+        await exclusive(async () => {
+          if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+          await store(session.preparePrefs(structuredClone(prefs)));
+        });
+      }),
+    idle,
+    close: () => {
+      if (closed) return;
+      closed = true;
+      state = EMPTY_STATE;
+      session.close();
+      unregisterStorageProvider(provider);
+    },
+  };
+}

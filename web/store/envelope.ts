@@ -1,0 +1,213 @@
+// The sealed vault: the vault document encrypted with AES-GCM under a key
+// derived with PBKDF2-SHA256, written as a small JSON envelope. The stored
+// vault and every backup file are this envelope.
+import type { DocumentRules } from '../engine/engine';
+import type { VaultDocument } from '../engine/types';
+
+export const ENVELOPE_VERSION = 1;
+export const KDF = 'PBKDF2-SHA256';
+export const ITERATIONS = 600000;
+export const SALT_BYTES = 16;
+export const IV_BYTES = 12;
+export const TAG_BYTES = 16;
+export const MAX_DOCUMENT_BYTES = 5242880;
+export const MAX_ENVELOPE_CHARS = 8388608;
+export const PASSPHRASE_MIN = 14;
+export const PASSPHRASE_MAX = 1024;
+
+/**
+ * The fixed start of the additional authenticated data: the application
+ * family and the envelope format version. It is part of the format: every
+ * vault and backup ever written is bound to it, so it never changes.
+ */
+export const ENVELOPE_AAD_LABEL = 'velto-vault-envelope-v1:';
+
+export const sealMessages = {
+  passphraseRule: 'Use a passphrase of 14–1024 characters',
+  tooLong: 'Backup exceeds 8 MB',
+  unsupported: 'Unsupported backup for this app',
+  fields: 'Unexpected backup fields',
+  invalid: 'Invalid encrypted vault',
+  full: 'Vault is full. Export a backup before removing items.',
+} as const;
+
+/** A wrong key, or a ciphertext, vector, salt or kind that was changed. */
+export class UnsealError extends Error {
+  constructor() {
+    super('The vault could not be decrypted with this key');
+    this.name = 'UnsealError';
+  }
+}
+
+export interface Envelope {
+  version: 1;
+  app: string;
+  kdf: typeof KDF;
+  iterations: typeof ITERATIONS;
+  salt: string;
+  iv: string;
+  ciphertext: string;
+}
+
+export interface PassphraseKey {
+  key: CryptoKey;
+  salt: string;
+}
+
+const ENVELOPE_KEYS = ['app', 'ciphertext', 'iterations', 'iv', 'kdf', 'salt', 'version'];
+const BASE64 = /^[A-Za-z0-9+/]+={0,2}$/;
+const encoder = new TextEncoder();
+
+export function toBase64(bytes: Uint8Array): string {
+  let binary = '';
+  const chunk = 0x8000;
+  for (let at = 0; at < bytes.length; at += chunk) {
+    binary += String.fromCharCode(...bytes.subarray(at, at + chunk));
+  }
+  return btoa(binary);
+}
+
+/** Decodes standard Base64; throws "Invalid encrypted vault" for anything else. */
+export function fromBase64(text: string): Uint8Array<ArrayBuffer> {
+  if (!BASE64.test(text)) throw new Error(sealMessages.invalid);
+  let binary: string;
+  try {
+    binary = atob(text);
+  } catch {
+    throw new Error(sealMessages.invalid);
+  }
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+function randomBytes(count: number): Uint8Array<ArrayBuffer> {
+  return crypto.getRandomValues(new Uint8Array(count));
+}
+
+/** The additional data that binds the product kind and the salt to the ciphertext. */
+export function additionalData(app: string, salt: string): Uint8Array<ArrayBuffer> {
+  return encoder.encode(`${ENVELOPE_AAD_LABEL}${app}:${KDF}:${ITERATIONS}:${salt}`);
+}
+
+/** The rule for every new passphrase. */
+export function checkNewPassphrase(passphrase: string): void {
+  if (passphrase.length < PASSPHRASE_MIN || passphrase.length > PASSPHRASE_MAX) {
+    throw new Error(sealMessages.passphraseRule);
+  }
+}
+
+export async function deriveVaultKey(passphrase: string, salt: string): Promise<CryptoKey> {
+  const saltBytes = fromBase64(salt);
+  if (saltBytes.length !== SALT_BYTES) throw new Error(sealMessages.invalid);
+  const material = await crypto.subtle.importKey('raw', encoder.encode(passphrase), 'PBKDF2', false, [
+    'deriveKey',
+  ]);
+  return crypto.subtle.deriveKey(
+    { name: 'PBKDF2', salt: saltBytes, iterations: ITERATIONS, hash: 'SHA-256' },
+    material,
+    { name: 'AES-GCM', length: 256 },
+    false,
+    ['encrypt', 'decrypt'],
+  );
+}
+
+/** Checks the passphrase rule, draws a new salt and derives its key. */
+export async function newPassphraseKey(passphrase: string): Promise<PassphraseKey> {
+  checkNewPassphrase(passphrase);
+  const salt = toBase64(randomBytes(SALT_BYTES));
+  return { key: await deriveVaultKey(passphrase, salt), salt };
+}
+
+/** Seals a document's JSON text (already validated by the core). */
+export async function sealText(text: string, key: CryptoKey, salt: string, kind: string): Promise<Envelope> {
+  const plain = encoder.encode(text);
+  if (plain.length > MAX_DOCUMENT_BYTES) throw new Error(sealMessages.full);
+  const iv = randomBytes(IV_BYTES);
+  const sealed = await crypto.subtle.encrypt(
+    { name: 'AES-GCM', iv, additionalData: additionalData(kind, salt) },
+    key,
+    plain,
+  );
+  return {
+    version: ENVELOPE_VERSION,
+    app: kind,
+    kdf: KDF,
+    iterations: ITERATIONS,
+    salt,
+    iv: toBase64(iv),
+    ciphertext: toBase64(new Uint8Array(sealed)),
+  };
+}
+
+export async function sealVault(
+  document: VaultDocument,
+  key: CryptoKey,
+  salt: string,
+  kind: string,
+  rules: Pick<DocumentRules, 'checkDocument'>,
+): Promise<Envelope> {
+  rules.checkDocument(document, kind);
+  return sealText(JSON.stringify(document), key, salt, kind);
+}
+
+/** The sealed text: the envelope's JSON, fields in their fixed order. */
+export function envelopeText(envelope: Envelope): string {
+  const { version, app, kdf, iterations, salt, iv, ciphertext } = envelope;
+  return JSON.stringify({ version, app, kdf, iterations, salt, iv, ciphertext });
+}
+
+/** Reads a stored vault or a backup file; the first failing check decides. */
+export function parseEnvelope(text: string, kind: string): Envelope {
+  if (text.length > MAX_ENVELOPE_CHARS) throw new Error(sealMessages.tooLong);
+  const value: unknown = JSON.parse(text);
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) {
+    throw new Error(sealMessages.unsupported);
+  }
+  const fields = value as Record<string, unknown>;
+  if (
+    fields.version !== ENVELOPE_VERSION ||
+    fields.app !== kind ||
+    fields.kdf !== KDF ||
+    fields.iterations !== ITERATIONS
+  ) {
+    throw new Error(sealMessages.unsupported);
+  }
+  const keys = Object.keys(fields).sort();
+  if (keys.length !== ENVELOPE_KEYS.length || keys.some((key, i) => key !== ENVELOPE_KEYS[i])) {
+    throw new Error(sealMessages.fields);
+  }
+  const { salt, iv, ciphertext } = fields;
+  for (const part of [salt, iv, ciphertext]) {
+    if (typeof part !== 'string' || !BASE64.test(part)) throw new Error(sealMessages.invalid);
+  }
+  if (
+    fromBase64(salt as string).length !== SALT_BYTES ||
+    fromBase64(iv as string).length !== IV_BYTES ||
+    fromBase64(ciphertext as string).length < TAG_BYTES
+  ) {
+    throw new Error(sealMessages.invalid);
+  }
+  return fields as unknown as Envelope;
+}
+
+/** Opens an envelope: decrypts, parses and checks the document for the envelope's kind. */
+export async function unsealVault(
+  envelope: Envelope,
+  key: CryptoKey,
+  rules: Pick<DocumentRules, 'checkDocument'>,
+): Promise<VaultDocument> {
+  let plain: ArrayBuffer;
+  try {
+    plain = await crypto.subtle.decrypt(
+      { name: 'AES-GCM', iv: fromBase64(envelope.iv), additionalData: additionalData(envelope.app, envelope.salt) },
+      key,
+      fromBase64(envelope.ciphertext),
+    );
+  } catch {
+    throw new UnsealError();
+  }
+  const document = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(plain)) as VaultDocument;
+  rules.checkDocument(document, envelope.app);
+  return document;
+}

@@ -1,0 +1,322 @@
+// The vault keeper: opening, creating, locking and re-keying the sealed vault,
+// and the backup export and restore procedures. It holds the key (a
+// non-extractable key object) and the sealed text it last read or wrote; the
+// application root drives it and shows its failures.
+import type { DocumentRules } from '../engine/engine';
+import type { VaultDocument } from '../engine/types';
+import { BACKUP_MAX_BYTES, backupFileName, backupMessages, offerDownload } from './backup';
+import {
+  readCurrent,
+  readDeviceAccess,
+  setDeviceAccess,
+  writeCurrent,
+  type DeviceAccess,
+} from './db';
+import {
+  PASSPHRASE_MAX,
+  UnsealError,
+  deriveVaultKey,
+  envelopeText,
+  newPassphraseKey,
+  parseEnvelope,
+  sealText,
+  sealVault,
+  unsealVault,
+} from './envelope';
+
+export const keeperMessages = {
+  mismatch: 'Passphrases do not match',
+  locked: 'Vault is locked',
+  rekeyConflict: 'Another window changed this vault. Reopen it and try again.',
+  restoreConflict: 'Another window changed this vault. Reopen before restoring.',
+  unlockFirst: 'Unlock the current vault before replacing it',
+  needsPassphrase: 'This vault needs its passphrase',
+  turnOn: 'Turn on password protection',
+} as const;
+
+export interface KeeperHooks {
+  /** Saves every pending edit of the workspace and waits for the store to be idle. */
+  flush(): Promise<void>;
+  /** The password prompt; answers the typed passphrase, or null when cancelled. */
+  prompt(title: string): Promise<string | null>;
+  /** Reloads the page (drops every decrypted value it held). */
+  reload(): void;
+  /** Whether the document is hidden now. */
+  hidden(): boolean;
+  /** Shows a notice. */
+  notice(text: string): void;
+  /** Offers a file download. */
+  download(text: string, name: string): void;
+}
+
+export interface OpenRequest {
+  /** Absent for the automatic open at start-up. */
+  passphrase?: string;
+  /** The repeat field, when creating a vault from the lock screen. */
+  repeat?: string;
+}
+
+export interface RestoreRequest {
+  file: Blob;
+  passphrase: string;
+  confirmed: boolean;
+}
+
+/** 32 random bytes as 64 lower-case hexadecimal digits. */
+function randomPassphrase(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(32));
+  return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
+}
+
+export class VaultKeeper {
+  readonly kind: string;
+  #db: IDBDatabase;
+  #rules: DocumentRules;
+  #hooks: KeeperHooks;
+
+  #busy = $state(false);
+  #exists = $state(false);
+  #protected = $state(false);
+  #unlocked = $state(false);
+
+  #key: CryptoKey | null = null;
+  #salt: string | null = null;
+  #sealed: string | null = null;
+  #legacy: string | null = null;
+  #generation = 0;
+
+  constructor(db: IDBDatabase, rules: DocumentRules, hooks: KeeperHooks, kind = 'time') {
+    this.#db = db;
+    this.#rules = rules;
+    this.#hooks = hooks;
+    this.kind = kind;
+  }
+
+  get busy(): boolean {
+    return this.#busy;
+  }
+  /** Whether a sealed vault is stored. */
+  get exists(): boolean {
+    return this.#exists;
+  }
+  get protected(): boolean {
+    return this.#protected;
+  }
+  /** Whether a key is held. */
+  get unlocked(): boolean {
+    return this.#unlocked;
+  }
+
+  /** Reads whether a vault is stored (for the lock screen's wording). */
+  async probe(): Promise<boolean> {
+    this.#exists = (await readCurrent(this.#db)) !== null;
+    return this.#exists;
+  }
+
+  /**
+   * Opens the stored vault, or creates one when none exists. Without a
+   * passphrase this is the automatic open of start-up: it uses the stored
+   * device access, or creates an unprotected vault. Answers the open
+   * document, or null when a lock or a newer open overtook this one (or the
+   * page was hidden meanwhile): then nothing was unlocked.
+   */
+  async open(request: OpenRequest = {}): Promise<VaultDocument | null> {
+    this.#busy = true;
+    const generation = ++this.#generation;
+    const automatic = request.passphrase === undefined;
+    const current = () => generation === this.#generation && !this.#hooks.hidden();
+    try {
+      const sealed = await readCurrent(this.#db);
+      if (sealed !== null) {
+        this.#exists = true;
+        const envelope = parseEnvelope(sealed, this.kind);
+        const access = automatic ? await readDeviceAccess(this.#db) : null;
+        let key: CryptoKey;
+        if (access && access.salt === envelope.salt) {
+          key = access.key;
+        } else {
+          const passphrase = request.passphrase ?? '';
+          if (automatic) throw new Error(keeperMessages.needsPassphrase);
+          if (passphrase.length === 0 || passphrase.length > PASSPHRASE_MAX) throw new UnsealError();
+          key = await deriveVaultKey(passphrase, envelope.salt);
+        }
+        const decrypted = await unsealVault(envelope, key, this.#rules);
+        const document = this.#rules.openVault(decrypted, this.kind);
+        if (!current()) return null;
+        this.#protected = access === null;
+        this.#hold(key, envelope.salt, sealed);
+        this.#legacy = decrypted.version === 1 ? sealed : null;
+        return document;
+      }
+
+      if (!automatic && request.passphrase !== request.repeat) throw new Error(keeperMessages.mismatch);
+      const passphrase = request.passphrase ?? randomPassphrase();
+      const { key, salt } = await newPassphraseKey(passphrase);
+      const document = this.#rules.seedVault();
+      const text = envelopeText(await sealVault(document, key, salt, this.kind, this.#rules));
+      await writeCurrent(this.#db, null, text, null, automatic ? { key, salt } : null);
+      this.#protected = !automatic;
+      this.#exists = true;
+      this.#sealed = text;
+      if (!current()) return null;
+      this.#hold(key, salt, text);
+      this.#legacy = null;
+      return document;
+    } catch (error) {
+      this.#forget();
+      throw error;
+    } finally {
+      this.#busy = false;
+    }
+  }
+
+  /**
+   * The root's save function: seals a validated document text with the held
+   * key and stores it with a compare-and-swap against the last known text.
+   */
+  saveVault = async (documentText: string): Promise<void> => {
+    const key = this.#key;
+    const salt = this.#salt;
+    if (!key || salt === null) throw new Error(keeperMessages.locked);
+    const text = envelopeText(await sealText(documentText, key, salt, this.kind));
+    await writeCurrent(this.#db, this.#sealed, text, this.#legacy);
+    this.#sealed = text;
+    this.#legacy = null;
+  };
+
+  /** Locks: flushes (unless told not to), forgets the key and reloads the page. */
+  async lock(options: { flush?: boolean } = {}): Promise<void> {
+    this.#generation += 1;
+    if (options.flush ?? true) await this.#hooks.flush();
+    this.#forget();
+    this.#hooks.reload();
+  }
+
+  /** Keeps the key on this device so the vault opens without asking. */
+  async protectionOff(): Promise<void> {
+    const key = this.#key;
+    const salt = this.#salt;
+    if (!key || salt === null || this.#sealed === null) throw new Error(keeperMessages.locked);
+    await this.#hooks.flush();
+    await setDeviceAccess(this.#db, this.#sealed, { key, salt });
+    this.#protected = false;
+  }
+
+  /**
+   * Re-keys the vault under a new passphrase, deletes the device access and
+   * locks. Answers false when the prompt was cancelled (nothing changed).
+   */
+  async protectionOn(): Promise<boolean> {
+    if (!this.#key || this.#sealed === null) throw new Error(keeperMessages.locked);
+    const passphrase = await this.#hooks.prompt(keeperMessages.turnOn);
+    if (passphrase === null) return false;
+    this.#busy = true;
+    try {
+      await this.#hooks.flush();
+      const stored = await readCurrent(this.#db);
+      if (stored !== this.#sealed || !this.#key) throw new Error(keeperMessages.rekeyConflict);
+      const next = await newPassphraseKey(passphrase);
+      const document = await unsealVault(parseEnvelope(stored, this.kind), this.#key, this.#rules);
+      const text = envelopeText(await sealVault(document, next.key, next.salt, this.kind, this.#rules));
+      await writeCurrent(this.#db, stored, text, this.#legacy, null);
+      this.#hold(next.key, next.salt, text);
+      this.#legacy = null;
+      this.#protected = true;
+      await this.lock({ flush: false });
+      return true;
+    } finally {
+      this.#busy = false;
+    }
+  }
+
+  /** The backup text: the stored envelope, or with protection off a copy sealed under a backup passphrase. */
+  async prepareBackupText(): Promise<string> {
+    const key = this.#key;
+    const sealed = this.#sealed;
+    if (!key || sealed === null) throw new Error(backupMessages.openFirst);
+    if (this.#protected) return sealed;
+    const passphrase = await this.#hooks.prompt(backupMessages.choosePassphrase);
+    if (passphrase === null) throw new Error(backupMessages.cancelled);
+    await this.#hooks.flush();
+    const backup = await newPassphraseKey(passphrase);
+    // The flush may have stored newer changes: seal what is stored now.
+    const latest = this.#sealed ?? sealed;
+    const document = await unsealVault(parseEnvelope(latest, this.kind), this.#key ?? key, this.#rules);
+    return envelopeText(await sealVault(document, backup.key, backup.salt, this.kind, this.#rules));
+  }
+
+  /** Downloads a backup of the stored vault; with `notify`, says so. */
+  async exportBackup(options: { notify?: boolean } = {}): Promise<void> {
+    if (!this.#exists) return;
+    await this.#hooks.flush();
+    const text = await this.prepareBackupText();
+    this.#hooks.download(text, backupFileName(this.kind));
+    if (options.notify) this.#hooks.notice(backupMessages.started);
+  }
+
+  /**
+   * Replaces the stored vault by a backup, after proving the backup opens
+   * and after downloading a backup of the vault it replaces. Every failure
+   * is the one restore error, and the stored vault is kept. Answers false
+   * when there was nothing to do (not confirmed, or busy).
+   */
+  async restore(request: RestoreRequest): Promise<boolean> {
+    if (!request.confirmed || this.#busy) return false;
+    this.#busy = true;
+    try {
+      if (request.file.size > BACKUP_MAX_BYTES) throw new Error(backupMessages.restoreFailed);
+      const text = await request.file.text();
+      const envelope = parseEnvelope(text, this.kind);
+      const backupKey = await deriveVaultKey(request.passphrase, envelope.salt);
+      await unsealVault(envelope, backupKey, this.#rules);
+
+      const wasUnlocked = this.#key !== null;
+      if (wasUnlocked) await this.#hooks.flush();
+      const stored = await readCurrent(this.#db);
+      if (stored !== null && (!this.#key || stored !== this.#sealed)) {
+        throw new Error(keeperMessages.unlockFirst);
+      }
+      if (stored !== null) {
+        this.#exists = true;
+        await this.exportBackup({ notify: true });
+      }
+      if ((await readCurrent(this.#db)) !== this.#sealed) throw new Error(keeperMessages.restoreConflict);
+      // Only a vault that is open and unprotected keeps its key on the device.
+      const keepOnDevice = wasUnlocked && !this.#protected;
+      const access: DeviceAccess | null = keepOnDevice ? { key: backupKey, salt: envelope.salt } : null;
+      await writeCurrent(this.#db, this.#sealed, text, null, access);
+      this.#sealed = text;
+      this.#exists = true;
+      this.#legacy = null;
+      if (wasUnlocked) await this.lock({ flush: false });
+      this.#hooks.notice(backupMessages.restored);
+      return true;
+    } catch {
+      throw new Error(backupMessages.restoreFailed);
+    } finally {
+      this.#busy = false;
+    }
+  }
+
+  #hold(key: CryptoKey, salt: string, sealed: string): void {
+    this.#key = key;
+    this.#salt = salt;
+    this.#sealed = sealed;
+    this.#unlocked = true;
+  }
+
+  #forget(): void {
+    this.#key = null;
+    this.#salt = null;
+    this.#unlocked = false;
+  }
+}
+
+/** Asks the web view to keep this origin's storage; a refusal is ignored. */
+export async function requestPersistentStorage(): Promise<void> {
+  try {
+    await navigator.storage?.persist?.();
+  } catch {
+    // Best effort only.
+  }
+}
