@@ -20,7 +20,7 @@ const fonts: Record<string, string> = {
   'Inter-LICENSE.txt': '@fontsource-variable/inter/LICENSE',
   'Montserrat-LICENSE.txt': '@fontsource-variable/montserrat/LICENSE',
 };
-const fontSource = (name: string) => join(repo, 'node_modules', fonts[name]);
+const fontSource = (name: string) => join(repo, 'node_modules', fonts[name] ?? '');
 
 const policyMarker = /<meta http-equiv="Content-Security-Policy" content="%SARN_CONTENT_SECURITY_POLICY%" \/>\n?/;
 

@@ -1,7 +1,7 @@
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { type CoreModule, callCore, loadCore } from './core';
 
 // The Node build of the same WebAssembly module the page loads.
@@ -55,8 +55,9 @@ describe.skipIf(!existsSync(nodeModule))('callCore', () => {
       }),
       echo: JSON.stringify({ ok: 'čas ⏱ 𝄞' }),
     });
-    // loadCore keeps the first module; a fresh import of the bridge takes the fake.
-    const fresh = await import('./core?fake');
+    // loadCore keeps the first module; a fresh copy of the bridge takes the fake.
+    vi.resetModules();
+    const fresh = await import('./core');
     await fresh.loadCore(async () => fake);
 
     let caught: unknown;
@@ -79,7 +80,8 @@ describe.skipIf(!existsSync(nodeModule))('callCore', () => {
 
 describe('callCore before loading', () => {
   it('says the core is not loaded', async () => {
-    const fresh = await import('./core?unloaded');
+    vi.resetModules();
+    const fresh = await import('./core');
     expect(() => fresh.callCore('version')).toThrow(/not loaded/);
   });
 });

@@ -121,19 +121,19 @@ export async function serve({ root, mounts = {}, pages = {}, htmlHeaders = {} } 
 }
 
 /**
- * The title-bar script as the desktop host injects it: wrapped, booted on
- * DOMContentLoaded, with a host bridge that forwards to `bridgeName` (a
- * function the test exposes on the page) instead of the native one.
+ * The title-bar script exactly as the desktop host composes it (titlebar.js,
+ * the boot call with the product name, the host's tail), preceded by a fake of
+ * WebKit's message channel that forwards every host call to `bridgeName`, a
+ * function the test exposes on the page.
  */
 export function injectedTitlebar(bridgeName = '__sarnTestHost') {
   const script = readFileSync(join(repoRoot, 'host/titlebar/titlebar.js'), 'utf8');
-  const tail =
-    ',invoke:(action)=>action==="close"' +
-    '?window.dispatchEvent(new Event("velto-close-request"))' +
-    ':window.__VELTO_HOST__.invoke("velto_window",{action})});' +
-    'if(veltoTitlebarAllowed()){' +
-    `window.__VELTO_HOST__={invoke:(command,args)=>window.${bridgeName}(command,args)};` +
-    'if(document.readyState==="loading")document.addEventListener("DOMContentLoaded",boot,{once:true});' +
-    'else boot();}';
-  return '(()=>{' + script + ';const boot=()=>mountVeltoTitlebar({appName:' + JSON.stringify('Sarn Time') + tail + '})();';
+  const tail = readFileSync(join(repoRoot, 'host/titlebar/tail.js'), 'utf8');
+  const fakeChannel =
+    `window.webkit={messageHandlers:{sarnInvoke:{postMessage:(message)=>` +
+    `window.${bridgeName}(message.cmd,message.args)}}};\n`;
+  return (
+    fakeChannel +
+    '(()=>{' + script + ';const boot=()=>mountVeltoTitlebar({appName:' + JSON.stringify('Sarn Time') + tail + '})();'
+  );
 }
