@@ -336,7 +336,7 @@ bool GtkShell::start() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+  // (not registered as local: local schemes cannot load module scripts)
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
