@@ -1,0 +1,538 @@
+#include "time/views.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+#include "records/op_error.h"
+#include "text/dates.h"
+#include "text/instants.h"
+#include "text/textutil.h"
+#include "time/instant.h"
+#include "unicode/text_services.h"
+
+namespace sarn::time {
+namespace {
+
+const std::vector<RecordPtr>& entriesOf(const VaultState& state) {
+  return recordsOfType(state, std::string(kEntryType));
+}
+
+// A project record, or nullptr when the identifier names none.
+const Json* projectRecord(const VaultState& state, const std::string& id) {
+  if (id.empty()) return nullptr;
+  const Json* rec = state.record(id);
+  return rec && textOf(*rec, "type") == "project" ? rec : nullptr;
+}
+
+std::string memoKey(std::string_view kind, std::initializer_list<std::string_view> parts) {
+  std::string key(kind);
+  for (auto p : parts) {
+    key += '\x1f';
+    key += p;
+  }
+  return key;
+}
+
+// Position of each entry in vault order, for first-seen ordering.
+const std::unordered_map<const Json*, std::size_t>& vaultIndex(const VaultState& state) {
+  using Index = std::unordered_map<const Json*, std::size_t>;
+  return state.memo<Index>("time.vaultIndex", [&state]() {
+    Index index;
+    const auto& all = entriesOf(state);
+    index.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) index.emplace(all[i].get(), i);
+    return index;
+  });
+}
+
+}  // namespace
+
+// ---- Projects -------------------------------------------------------------
+
+std::string projectName(const Json& entry, const VaultState& state, NamePlace place) {
+  const std::string id = textOf(entry, "project");
+  if (id.empty()) return place == NamePlace::Csv ? "" : "No project";
+  const Json* rec = projectRecord(state, id);
+  switch (place) {
+    case NamePlace::List:
+      return rec && !isArchived(*rec) ? textOf(*rec, "title") : "Missing project";
+    case NamePlace::Timesheet: {
+      if (!rec) return "No project";
+      std::string title = textOf(*rec, "title");
+      return title.empty() ? textOf(*rec, "slug") : title;
+    }
+    case NamePlace::Report:
+      return rec ? textOf(*rec, "title") : "Missing project";
+    case NamePlace::Csv:
+      return rec ? textOf(*rec, "title") : "";
+  }
+  return "";
+}
+
+const std::vector<RecordPtr>& activeProjects(const VaultState& state) {
+  return state.memo<std::vector<RecordPtr>>("time.activeProjects", [&state]() {
+    std::vector<RecordPtr> out;
+    for (const auto& p : recordsOfType(state, "project"))
+      if (!isArchived(*p)) out.push_back(p);
+    return out;
+  });
+}
+
+namespace {
+// Minutes per project of the entries that are not running, and the running ones.
+struct ProjectTotals {
+  std::unordered_map<std::string, double> minutes;
+  std::vector<RecordPtr> running;
+};
+const ProjectTotals& projectTotals(const VaultState& state) {
+  return state.memo<ProjectTotals>("time.projectTotals", [&state]() {
+    ProjectTotals t;
+    for (const auto& e : entriesOf(state)) {
+      if (isRunning(*e)) {
+        t.running.push_back(e);
+        continue;
+      }
+      const std::string project = textOf(*e, "project");
+      if (!project.empty()) t.minutes[project] += entryMinutes(*e);
+    }
+    return t;
+  });
+}
+}  // namespace
+
+double projectMinutes(const VaultState& state, const std::string& projectId, Now now) {
+  const ProjectTotals& t = projectTotals(state);
+  auto it = t.minutes.find(projectId);
+  double total = it == t.minutes.end() ? 0 : it->second;
+  for (const auto& e : t.running)
+    if (textOf(*e, "project") == projectId) total += entryMinutes(*e, now);
+  return total;
+}
+
+// ---- Entry list -----------------------------------------------------------
+
+namespace {
+using Haystacks = std::unordered_map<const Json*, std::string>;
+const Haystacks& haystacks(const VaultState& state) {
+  return state.memo<Haystacks>("time.haystacks", [&state]() {
+    Haystacks out;
+    for (const auto& e : entriesOf(state)) {
+      std::string text = textOf(*e, "desc");
+      text += ' ';
+      bool first = true;
+      if (const Json* tags = fieldOf(*e, "tags"); tags && tags->is_array()) {
+        for (const auto& t : *tags) {
+          if (!first) text += ' ';
+          first = false;
+          if (t.is_string()) text += t.get<std::string>();
+        }
+      }
+      out.emplace(e.get(), unicode::toLower(text));
+    }
+    return out;
+  });
+}
+}  // namespace
+
+bool matchesQuery(const VaultState& state, const Json& entry, std::string_view query) {
+  if (query.empty()) return true;
+  const std::string needle = unicode::toLower(query);
+  const Haystacks& all = haystacks(state);
+  auto it = all.find(&entry);
+  if (it != all.end()) return it->second.find(needle) != std::string::npos;
+  // An entry not stored in this state: build its text on the spot.
+  std::string text = textOf(entry, "desc") + " ";
+  if (const Json* tags = fieldOf(entry, "tags"); tags && tags->is_array()) {
+    bool first = true;
+    for (const auto& t : *tags) {
+      if (!first) text += ' ';
+      first = false;
+      if (t.is_string()) text += t.get<std::string>();
+    }
+  }
+  return unicode::toLower(text).find(needle) != std::string::npos;
+}
+
+const std::vector<RecordPtr>& filteredEntries(const VaultState& state, const EntryFilter& filter) {
+  const std::string key =
+      memoKey("time.filtered", {filter.selectedProject, filter.projectFilter, filter.query});
+  return state.memo<std::vector<RecordPtr>>(key, [&state, &filter]() {
+    const std::string project =
+        !filter.selectedProject.empty() ? filter.selectedProject : filter.projectFilter;
+    std::vector<RecordPtr> out;
+    const std::string needle = unicode::toLower(filter.query);
+    const Haystacks& texts = haystacks(state);
+    for (const auto& e : entriesOf(state)) {
+      if (!project.empty() && textOf(*e, "project") != project) continue;
+      if (!needle.empty() && texts.at(e.get()).find(needle) == std::string::npos) continue;
+      out.push_back(e);
+    }
+    return out;
+  });
+}
+
+std::vector<DayGroup> groupByDay(std::vector<RecordPtr> entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const RecordPtr& a, const RecordPtr& b) {
+    const bool ra = isRunning(*a), rb = isRunning(*b);
+    if (ra != rb) return ra;
+    const std::string da = textOf(*a, "date"), db = textOf(*b, "date");
+    if (da != db) return da > db;
+    const std::string sa = textOf(*a, "start"), sb = textOf(*b, "start");
+    if (sa != sb) return sa > sb;
+    return textOf(*a, "id") > textOf(*b, "id");
+  });
+  std::vector<DayGroup> groups;
+  for (auto& e : entries) {
+    const std::string date = textOf(*e, "date");
+    if (groups.empty() || groups.back().day != date) groups.push_back(DayGroup{date, {}});
+    groups.back().rows.push_back(std::move(e));
+  }
+  return groups;
+}
+
+namespace {
+struct DayBase {
+  double minutes = 0;
+  std::vector<RecordPtr> running;
+};
+}  // namespace
+
+double todayTotal(const VaultState& state, std::string_view today, Now now) {
+  const DayBase& base = state.memo<DayBase>(memoKey("time.today", {today}), [&state, today]() {
+    DayBase b;
+    for (const auto& e : entriesOf(state)) {
+      if (viewOf(*e, "date") != today) continue;
+      if (isRunning(*e)) b.running.push_back(e);
+      else b.minutes += entryMinutes(*e);
+    }
+    return b;
+  });
+  double total = base.minutes;
+  for (const auto& e : base.running) total += entryMinutes(*e, now);
+  return total;
+}
+
+// ---- Week sheet -----------------------------------------------------------
+
+namespace {
+struct SheetGroup {
+  SheetRow row;
+  std::size_t firstSeen = 0;
+};
+struct WeekBase {
+  std::array<std::string, 7> days;
+  std::vector<SheetGroup> groups;  // entries that are not running
+  std::vector<std::pair<int, RecordPtr>> running;  // (day index, entry)
+};
+
+int dayIndexOf(const std::array<std::string, 7>& days, std::string_view date) {
+  if (date < days[0] || date > days[6]) return -1;
+  for (int i = 0; i < 7; ++i)
+    if (days[i] == date) return i;
+  return -1;
+}
+
+void addToSheet(std::vector<SheetGroup>& groups, const VaultState& state, const Json& entry, int day,
+                double minutes, std::size_t seen) {
+  const std::string project = textOf(entry, "project");
+  auto it = std::find_if(groups.begin(), groups.end(),
+                         [&](const SheetGroup& g) { return g.row.project == project; });
+  if (it == groups.end()) {
+    SheetGroup g;
+    g.row.project = project;
+    g.firstSeen = seen;
+    const Json* rec = projectRecord(state, project);
+    g.row.name = projectName(entry, state, NamePlace::Timesheet);
+    const std::string color = rec ? textOf(*rec, "color") : std::string();
+    g.row.color = color.empty() ? "gray" : color;
+    groups.push_back(std::move(g));
+    it = groups.end() - 1;
+  }
+  it->row.days[static_cast<std::size_t>(day)] += minutes;
+  it->row.total += minutes;
+  if (isBillable(entry)) it->row.billable = true;
+}
+}  // namespace
+
+WeekSheet weekSheet(const VaultState& state, std::string_view weekStart, Now now) {
+  const WeekBase& base = state.memo<WeekBase>(memoKey("time.week", {weekStart}), [&state, weekStart]() {
+    WeekBase b;
+    for (int i = 0; i < 7; ++i) b.days[static_cast<std::size_t>(i)] = addDays(weekStart, i);
+    const auto& index = vaultIndex(state);
+    for (const auto& e : entriesOf(state)) {
+      const int day = dayIndexOf(b.days, viewOf(*e, "date"));
+      if (day < 0) continue;
+      if (isRunning(*e)) {
+        b.running.emplace_back(day, e);
+        continue;
+      }
+      const double minutes = entryMinutes(*e);
+      if (minutes > 0) addToSheet(b.groups, state, *e, day, minutes, index.at(e.get()));
+    }
+    return b;
+  });
+
+  std::vector<SheetGroup> groups = base.groups;
+  if (!base.running.empty()) {
+    const auto& index = vaultIndex(state);
+    for (const auto& [day, e] : base.running) {
+      const double minutes = entryMinutes(*e, now);
+      if (minutes > 0) addToSheet(groups, state, *e, day, minutes, index.at(e.get()));
+    }
+  }
+  // Rows of no (or a deleted) project last; then larger totals first; then first seen.
+  std::sort(groups.begin(), groups.end(), [&state](const SheetGroup& a, const SheetGroup& b) {
+    const bool na = !projectRecord(state, a.row.project), nb = !projectRecord(state, b.row.project);
+    if (na != nb) return nb;
+    if (a.row.total != b.row.total) return a.row.total > b.row.total;
+    return a.firstSeen < b.firstSeen;
+  });
+
+  WeekSheet sheet;
+  sheet.days = base.days;
+  for (auto& g : groups) {
+    if (!projectRecord(state, g.row.project)) g.row.project.clear();
+    for (std::size_t d = 0; d < 7; ++d) sheet.totals[d] += g.row.days[d];
+    sheet.rows.push_back(std::move(g.row));
+  }
+  for (double t : sheet.totals) sheet.total += t;
+  return sheet;
+}
+
+std::array<double, 7> chartHeights(const WeekSheet& sheet) {
+  std::array<double, 7> out{};
+  if (sheet.total == 0) return out;
+  const double biggest = *std::max_element(sheet.totals.begin(), sheet.totals.end());
+  const double divisor = std::max(60.0, biggest);
+  for (std::size_t d = 0; d < 7; ++d) out[d] = std::max(2.0, sheet.totals[d] / divisor * 100);
+  return out;
+}
+
+// ---- Report and CSV -------------------------------------------------------
+
+namespace {
+struct ReportBase {
+  std::vector<RecordPtr> rows;
+  double total = 0;     // rows that are not running
+  double billable = 0;
+  std::vector<ReportGroup> groups;  // first-seen order
+  std::unordered_map<std::string, std::size_t> groupIndex;
+  std::vector<RecordPtr> running;
+};
+
+ReportBase buildReport(const VaultState& state, std::string_view from, std::string_view to,
+                       std::string_view projectFilter, std::string_view query) {
+  ReportBase b;
+  if (from > to) return b;
+  const std::string needle = unicode::toLower(query);
+  const Haystacks& texts = haystacks(state);
+  for (const auto& e : entriesOf(state)) {
+    const Json& entry = *e;
+    if (isArchived(entry)) continue;
+    const std::string_view date = viewOf(entry, "date");
+    if (date < from || date > to) continue;
+    const std::string project = textOf(entry, "project");
+    if (!projectFilter.empty() && project != projectFilter) continue;
+    if (!needle.empty() && texts.at(e.get()).find(needle) == std::string::npos) continue;
+    b.rows.push_back(e);
+    auto [slot, fresh] = b.groupIndex.emplace(project, b.groups.size());
+    if (fresh) {
+      ReportGroup g;
+      g.id = project;
+      g.name = projectName(entry, state, NamePlace::Report);
+      b.groups.push_back(std::move(g));
+    }
+    ReportGroup& g = b.groups[slot->second];
+    ++g.count;
+    if (isRunning(entry)) {
+      b.running.push_back(e);
+      continue;
+    }
+    const double minutes = entryMinutes(entry);
+    b.total += minutes;
+    g.minutes += minutes;
+    if (isBillable(entry)) {
+      b.billable += minutes;
+      g.billable += minutes;
+    }
+  }
+  return b;
+}
+}  // namespace
+
+Report reportFor(const VaultState& state, std::string_view from, std::string_view to, Now now,
+                 std::string_view projectFilter, std::string_view query) {
+  const ReportBase& base = state.memo<ReportBase>(
+      memoKey("time.report", {from, to, projectFilter, query}),
+      [&]() { return buildReport(state, from, to, projectFilter, query); });
+  Report r;
+  r.rows = base.rows;
+  r.total = base.total;
+  r.billable = base.billable;
+  r.projects = base.groups;
+  for (const auto& e : base.running) {
+    const double minutes = entryMinutes(*e, now);
+    ReportGroup& g = r.projects[base.groupIndex.at(textOf(*e, "project"))];
+    r.total += minutes;
+    g.minutes += minutes;
+    if (isBillable(*e)) {
+      r.billable += minutes;
+      g.billable += minutes;
+    }
+  }
+  std::stable_sort(r.projects.begin(), r.projects.end(),
+                   [](const ReportGroup& a, const ReportGroup& b) { return a.minutes > b.minutes; });
+  return r;
+}
+
+namespace {
+void appendCsvField(std::string& out, std::string_view text) {
+  out += '"';
+  if (!text.empty() && std::string_view("=+@-\t\r").find(text.front()) != std::string_view::npos)
+    out += '\'';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+}  // namespace
+
+std::string entriesCsv(const std::vector<RecordPtr>& rows, const VaultState& state, Now now) {
+  std::string out = "Date,Description,Project,Tags,Billable,Minutes,Start,End";
+  std::string tags;
+  for (const auto& e : rows) {
+    const Json& entry = *e;
+    out += "\r\n";
+    appendCsvField(out, textOf(entry, "date"));
+    out += ',';
+    appendCsvField(out, textOf(entry, "desc"));
+    out += ',';
+    appendCsvField(out, projectName(entry, state, NamePlace::Csv));
+    out += ',';
+    tags.clear();
+    if (const Json* list = fieldOf(entry, "tags"); list && list->is_array()) {
+      bool first = true;
+      for (const auto& t : *list) {
+        if (!first) tags += "; ";
+        first = false;
+        if (t.is_string()) tags += t.get<std::string>();
+      }
+    }
+    appendCsvField(out, tags);
+    out += ',';
+    appendCsvField(out, isBillable(entry) ? "Yes" : "No");
+    out += ',';
+    appendCsvField(out, numberText(entryMinutes(entry, now)));
+    out += ',';
+    appendCsvField(out, textOf(entry, "start"));
+    out += ',';
+    appendCsvField(out, textOf(entry, "end"));
+  }
+  return out;
+}
+
+std::string csvFileName(std::string_view from, std::string_view to) {
+  return "time-" + std::string(from) + "-" + std::string(to) + ".csv";
+}
+
+// ---- Splits ---------------------------------------------------------------
+
+bool splittable(const Json& entry) {
+  return !isArchived(entry) && isCompleted(entry) && !has(entry, "invoice") && !has(entry, "legacy") &&
+         !has(entry, "dateTo") && !has(entry, "hours");
+}
+
+SplitPlan splitPlan(const Json& entry, std::string_view at) {
+  if (!splittable(entry))
+    throw OpError("invalid",
+                  "Choose an active, stopped timed session without an invoice or legacy duration override.");
+  const LocalAndOffset parts = splitLocalAndOffset(at);
+  joinLocalAndOffset(parts.local, parts.offset);
+  const std::string start = textOf(entry, "start"), end = textOf(entry, "end");
+  auto s = momentOf(start), e = momentOf(end), a = momentOf(at);
+  if (!s || !e || !a || !(*s < *a && *a < *e))
+    throw OpError("invalid", "The split must be strictly inside the recorded interval.");
+  SplitPlan plan;
+  plan.first = SplitPart{start, std::string(at), static_cast<double>(*a - *s) / 60000.0};
+  plan.second = SplitPart{std::string(at), end, static_cast<double>(*e - *a) / 60000.0};
+  plan.total = static_cast<double>(*e - *s) / 60000.0;
+  return plan;
+}
+
+namespace {
+Json withProject(const Json& entry, const std::optional<std::string>& project) {
+  Json copy = entry;
+  if (project) copy["project"] = *project;
+  return copy;
+}
+Json projectValue(const std::optional<std::string>& project) {
+  return project && !project->empty() ? Json(*project) : Json();
+}
+}  // namespace
+
+std::string rateFingerprint(const VaultState& state, const Json& entry,
+                            const std::optional<std::string>& project) {
+  const std::optional<std::string> own =
+      has(entry, "project") ? std::optional<std::string>(textOf(entry, "project")) : std::nullopt;
+  const std::optional<std::string> second = project ? project : own;
+  Json list = Json::array();
+  list.push_back(projectValue(own));
+  list.push_back(effectiveRate(entry, state));
+  list.push_back(projectValue(second));
+  list.push_back(effectiveRate(withProject(entry, second), state));
+  return stringify(list);
+}
+
+SplitEstimate splitEstimate(const VaultState& state, const Json& entry, std::string_view at,
+                            const std::optional<std::string>& project) {
+  const SplitPlan plan = splitPlan(entry, at);
+  SplitEstimate est;
+  est.beforeMinutes = roundHalfUp(plan.total);
+  est.afterMinutes = roundHalfUp(plan.first.minutes) + roundHalfUp(plan.second.minutes);
+  est.before = billableAmount(entry, state);
+  Json first = entry;
+  first["end"] = std::string(at);
+  Json second = withProject(entry, project);
+  second["start"] = std::string(at);
+  est.after = billableAmount(first, state) + billableAmount(second, state);
+  return est;
+}
+
+std::size_t overlapCount(const std::vector<RecordPtr>& entries, const Json& entry) {
+  auto s = momentOf(textOf(entry, "start")), e = momentOf(textOf(entry, "end"));
+  if (!s || !e) return 0;
+  const std::string id = textOf(entry, "id");
+  std::size_t n = 0;
+  for (const auto& other : entries) {
+    if (textOf(*other, "id") == id || isArchived(*other) || !isCompleted(*other)) continue;
+    auto os = momentOf(textOf(*other, "start")), oe = momentOf(textOf(*other, "end"));
+    if (os && oe && *os < *e && *oe > *s) ++n;
+  }
+  return n;
+}
+
+// ---- Small shared texts ---------------------------------------------------
+
+std::string entryJsonText(const Json& entry) { return stringify(entry); }
+
+std::string twoDecimals(double minutes) { return numberText(textutil::jsRound(minutes * 100) / 100); }
+
+std::string encodeUriComponent(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace sarn::time
