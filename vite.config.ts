@@ -22,7 +22,7 @@ const fonts: Record<string, string> = {
 };
 const fontSource = (name: string) => join(repo, 'node_modules', fonts[name] ?? '');
 
-const policyMarker = /<meta http-equiv="Content-Security-Policy" content="%SARN_CONTENT_SECURITY_POLICY%" \/>\n?/;
+const policyMarker = /[ \t]*<meta http-equiv="Content-Security-Policy" content="%SARN_CONTENT_SECURITY_POLICY%" \/>\n?/;
 
 /**
  * Fills the page's policy meta element, letter for letter, from the one
@@ -45,7 +45,7 @@ function contentSecurityPolicy(): Plugin {
         if (/["<>&]/.test(policy)) throw new Error('The policy holds characters that need escaping.');
         return html.replace(
           policyMarker,
-          `<meta http-equiv="Content-Security-Policy" content="${policy}" />\n`,
+          `    <meta http-equiv="Content-Security-Policy" content="${policy}" />\n`,
         );
       },
     },
@@ -124,6 +124,9 @@ export default defineConfig(({ command }) => {
       // Fonts are referenced by their fixed /fonts/ paths, never inlined.
       assetsInlineLimit: 0,
       modulePreload: { polyfill: false },
+      // The font files are written to /fonts/ by the plugin above; the
+      // stylesheet's references to them stay as they are.
+      rolldownOptions: { external: [/^\/fonts\//] },
       target: 'es2022',
     },
     server: {
