@@ -25,11 +25,12 @@ const colours = {
 };
 
 // The mark on a 64-unit square. Ring centre (30, 36), radius 20; sun at (50, 13).
-function markShapes({ ring, hands, sun }) {
+// `bold` thickens the strokes for the smallest pixel sizes.
+function markShapes({ ring, hands, sun, bold = false }) {
   return [
-    `<circle cx="30" cy="36" r="20" fill="none" stroke="${ring}" stroke-width="5"/>`,
-    `<path d="M30 36V23M30 36l9 6" fill="none" stroke="${hands}" stroke-width="4.5" stroke-linecap="round" stroke-linejoin="round"/>`,
-    `<circle cx="50" cy="13" r="6" fill="${sun}"/>`,
+    `<circle cx="30" cy="36" r="20" fill="none" stroke="${ring}" stroke-width="${bold ? 7 : 5}"/>`,
+    `<path d="M30 36V23M30 36l9 6" fill="none" stroke="${hands}" stroke-width="${bold ? 6.5 : 4.5}" stroke-linecap="round" stroke-linejoin="round"/>`,
+    `<circle cx="50" cy="13" r="${bold ? 7.5 : 6}" fill="${sun}"/>`,
   ].join('');
 }
 
@@ -42,7 +43,10 @@ const markDark = svg(markShapes({ ring: colours.tealLight, hands: colours.paper,
 
 // The application tile: a rounded square in deep teal with the mark in paper.
 const tileMark = markShapes({ ring: colours.paper, hands: colours.paper, sun: colours.sun });
-const tile = svg(`<rect width="64" height="64" rx="14" fill="${colours.ink}"/><g transform="translate(5.5 3.5) scale(0.84)">${tileMark}</g>`);
+const tileOf = (mark) =>
+  svg(`<rect width="64" height="64" rx="14" fill="${colours.ink}"/><g transform="translate(5.5 3.5) scale(0.84)">${mark}</g>`);
+const tile = tileOf(tileMark);
+const smallTile = tileOf(markShapes({ ring: colours.paper, hands: colours.paper, sun: colours.sun, bold: true }));
 // Full-bleed square for platforms that round the corners themselves (touch icon).
 const square = svg(`<rect width="64" height="64" fill="${colours.ink}"/><g transform="translate(5.5 3.5) scale(0.84)">${tileMark}</g>`);
 // Maskable: full bleed, mark kept inside the central safe circle (40 % radius).
@@ -87,7 +91,9 @@ try {
   writeFileSync(join(out, 'mark-dark.svg'), markDark);
 
   const tiles = new Map();
-  for (const size of [16, 24, 32, 48, 64, 128, 256, 512, 1024]) tiles.set(size, render(tile, size));
+  for (const size of [16, 24, 32, 48, 64, 128, 256, 512, 1024]) {
+    tiles.set(size, render(size <= 32 ? smallTile : tile, size));
+  }
   for (const size of [16, 32, 64, 128, 256, 512, 1024]) {
     writeFileSync(join(out, `icon-${size}.png`), tiles.get(size));
   }
