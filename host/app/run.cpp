@@ -50,10 +50,10 @@ int run(int argc, char** argv) {
 
   // The `local-only` extension: navigation filter and title-bar script.
   const NavigationFilter filter{flags.dev};
-  const std::string titlebar = composeTitlebarScript(text::kTitlebarScript, kProductName, text::kTitlebarTail);
   if (text::kTitlebarScript.empty() || text::kTitlebarTail.empty()) {
     fatal("the title-bar script is missing from this build");
   }
+  const std::string titlebar = composeTitlebarScript(text::kTitlebarScript, kProductName, text::kTitlebarTail);
 
   // The configuration is built on a worker with a large stack, joined before
   // the window opens.

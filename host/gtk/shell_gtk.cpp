@@ -300,6 +300,8 @@ class GtkShell final : public Shell {
     g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::onAutomationWebView), self);
   }
 
+  static void onAutomationClose(gpointer self) { static_cast<GtkShell*>(self)->destroyWindow_impl(); }
+
   static WebKitWebView* onAutomationWebView(WebKitAutomationSession*, gpointer self) {
     return static_cast<GtkShell*>(self)->view_;
   }
@@ -365,6 +367,10 @@ bool GtkShell::start() {
   g_object_unref(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::onDecidePolicy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::onButtonPress), this);
+  if (options_.automation) {
+    // A driver ending its session closes the browsing context.
+    g_signal_connect_swapped(view_, "close", G_CALLBACK(&GtkShell::onAutomationClose), this);
+  }
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
@@ -384,7 +390,8 @@ bool GtkShell::start() {
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::onDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::onDestroy), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::onWindowState), this);
+  // After GTK's own handler, so gtk_window_is_maximized already tells the new state.
+  g_signal_connect_after(window_, "window-state-event", G_CALLBACK(&GtkShell::onWindowState), this);
 
   webkit_web_view_load_uri(view_, options_.startUrl.c_str());
   gtk_widget_show_all(window_);

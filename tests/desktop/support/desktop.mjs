@@ -1,0 +1,202 @@
+// Starts what a desktop test needs: an X display (the one in DISPLAY, or a
+// private Xvfb), the openbox window manager, WebKitWebDriver, and fresh
+// per-user folders so no test touches a person's real data.
+import { spawn, execFile } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+
+export const delay = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** The executable under test: SARN_TIME_BIN, else build/bin/sarn-time. */
+export function hostBinary() {
+  const bin = process.env.SARN_TIME_BIN ?? join(repoRoot, "build/bin/sarn-time");
+  if (!existsSync(bin)) {
+    throw new Error(`${bin} does not exist: build the interface (npm run build), then the host`);
+  }
+  return bin;
+}
+
+export async function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+export async function waitFor(check, { timeout = 15000, interval = 200, what = "condition" } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await delay(interval);
+  }
+}
+
+function exited(child) {
+  return new Promise((resolveExit) => {
+    if (child.exitCode !== null || child.signalCode !== null) resolveExit(child.exitCode);
+    else child.once("exit", (code) => resolveExit(code));
+  });
+}
+
+async function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  child.kill("SIGTERM");
+  await Promise.race([exited(child), delay(3000)]);
+  if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+}
+
+/**
+ * A display with a window manager and a fresh home for the host's storage.
+ * `env` is the environment to start the host (or WebKitWebDriver) with.
+ */
+// Children still running when the test process ends (even on an early exit)
+// are stopped with it.
+const running = new Set();
+process.on("exit", () => {
+  for (const child of running) child.kill("SIGKILL");
+});
+
+function track(children, child) {
+  children.push(child);
+  running.add(child);
+  child.once("exit", () => running.delete(child));
+  return child;
+}
+
+export async function startDesktop() {
+  const children = [];
+  const home = await mkdtemp(join(tmpdir(), "sarn-desktop-"));
+  let display = process.env.DISPLAY;
+  if (!display) {
+    const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    track(children, xvfb);
+    const number = await new Promise((resolveDisplay, reject) => {
+      let text = "";
+      xvfb.stdout.on("data", (chunk) => {
+        text += chunk;
+        if (text.includes("\n")) resolveDisplay(text.trim());
+      });
+      xvfb.once("exit", () => reject(new Error("Xvfb did not start")));
+    });
+    display = `:${number}`;
+  }
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CONFIG_HOME: join(home, "config"),
+  };
+  delete env.WAYLAND_DISPLAY;
+  track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
+  await waitFor(async () => {
+    try {
+      await run("wmctrl", ["-m"], { env });
+      return true;
+    } catch {
+      return false;
+    }
+  }, { what: "the window manager" });
+
+  return {
+    env,
+    home,
+    /** Runs a command on this display and returns its standard output. */
+    async exec(file, args) {
+      const { stdout } = await run(file, args, { env });
+      return stdout;
+    },
+    /** Windows as [{id, pid, title}] from wmctrl. */
+    async windows() {
+      const { stdout } = await run("wmctrl", ["-lp"], { env });
+      return stdout
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => {
+          const [id, , pid, , ...title] = line.split(/\s+/);
+          return { id, pid: Number(pid), title: title.join(" ") };
+        });
+    },
+    spawnTracked(file, args, options = {}) {
+      return track(children, spawn(file, args, { env, ...options }));
+    },
+    exited,
+    async close() {
+      for (const child of children.reverse()) await stop(child);
+      await rm(home, { recursive: true, force: true });
+    },
+  };
+}
+
+/** A WebDriver session on the host started with its automation flag. */
+export async function startSession(desktop) {
+  const port = await freePort();
+  const driver = desktop.spawnTracked("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+  const base = `http://127.0.0.1:${port}`;
+  async function call(method, path, body) {
+    const res = await fetch(base + path, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (json.value && json.value.error) {
+      throw new Error(`${method} ${path}: ${json.value.error} ${json.value.message}`);
+    }
+    return json.value;
+  }
+  await waitFor(async () => {
+    try {
+      return (await call("GET", "/status")).ready !== undefined;
+    } catch {
+      return false;
+    }
+  }, { what: "WebKitWebDriver" });
+  const created = await call("POST", "/session", {
+    capabilities: {
+      alwaysMatch: {
+        "webkitgtk:browserOptions": { binary: hostBinary(), args: ["--automation"] },
+      },
+    },
+  });
+  const prefix = `/session/${created.sessionId}`;
+  return {
+    capabilities: created.capabilities,
+    url: () => call("GET", `${prefix}/url`),
+    title: () => call("GET", `${prefix}/title`),
+    navigate: (url) => call("POST", `${prefix}/url`, { url }),
+    windowRect: () => call("GET", `${prefix}/window/rect`),
+    setWindowRect: (rect) => call("POST", `${prefix}/window/rect`, rect),
+    execute: (script, args = []) => call("POST", `${prefix}/execute/sync`, { script, args }),
+    /** Runs `body` (which may await) in the page and returns its value. */
+    executeAsync: (body, args = []) =>
+      call("POST", `${prefix}/execute/async`, {
+        script: `const done = arguments[arguments.length - 1];
+          (async () => { ${body} })().then(done, (e) => done({ thrown: String(e && e.message !== undefined ? e.message : e) }));`,
+        args,
+      }),
+    async end() {
+      try {
+        await call("DELETE", prefix);
+      } finally {
+        await stop(driver);
+      }
+    },
+  };
+}
