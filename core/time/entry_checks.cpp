@@ -73,6 +73,10 @@ Json checkTimeEntry(const VaultState& state, const Json& input) {
   out["type"] = std::string(kEntryType);
   out["slug"] = id.substr(kEntryPrefix.size());
   out["title"] = nullptr;
+  // The schema's field order, then anything else as given.
+  for (const char* key : {"project", "item", "desc", "date", "dateTo", "start", "end", "minutes", "hours",
+                          "rate", "tags", "invoice", "device", "legacy", "billable"})
+    if (auto it = entry.find(key); it != entry.end()) out[key] = *it;
   for (auto it = entry.begin(); it != entry.end(); ++it)
     if (!out.contains(it.key())) out[it.key()] = it.value();
   return out;

@@ -1,0 +1,154 @@
+#include "time/entry_invariants.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "records/op_error.h"
+#include "schemas/text_rules.h"
+#include "vault/state.h"
+#include "vault/vault_error.h"
+
+namespace sarn {
+
+using namespace sarn::textrule;
+
+namespace {
+
+// Milliseconds since the epoch of an instant of a time entry, or nothing.
+std::optional<std::int64_t> entryMoment(std::string_view s) {
+  if (!isInstantText(s)) return std::nullopt;
+  const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
+  const int h = digits(s, 11, 2), mi = digits(s, 14, 2);
+  int sec = 0;
+  std::size_t i = 16;
+  if (s[i] == ':') {
+    sec = digits(s, 17, 2);
+    i = 19;
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59)
+    return std::nullopt;
+  std::int64_t offset = 0;
+  if (s[i] != 'Z') {
+    const int oh = digits(s, i + 1, 2), om = digits(s, i + 4, 2);
+    if (oh > 23 || om > 59) return std::nullopt;
+    offset = (s[i] == '-' ? -1 : 1) * (oh * 60 + om);
+  }
+  const std::int64_t days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  return ((days * 24 + h) * 60 + mi - offset) * 60000 + sec * 1000;
+}
+
+}  // namespace
+
+std::string checkInstant(const Json& value, const std::string& field) {
+  if (value.is_string() && entryMoment(value.get_ref<const std::string&>()))
+    return value.get<std::string>();
+  throw OpError("invalid", "A time needs its date, clock and offset", field.empty() ? "at" : field);
+}
+
+namespace {
+
+[[noreturn]] void fail(const char* message) { throw VaultError(message); }
+
+const Json* member(const Json& rec, const char* key) {
+  auto it = rec.find(key);
+  return it == rec.end() ? nullptr : &*it;
+}
+
+bool isSet(const Json* v) { return v && !v->is_null(); }
+
+bool isWholeIn(const Json& v, double min, double max) {
+  if (!v.is_number()) return false;
+  double d = v.get<double>();
+  return std::isfinite(d) && std::floor(d) == d && d >= min && d <= max;
+}
+
+void checkEntry(const Json& e, const std::unordered_set<std::string_view>& projects) {
+  const Json* billable = member(e, "billable");
+  const Json* tags = member(e, "tags");
+  const Json* date = member(e, "date");
+  if (!billable || !billable->is_boolean() || !tags || !tags->is_array() || tags->size() > 40)
+    fail("Invalid time entry");
+  for (const auto& t : *tags)
+    if (!t.is_string() || !lengthWithin(t.get_ref<const std::string&>(), 0, 80)) fail("Invalid time entry");
+  if (!date || !date->is_string() || !isRealDate(date->get_ref<const std::string&>()))
+    fail("Invalid time entry");
+
+  const Json* project = member(e, "project");
+  if (isSet(project) && (!project->is_string() || !projects.count(project->get_ref<const std::string&>())))
+    fail("Missing time project");
+  if (billable->get<bool>() && !isSet(project)) fail("Billable time needs a project");
+
+  if (const Json* dateTo = member(e, "dateTo")) {
+    if (!dateTo->is_string() || !isRealDate(dateTo->get_ref<const std::string&>()) ||
+        dateTo->get_ref<const std::string&>() < date->get_ref<const std::string&>())
+      fail("Invalid time range");
+  }
+
+  const Json* start = member(e, "start");
+  const Json* end = member(e, "end");
+  const Json* minutes = member(e, "minutes");
+  const Json* hours = member(e, "hours");
+  if (start) {
+    std::optional<std::int64_t> from =
+        start->is_string() ? entryMoment(start->get_ref<const std::string&>()) : std::nullopt;
+    if (!from || !end || minutes || hours) fail("Invalid timed entry");
+    if (!end->is_null()) {
+      std::optional<std::int64_t> to =
+          end->is_string() ? entryMoment(end->get_ref<const std::string&>()) : std::nullopt;
+      if (!to || *to <= *from) fail("Invalid time end");
+    }
+  } else {
+    const bool minutesOk = minutes && isWholeIn(*minutes, 1, 1440);
+    bool hoursOk = false;
+    if (hours && hours->is_number()) {
+      double h = hours->get<double>();
+      hoursOk = std::isfinite(h) && h > 0 && h <= 24;
+    }
+    if (end || !(minutesOk || hoursOk)) fail("Invalid time duration");
+  }
+}
+
+}  // namespace
+
+void checkTimeEntries(const std::vector<const Json*>& records) {
+  std::unordered_set<std::string_view> projects;
+  std::vector<const Json*> entries;
+  for (const Json* r : records) {
+    if (!r || !r->is_object()) continue;
+    auto type = r->find("type");
+    if (type == r->end() || !type->is_string()) continue;
+    const std::string& word = type->get_ref<const std::string&>();
+    if (word == "timeentry") {
+      entries.push_back(r);
+    } else if (word == "project") {
+      auto id = r->find("id");
+      if (id != r->end() && id->is_string()) projects.insert(id->get_ref<const std::string&>());
+    }
+  }
+  int running = 0;
+  for (const Json* e : entries) {
+    checkEntry(*e, projects);
+    auto start = e->find("start");
+    auto end = e->find("end");
+    if (start != e->end() && end != e->end() && end->is_null()) ++running;
+  }
+  if (running > 1) fail("Only one timer can run");
+}
+
+void checkTimeEntries(const Json& records) {
+  std::vector<const Json*> list;
+  if (records.is_array()) {
+    list.reserve(records.size());
+    for (const auto& r : records) list.push_back(&r);
+  }
+  checkTimeEntries(list);
+}
+
+void checkTimeEntries(const VaultState& state) {
+  std::vector<const Json*> list;
+  list.reserve(state.recs().size());
+  for (const auto& [id, rec] : state.recs()) list.push_back(rec.get());
+  checkTimeEntries(list);
+}
+
+}  // namespace sarn
