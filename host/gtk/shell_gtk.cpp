@@ -45,6 +45,7 @@ class GtkShell final : public Shell {
   ~GtkShell() override {
     if (maximizeTimeout_ != 0) g_source_remove(maximizeTimeout_);
     if (destroyIdle_ != 0) g_source_remove(destroyIdle_);
+    if (pressEvent_ != nullptr) gdk_event_free(pressEvent_);
     if (window_ != nullptr) {
       g_signal_handlers_disconnect_by_data(window_, this);
       gtk_widget_destroy(window_);
@@ -94,16 +95,20 @@ class GtkShell final : public Shell {
   void beginMove_impl(WindowDone done) override {
     if (window_ == nullptr) return done("The window is closed");
     const Press press = lastPress();
+    if (!buttonHeld(press.button)) return done(std::nullopt);
     gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(press.button), press.rootX, press.rootY,
                                press.time);
+    releaseInView();
     done(std::nullopt);
   }
 
   void beginResize_impl(ResizeEdge edge, WindowDone done) override {
     if (window_ == nullptr) return done("The window is closed");
     const Press press = lastPress();
+    if (!buttonHeld(press.button)) return done(std::nullopt);
     gtk_window_begin_resize_drag(GTK_WINDOW(window_), gdkEdge(edge), static_cast<gint>(press.button),
                                  press.rootX, press.rootY, press.time);
+    releaseInView();
     done(std::nullopt);
   }
 
@@ -133,6 +138,31 @@ class GtkShell final : public Shell {
       gdk_device_get_position(pointer, nullptr, &press.rootX, &press.rootY);
     }
     return press;
+  }
+
+  // A move or resize started after the button went up would follow the
+  // pointer until the next click; a click that short asks for nothing.
+  bool buttonHeld(guint button) const {
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr || button < 1 || button > 5) return true;
+    GdkModifierType mask{};
+    gdk_device_get_state(pointer, gtk_widget_get_window(window_), nullptr, &mask);
+    return (mask & (GDK_BUTTON1_MASK << (button - 1))) != 0;
+  }
+
+  // The window manager takes the pointer for a move or resize, so the web view
+  // never sees the button go up and would take the next press for a drag.
+  // Tell it the button was released.
+  void releaseInView() {
+    if (pressEvent_ == nullptr || view_ == nullptr) return;
+    GdkEvent* release = gdk_event_copy(pressEvent_);
+    release->type = GDK_BUTTON_RELEASE;
+    release->button.state |= static_cast<GdkModifierType>(GDK_BUTTON1_MASK << (release->button.button - 1));
+    gtk_widget_event(GTK_WIDGET(view_), release);
+    gdk_event_free(release);
+    gdk_event_free(pressEvent_);
+    pressEvent_ = nullptr;
   }
 
   void finishMaximizeWaits() {
@@ -172,6 +202,8 @@ class GtkShell final : public Shell {
       shell->press_ = Press{event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
                             event->time};
       shell->havePress_ = true;
+      if (shell->pressEvent_ != nullptr) gdk_event_free(shell->pressEvent_);
+      shell->pressEvent_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
     }
     return FALSE;
   }
@@ -314,6 +346,7 @@ class GtkShell final : public Shell {
   GtkWidget* window_ = nullptr;
   Press press_;
   bool havePress_ = false;
+  GdkEvent* pressEvent_ = nullptr;
   std::vector<WindowDone> maximizeWaiters_;
   guint maximizeTimeout_ = 0;
   guint destroyIdle_ = 0;
