@@ -16,11 +16,14 @@ function recordingHooks(flush: () => Promise<void> = async () => {}) {
     notices: [] as string[],
     downloads: [] as { text: string; name: string }[],
     hidden: false,
+    /** Runs while the prompt is open, before it answers. */
+    onPrompt: null as null | (() => Promise<void>),
   };
   const hooks: KeeperHooks = {
     flush: () => flush(),
     prompt: async (title) => {
       log.prompts.push(title);
+      await log.onPrompt?.();
       return log.answers.length > 0 ? (log.answers.shift() ?? null) : null;
     },
     reload: () => {
