@@ -6,7 +6,6 @@
 //   sarn-embed text <out.cpp> <symbol>=<file>...
 //       each file's bytes as a std::string_view sarn::host::text::<symbol>.
 //
-// The output file is only rewritten when its content changes.
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -31,9 +30,8 @@ bool readFile(const fs::path& path, std::string& out) {
   return static_cast<bool>(in) || in.eof();
 }
 
-bool writeIfChanged(const fs::path& path, const std::string& content) {
-  std::string existing;
-  if (fs::exists(path) && readFile(path, existing) && existing == content) return true;
+// Always rewritten (the build tool compares its time with the inputs').
+bool writeOutput(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
   return static_cast<bool>(out);
@@ -125,7 +123,7 @@ int table(const fs::path& folder, const fs::path& output, const std::string& sym
   out += "const sarn::host::EmbeddedFile files[] = {\n" + entries + "};\n}  // namespace\n\n";
   out += "namespace sarn::host {\nextern const EmbeddedTable " + symbol + ";\nconst EmbeddedTable " + symbol +
          "{files, " + std::to_string(files.size()) + "u};\n}  // namespace sarn::host\n";
-  if (!writeIfChanged(output, out)) {
+  if (!writeOutput(output, out)) {
     std::cerr << "sarn-embed: cannot write " << output.string() << "\n";
     return 1;
   }
@@ -148,14 +146,19 @@ int text(const fs::path& output, const std::vector<std::string>& specs) {
       std::cerr << "sarn-embed: cannot read " << file.string() << " (needed for " << symbol << ")\n";
       return 1;
     }
-    out += "static const char " + symbol + "_bytes[] = {\n";
-    appendBytes(out, content);
-    out += "0};\n";
+    // A string literal in short pieces: bytes beyond ASCII are escaped, so
+    // the text reaches the program unchanged whatever the char signedness.
+    out += "static const char " + symbol + "_bytes[] =\n";
+    for (std::size_t at = 0; at < content.size(); at += 96) {
+      out += "    " + literal(std::string_view(content).substr(at, 96)) + "\n";
+    }
+    if (content.empty()) out += "    \"\"\n";
+    out += ";\n";
     views += "extern const std::string_view " + symbol + ";\nconst std::string_view " + symbol + "{" + symbol +
              "_bytes, " + std::to_string(content.size()) + "u};\n";
   }
   out += "\nnamespace sarn::host::text {\n" + views + "}  // namespace sarn::host::text\n";
-  if (!writeIfChanged(output, out)) {
+  if (!writeOutput(output, out)) {
     std::cerr << "sarn-embed: cannot write " << output.string() << "\n";
     return 1;
   }
