@@ -58,18 +58,34 @@ const ENVELOPE_KEYS = ['app', 'ciphertext', 'iterations', 'iv', 'kdf', 'salt', '
 const BASE64 = /^[A-Za-z0-9+/]+={0,2}$/;
 const encoder = new TextEncoder();
 
+// The platform's own Base64 where it has it (much faster on megabyte texts).
+type NativeBase64 = {
+  toBase64?: (this: Uint8Array) => string;
+};
+type NativeFromBase64 = { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> };
+
 export function toBase64(bytes: Uint8Array): string {
-  let binary = '';
+  const native = (bytes as unknown as NativeBase64).toBase64;
+  if (native) return native.call(bytes);
+  const parts: string[] = [];
   const chunk = 0x8000;
   for (let at = 0; at < bytes.length; at += chunk) {
-    binary += String.fromCharCode(...bytes.subarray(at, at + chunk));
+    parts.push(String.fromCharCode(...bytes.subarray(at, at + chunk)));
   }
-  return btoa(binary);
+  return btoa(parts.join(''));
 }
 
 /** Decodes standard Base64; throws "Invalid encrypted vault" for anything else. */
 export function fromBase64(text: string): Uint8Array<ArrayBuffer> {
   if (!BASE64.test(text)) throw new Error(sealMessages.invalid);
+  const native = (Uint8Array as unknown as NativeFromBase64).fromBase64;
+  if (native) {
+    try {
+      return native(text);
+    } catch {
+      throw new Error(sealMessages.invalid);
+    }
+  }
   let binary: string;
   try {
     binary = atob(text);

@@ -1,0 +1,19 @@
+// Base64 without the platform's native codec (Node has none), as on web
+// views that lack it; the browser tests cover the native path.
+import { describe, expect, it } from 'vitest';
+import { fromBase64, toBase64 } from './envelope';
+
+describe('Base64 fallback', () => {
+  it('round-trips every length around the chunk size and matches the standard encoding', () => {
+    for (const length of [0, 1, 2, 3, 4, 16, 0x7fff, 0x8000, 0x8001, 100_000]) {
+      const bytes = Uint8Array.from({ length }, (_v, i) => (i * 7919) & 0xff);
+      const text = toBase64(bytes);
+      expect(text).toBe(Buffer.from(bytes).toString('base64'));
+      if (length > 0) expect(fromBase64(text)).toEqual(bytes);
+    }
+  });
+
+  it.each(['', 'AA-A', 'AAAA AAAA', 'A', 'AAA===', '=AAA'])('refuses %j', (text) => {
+    expect(() => fromBase64(text)).toThrow('Invalid encrypted vault');
+  });
+});
