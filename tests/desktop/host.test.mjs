@@ -3,6 +3,8 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { readdir, readFile } from "node:fs/promises";
+import { join } from "node:path";
 import { delay, hostBinary, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
 
 const invoke = (command, args) =>
@@ -74,6 +76,23 @@ describe("sarn-time window", () => {
       assert.equal(await session.url(), "sarn://localhost/index.html", href);
       assert.equal(await session.title(), "Sarn Time");
     }
+  });
+
+  test("lets the interface download a blob it made", async () => {
+    await session.execute(`
+      const url = URL.createObjectURL(new Blob(["{}"], { type: "application/json" }));
+      const a = document.createElement("a");
+      a.href = url;
+      a.download = "sarn-backup-test.velto";
+      document.body.append(a);
+      a.click();
+      a.remove();`);
+    const found = await waitFor(async () => {
+      const files = await readdir(desktop.home, { recursive: true });
+      return files.find((f) => f.endsWith("sarn-backup-test.velto"));
+    }, { what: "the downloaded file" });
+    assert.equal(await readFile(join(desktop.home, found), "utf8"), "{}");
+    assert.equal(await session.url(), "sarn://localhost/index.html");
   });
 
   test("velto_window answers the state and toggles maximize", async () => {

@@ -102,6 +102,8 @@ export async function startDesktop() {
     XDG_DATA_HOME: join(home, "data"),
     XDG_CACHE_HOME: join(home, "cache"),
     XDG_CONFIG_HOME: join(home, "config"),
+    // Downloads land under the home folder.
+    HOME: home,
   };
   delete env.WAYLAND_DISPLAY;
   track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
@@ -139,7 +141,8 @@ export async function startDesktop() {
     exited,
     async close() {
       for (const child of children.reverse()) await stop(child);
-      await rm(home, { recursive: true, force: true });
+      // WebKit helper processes may still be finishing writes to the cache.
+      await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }
