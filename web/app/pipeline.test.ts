@@ -46,6 +46,7 @@ describe('submission pipeline', () => {
   let stack: UndoStack;
   let pipeline: Pipeline;
   let keys: number;
+  let remote: (event: unknown) => void;
 
   const state = { rev: 1 };
   const texts = () => toasts.toasts.map((toast) => toast.text);
@@ -78,7 +79,10 @@ describe('submission pipeline', () => {
       loadBody: async () => '',
       activity: async () => [],
       stepUp: async () => stepUp,
-      onRemote: () => () => {},
+      onRemote: (listener) => {
+        remote = listener;
+        return () => {};
+      },
       exportAll: () => Promise.reject(new Error('no')),
     };
     pipeline = createPipeline({
@@ -163,6 +167,14 @@ describe('submission pipeline', () => {
     expect(await pipeline.dispatch('invoice.issue', {})).toBeUndefined();
     expect(texts()).toEqual(['Not issued · Touch ID was cancelled']);
     expect(requests).toHaveLength(0);
+  });
+
+  it('forgets the undo history when the vault is reloaded in a new layout', async () => {
+    await pipeline.dispatch('time.start', {}, { quiet: true });
+    remote({ type: 'reload' });
+    expect(stack.top()).toBe('key2');
+    remote({ type: 'reload', format: 3 });
+    expect(stack.top()).toBeUndefined();
   });
 
   it('fails with "backend not ready" before a backend is set', async () => {

@@ -93,6 +93,7 @@ export function createPipeline(deps: PipelineDeps): Pipeline {
   const { engine, app, toasts, undoStack, routes } = deps;
   let backend: Backend | null = null;
   let stopStatus: (() => void) | null = null;
+  let stopRemote: (() => void) | null = null;
 
   const requireBackend = (): Backend => {
     if (!backend) throw new Error(pipelineMessages.notReady);
@@ -244,12 +245,21 @@ export function createPipeline(deps: PipelineDeps): Pipeline {
   return {
     setBackend(next) {
       stopStatus?.();
-      stopStatus = null;
+      stopRemote?.();
+      stopStatus = stopRemote = null;
       backend = next;
       if (next) {
         app.backendKind = next.kind;
         stopStatus = next.status.subscribe((status) => {
           app.status = status;
+        });
+        // A vault reloaded in a new layout makes every journaled result stale.
+        stopRemote = next.onRemote((event) => {
+          const remote = event as { type?: string; format?: unknown } | null;
+          if (remote?.type === 'reload' && remote.format !== undefined) {
+            undoStack.clear();
+            toasts.bumpStack();
+          }
         });
       }
     },
