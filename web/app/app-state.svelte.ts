@@ -6,6 +6,7 @@ import type { VaultStateView } from '../engine/types';
 export const EMPTY_VAULT_STATE: VaultStateView = Object.freeze({ rev: 0, empty: true });
 export const PHONE_BELOW = 761;
 export const RAIL_BELOW = 1000;
+export const NOW_REFRESH_MS = 15_000;
 const START_NOW = '2026-01-01T00:00:00';
 const START_WIDTH = 1512;
 const START_STATUS: BackendStatus = { online: true, pending: 0, locked: false, channel: '' };
@@ -40,6 +41,15 @@ export class AppState {
     if (state === this.#state) return;
     this.#state = state;
     this.#version += 1;
+  }
+
+  /** Sets `now` from the clock at once and every `everyMs` (15 s) after; answers the stop function. */
+  followClock(clock: { iso(): string }, everyMs = NOW_REFRESH_MS): () => void {
+    this.now = clock.iso();
+    const handle = setInterval(() => {
+      this.now = clock.iso();
+    }, everyMs);
+    return () => clearInterval(handle);
   }
 
   reset(): void {
