@@ -14,6 +14,8 @@ export interface CloseHandlerOptions {
   flush?: () => Promise<void> | void;
   /** Shows the failure to the person. */
   onFailure: (message: string) => void;
+  /** Hears when a close starts (true) and when a failed one ends (false). */
+  onClosing?: (closing: boolean) => void;
 }
 
 /** Installs the close handler; returns a function that removes it. */
@@ -29,11 +31,13 @@ export function installCloseHandler(options: CloseHandlerOptions): () => void {
     // A plain browser has no window to close.
     if (!bridge) return;
     closing = true;
+    options.onClosing?.(true);
     try {
       await flush();
       await bridge.invoke('velto_window', { action: 'close' });
     } catch {
       closing = false;
+      options.onClosing?.(false);
       options.onFailure(closeFailedMessage);
     }
   };
