@@ -163,7 +163,8 @@ export class VaultKeeper {
       this.#legacy = null;
       return document;
     } catch (error) {
-      this.#forget();
+      // A failed open that a newer open overtook must not drop that one's key.
+      if (generation === this.#generation) this.#forget();
       throw error;
     } finally {
       this.#busy = false;
