@@ -1,0 +1,68 @@
+// The op registry and the one table of op families.
+#include <mutex>
+#include <stdexcept>
+
+#include "ops/engine.h"
+
+namespace sarn::ops {
+
+bool OpDef::hasRole(std::string_view role) const {
+  for (const auto& r : roles)
+    if (r == role) return true;
+  return false;
+}
+
+Json OpDef::toJson() const {
+  Json j = Json::object();
+  j["name"] = name;
+  j["label"] = label;
+  j["mode"] = mode == Mode::Online ? "online" : "offline";
+  j["undoable"] = undoable;
+  if (bulk) j["bulk"] = true;
+  j["roles"] = roles;
+  if (isProtected) j["protected"] = true;
+  if (!ids.empty()) j["ids"] = ids;
+  return j;
+}
+
+void Registry::add(OpDef def) {
+  if (index_.count(def.name)) throw std::logic_error("op " + def.name + " defined twice");
+  index_.emplace(def.name, defs_.size());
+  defs_.push_back(std::move(def));
+}
+
+const OpDef* Registry::find(std::string_view name) const {
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : &defs_[it->second];
+}
+
+namespace {
+std::vector<FamilyRegistrar>& extraFamilies() {
+  static std::vector<FamilyRegistrar> families;
+  return families;
+}
+}  // namespace
+
+bool addOpFamily(FamilyRegistrar registrar) {
+  extraFamilies().push_back(registrar);
+  return true;
+}
+
+const Registry& registry() {
+  static const Registry reg = [] {
+    Registry r;
+    // The family table, in registration order.
+    static const FamilyRegistrar families[] = {
+        &registerRecordOps, &registerPageOps, &registerUndoOps, &registerFolderOps,
+        &registerCompositeOps,
+    };
+    for (auto family : families) family(r);
+    for (auto family : extraFamilies()) family(r);
+    return r;
+  }();
+  return reg;
+}
+
+const OpDef* opDef(std::string_view name) { return registry().find(name); }
+
+}  // namespace sarn::ops
