@@ -7,5 +7,6 @@
 namespace sarn::driver {
 
 int callCommand(const std::vector<std::string>& args);
+int execCommand(const std::vector<std::string>& args);
 
 }  // namespace sarn::driver

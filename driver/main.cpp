@@ -12,12 +12,13 @@ using Command = int (*)(const std::vector<std::string>&);
 const std::map<std::string, Command>& commands() {
   static const std::map<std::string, Command> table = {
       {"call", &sarn::driver::callCommand},
+      {"exec", &sarn::driver::execCommand},
   };
   return table;
 }
 
 int usage() {
-  std::cerr << "usage: sarn-engine call NAME ARGS\n";
+  std::cerr << "usage: sarn-engine call NAME ARGS | sarn-engine exec --vault FILE [--write]\n";
   return 2;
 }
 }  // namespace

@@ -1,9 +1,51 @@
+// The open vault held by the core, in the function table (see core/session/README.md).
 #include "bindings/table.h"
+#include "session/session.h"
 
 namespace sarn::bindings {
 
+namespace {
+// The one vault the web layer has open.
+session::Session& current() {
+  static session::Session s;
+  return s;
+}
+}  // namespace
+
 void bindSession(Table& t) {
-  (void)t;
+  t.add("sessionOpen", 1, 2, [](const Json& args) {
+    std::string kind = args.size() > 1 ? argString(args, 1) : "time";
+    current().open(argObject(args, 0), kind);
+    return Json{{"rev", current().state()->rev()}};
+  });
+  t.add("sessionClose", 0, 0, [](const Json&) {
+    current().close();
+    return Json();
+  });
+  t.add("sessionPrepare", 1, 1, [](const Json& args) {
+    session::Prepared p = current().prepare(ops::Request::fromJson(argObject(args, 0)));
+    Json out = Json::object();
+    out["result"] = p.result;
+    out["document"] = p.documentText ? Json(*p.documentText) : Json();
+    return out;
+  });
+  t.add("sessionAdopt", 0, 0, [](const Json&) { return current().adopt(); });
+  t.add("sessionDiscard", 0, 0, [](const Json&) {
+    current().discard();
+    return Json();
+  });
+  t.add("sessionJournal", 1, 1, [](const Json& args) -> Json {
+    auto r = current().journal(argString(args, 0));
+    return r ? *r : Json();
+  });
+  t.add("sessionDocument", 0, 0, [](const Json&) -> Json {
+    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
+    return current().document();
+  });
+  t.add("sessionRev", 0, 0, [](const Json&) -> Json {
+    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
+    return current().state()->rev();
+  });
 }
 
 }  // namespace sarn::bindings
