@@ -1,6 +1,6 @@
 // The product's engine: the core's function table, compiled to WebAssembly.
-// The core holds the open vault (document, state, journal); this file only
-// names the calls and shapes their answers.
+// The core holds the open vault (document, state, journal); this file names
+// the calls and shapes their answers.
 import { callCore } from './core';
 import type { DocumentRules, Prepared, VaultEngine, VaultSession } from './engine';
 import type {
@@ -13,7 +13,7 @@ import type {
   VaultStateView,
 } from './types';
 
-/** The core functions this engine calls, by purpose. */
+/** The core functions this engine needs. */
 export const CORE_FUNCTIONS = {
   checkDocument: 'checkDocument',
   openVault: 'openVault',
@@ -22,22 +22,25 @@ export const CORE_FUNCTIONS = {
   newKey: 'newKey',
   open: 'sessionOpen',
   prepare: 'sessionPrepare',
-  prepareCommit: 'sessionPrepareCommit',
-  preparePrefs: 'sessionPreparePrefs',
   adopt: 'sessionAdopt',
   discard: 'sessionDiscard',
   journal: 'sessionJournal',
   document: 'sessionDocument',
-  body: 'sessionBody',
-  activity: 'sessionActivity',
-  activityCount: 'sessionActivityCount',
+  rev: 'sessionRev',
   close: 'sessionClose',
 } as const;
 
-type Call = <T>(name: string, ...args: unknown[]) => T;
+/**
+ * Core functions used when the core offers them. Without them, commits and
+ * preference saves are applied to a copy of the held document here and
+ * re-opened in the core, which restarts the core's journal.
+ */
+export const OPTIONAL_CORE_FUNCTIONS = {
+  prepareCommit: 'sessionPrepareCommit',
+  preparePrefs: 'sessionPreparePrefs',
+} as const;
 
-/** What the core reports about its held state; at least the revision. */
-type StateInfo = { rev: number } & Record<string, unknown>;
+type Call = <T>(name: string, ...args: unknown[]) => T;
 
 export const coreRules = (call: Call = callCore): DocumentRules => ({
   checkDocument(document, kind) {
@@ -47,49 +50,110 @@ export const coreRules = (call: Call = callCore): DocumentRules => ({
   seedVault: () => call<VaultDocument>(CORE_FUNCTIONS.seedVault),
 });
 
+type Rec = Record<string, unknown> & { id: string };
+
+/** The document a commit batch writes: by identifier, replaced entries keep their place. */
+export function applyBatch(document: VaultDocument, batch: CommitBatch): VaultDocument {
+  const next = structuredClone(document);
+  const recs = new Map((next.recs as Rec[] | undefined)?.map((rec) => [rec.id, rec]) ?? []);
+  for (const rec of (batch.put ?? []) as Rec[]) recs.set(rec.id, structuredClone(rec));
+  for (const id of batch.del ?? []) recs.delete(id);
+  const bodies = new Map(next.bodies ?? []);
+  for (const [id, text] of batch.bodies ?? []) bodies.set(id, text);
+  for (const id of batch.delBodies ?? []) bodies.delete(id);
+  next.recs = [...recs.values()];
+  next.bodies = [...bodies.entries()];
+  next.activity = [...(next.activity ?? []), ...structuredClone(batch.activity ?? [])];
+  next.meta = { ...next.meta, ...structuredClone(batch.meta ?? {}) };
+  return next;
+}
+
 /**
  * The engine over the loaded core (`loadCore` must have finished). `call`
  * is replaceable for tests that run the Node build of the same module.
  */
-export function createCoreEngine(call: Call = callCore): VaultEngine {
-  // One view object per distinct state, so that publishing an unchanged
-  // state does not count as a change.
+export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<string>): VaultEngine {
+  const functions = offered ?? new Set(call<string[]>('functions'));
+  const rules = coreRules(call);
+  let kind = 'time';
+
+  // One view object per revision, so that publishing an unchanged state does
+  // not count as a change.
   let view: VaultStateView | null = null;
-  let viewKey = '';
-  const viewOf = (info: StateInfo): VaultStateView => {
-    const key = JSON.stringify(info);
-    if (!view || key !== viewKey) {
-      view = Object.freeze({ ...info });
-      viewKey = key;
-    }
+  const viewOf = (rev: number): VaultStateView => {
+    if (!view || view.rev !== rev) view = Object.freeze({ rev });
     return view;
+  };
+  const refresh = () => viewOf(call<number>(CORE_FUNCTIONS.rev));
+
+  // Reads of the whole document, cached until the held document changes.
+  let cached: VaultDocument | null = null;
+  const held = (): VaultDocument => (cached ??= call<VaultDocument>(CORE_FUNCTIONS.document));
+
+  // A document prepared on this side (commit or preferences) waiting to be adopted.
+  let staged: VaultDocument | null = null;
+  const stage = (next: VaultDocument): string => {
+    rules.checkDocument(next, kind);
+    staged = next;
+    return JSON.stringify(next);
   };
 
   const session: VaultSession = {
-    open: (document, kind) => {
-      view = null;
-      return viewOf(call<StateInfo>(CORE_FUNCTIONS.open, document, kind));
+    open: (document, openKind) => {
+      kind = openKind;
+      cached = staged = view = null;
+      call(CORE_FUNCTIONS.open, document, openKind);
+      return refresh();
     },
-    prepare: (request: OpRequest) => call<Prepared>(CORE_FUNCTIONS.prepare, request),
-    prepareCommit: (batch: CommitBatch) => call<string>(CORE_FUNCTIONS.prepareCommit, batch),
-    preparePrefs: (prefs) => call<string>(CORE_FUNCTIONS.preparePrefs, prefs),
-    adopt: () => viewOf(call<StateInfo>(CORE_FUNCTIONS.adopt)),
+    prepare: (request: OpRequest): Prepared => {
+      staged = null;
+      const prepared = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
+      return { result: prepared.result, documentText: prepared.document ?? null };
+    },
+    prepareCommit: (batch: CommitBatch) => {
+      if (functions.has(OPTIONAL_CORE_FUNCTIONS.prepareCommit)) {
+        return call<string>(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch);
+      }
+      return stage(applyBatch(held(), batch));
+    },
+    preparePrefs: (prefs) => {
+      if (functions.has(OPTIONAL_CORE_FUNCTIONS.preparePrefs)) {
+        return call<string>(OPTIONAL_CORE_FUNCTIONS.preparePrefs, prefs);
+      }
+      return stage({ ...held(), prefs: structuredClone(prefs) });
+    },
+    adopt: () => {
+      cached = null;
+      if (staged) {
+        const next = staged;
+        staged = null;
+        call(CORE_FUNCTIONS.open, next, kind);
+      } else {
+        call(CORE_FUNCTIONS.adopt);
+      }
+      return refresh();
+    },
     discard: () => {
-      call(CORE_FUNCTIONS.discard);
+      if (staged) staged = null;
+      else call(CORE_FUNCTIONS.discard);
     },
     journal: (txId) => call<OpResult | null>(CORE_FUNCTIONS.journal, txId) ?? undefined,
-    document: () => call<VaultDocument>(CORE_FUNCTIONS.document),
-    body: (id) => call<string | null>(CORE_FUNCTIONS.body, id) ?? undefined,
-    activity: (subject, n) => call<ActivityEntry[]>(CORE_FUNCTIONS.activity, subject, n),
-    activityCount: () => call<number>(CORE_FUNCTIONS.activityCount),
+    document: () => structuredClone(held()),
+    body: (id) => held().bodies?.find(([key]) => key === id)?.[1],
+    activity: (subject, n): ActivityEntry[] =>
+      (held().activity ?? [])
+        .filter((entry) => entry.subject === subject)
+        .slice(-n)
+        .reverse(),
+    activityCount: () => held().activity?.length ?? 0,
     close: () => {
-      view = null;
+      cached = staged = view = null;
       call(CORE_FUNCTIONS.close);
     },
   };
 
   return {
-    ...coreRules(call),
+    ...rules,
     session,
     opDef: (name) => call<OpDefinition | null>(CORE_FUNCTIONS.opDef, name) ?? undefined,
     newKey: () => call<string>(CORE_FUNCTIONS.newKey),
