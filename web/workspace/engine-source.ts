@@ -1,15 +1,12 @@
-// Where the workspace gets its vault engine. The core-backed engine module
-// (web/engine/core-engine.ts) is picked up when it exists; until then an
-// interim engine keeps the open document on this side and asks the core for
-// every rule (seeding, opening and validating documents). It runs no
-// operations: submitting one is refused with a plain message.
+// Where the workspace gets its vault engine: the core's own session when the
+// loaded core offers it. A core without the session functions gets an
+// interim engine that keeps the open document on this side and asks the core
+// for every rule (seeding, opening and validating documents); it runs no
+// operations, and submitting one is refused with a plain message.
 import { OpError, callCore, loadCore } from '../engine/core';
+import { CORE_FUNCTIONS, createCoreEngine } from '../engine/core-engine';
 import type { DocumentRules, Prepared, VaultEngine, VaultSession } from '../engine/engine';
 import type { OpDefinition, VaultDocument, VaultStateView } from '../engine/types';
-
-type EngineModule = { createCoreEngine?: () => VaultEngine | Promise<VaultEngine>; default?: unknown };
-
-const found = import.meta.glob<EngineModule>('../engine/core-engine.ts');
 
 export const interimMessages = {
   noOps: 'Changes to time entries are not available in this build yet.',
@@ -95,17 +92,7 @@ function interimEngine(kind: string): VaultEngine {
 /** Loads the core and answers the engine for one open vault. */
 export async function loadEngine(kind = 'time'): Promise<VaultEngine> {
   await loadCore();
-  const load = Object.values(found)[0];
-  if (load) {
-    const module = await load();
-    const make = module.createCoreEngine ?? (typeof module.default === 'function' ? module.default : null);
-    if (make) return await (make as () => VaultEngine | Promise<VaultEngine>)();
-  }
-  return interimEngine(kind);
-}
-
-/** The document rules alone (for the vault keeper, which runs before any session). */
-export async function loadRules(): Promise<DocumentRules> {
-  await loadCore();
-  return coreRules;
+  const offered = new Set(callCore<string[]>('functions'));
+  const complete = Object.values(CORE_FUNCTIONS).every((name) => offered.has(name));
+  return complete ? createCoreEngine() : interimEngine(kind);
 }

@@ -1,0 +1,118 @@
+// The built interface for the end-to-end tests: the product's Vite build with
+// the app clock in test mode, served on the app origin under the policy, in
+// headless Chromium with the title bar injected as the desktop host does.
+import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { build } from 'vite';
+import { contentSecurityPolicy, injectedTitlebar, launchBrowser, repoRoot, serve } from '../support/browser.mjs';
+
+export const screenshotDir = join(repoRoot, 'build/screenshots');
+
+/** Builds the interface with the test clock into a temporary folder (or uses SARN_APP_DIST). */
+async function buildApp() {
+  if (process.env.SARN_APP_DIST) return { dir: process.env.SARN_APP_DIST, owned: false };
+  const dir = await mkdtemp(join(tmpdir(), 'sarn-app-'));
+  const before = process.env.VITE_SARN_CLOCK;
+  process.env.VITE_SARN_CLOCK = 'test';
+  try {
+    await build({
+      configFile: join(repoRoot, 'vite.config.ts'),
+      logLevel: 'warn',
+      build: { outDir: dir, emptyOutDir: true },
+    });
+  } finally {
+    if (before === undefined) delete process.env.VITE_SARN_CLOCK;
+    else process.env.VITE_SARN_CLOCK = before;
+  }
+  return { dir, owned: true };
+}
+
+export async function startApp() {
+  const { dir, owned } = await buildApp();
+  const server = await serve({ root: dir, htmlHeaders: { 'Content-Security-Policy': contentSecurityPolicy } });
+  const browser = await launchBrowser();
+  await mkdir(screenshotDir, { recursive: true });
+
+  /**
+   * A fresh profile (its own IndexedDB). The fake host records every frame
+   * command; `host.onClose` may run before the close is answered, and
+   * `host.failClose` makes the close call fail.
+   */
+  async function profile({ width = 1180, height = 780 } = {}) {
+    const context = await browser.newContext({ viewport: { width, height }, acceptDownloads: true });
+    const host = { calls: [], onClose: null, failClose: false };
+    await context.exposeFunction('__sarnTestHost', async (command, args) => {
+      host.calls.push(args?.action ?? command);
+      if (args?.action === 'close') {
+        if (host.onClose) await host.onClose();
+        if (host.failClose) throw new Error('Only the local main window can control its frame');
+      }
+      return { maximized: false };
+    });
+    await context.addInitScript(injectedTitlebar());
+    await context.addInitScript(() => {
+      window.__violations = [];
+      document.addEventListener('securitypolicyviolation', (event) => {
+        window.__violations.push(`${event.effectiveDirective} ${event.blockedURI}`);
+      });
+    });
+    const problems = [];
+    const open = async (path = '/') => {
+      const tab = await context.newPage();
+      tab.on('pageerror', (error) => problems.push(`page: ${error.message}`));
+      tab.on('console', (message) => {
+        if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+      });
+      await tab.goto(server.appUrl(path));
+      await screen(tab);
+      return tab;
+    };
+    return { context, host, open, problems };
+  }
+
+  return {
+    server,
+    browser,
+    profile,
+    close: async () => {
+      await browser.close();
+      await server.close();
+      if (owned) await rm(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Waits until the page shows the workspace or the lock screen; answers which. */
+export async function screen(tab) {
+  const shell = tab.locator('.app-shell[data-product="time"]');
+  const lock = tab.locator('.lock-card');
+  await shell.or(lock).first().waitFor({ timeout: 20_000 });
+  return (await shell.count()) > 0 ? 'workspace' : 'lock';
+}
+
+/** Runs axe-core in the page; answers the serious and critical violations. */
+export async function axeViolations(tab, include) {
+  const source = await readFile(join(repoRoot, 'node_modules/axe-core/axe.min.js'), 'utf8');
+  // The page's policy forbids inline scripts, so the checker runs through the
+  // automation channel rather than a script element.
+  await tab.evaluate(source);
+  const results = await tab.evaluate(
+    (selector) => window.axe.run(selector ? { include: [selector] } : document, { resultTypes: ['violations'] }),
+    include ?? null,
+  );
+  return results.violations
+    .filter((violation) => violation.impact === 'serious' || violation.impact === 'critical')
+    .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+}
+
+/** Writes a screenshot of the page to build/screenshots/. */
+export async function shoot(tab, name) {
+  await tab.evaluate(() => document.fonts.ready);
+  await tab.screenshot({ path: join(screenshotDir, `${name}.png`) });
+}
+
+/** Sets the colour theme the way the desktop shell may: the `velto-theme` event. */
+export async function themeEvent(tab, theme) {
+  await tab.evaluate((value) => window.dispatchEvent(new CustomEvent('velto-theme', { detail: value })), theme);
+}

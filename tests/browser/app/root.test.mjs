@@ -1,0 +1,305 @@
+// The application root end to end: first start, protection, unlocking,
+// locking, backups, the theme and the close handshake, against the built
+// interface under the content-security policy.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { after, before, describe, it } from 'node:test';
+import { axeViolations, screen, shoot, startApp, themeEvent } from './harness.mjs';
+
+const PASS = 'correct horse battery staple';
+const BACKUP_PASS = 'a separate backup phrase';
+
+let app;
+
+before(async () => {
+  app = await startApp();
+});
+
+after(async () => {
+  await app?.close();
+});
+
+/** Turns protection on from the settings panel; the page reloads to the lock screen. */
+async function protect(tab, passphrase = PASS) {
+  await tab.getByRole('button', { name: 'Settings' }).click();
+  await tab.getByRole('switch', { name: 'Password protection' }).click();
+  const prompt = tab.getByRole('dialog', { name: 'Turn on password protection' });
+  await prompt.getByLabel('New passphrase').fill(passphrase);
+  await prompt.getByLabel('Repeat passphrase').fill(passphrase);
+  await prompt.getByRole('button', { name: 'Continue' }).click();
+  await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
+}
+
+async function unlock(tab, passphrase = PASS) {
+  await tab.getByLabel('Passphrase', { exact: true }).fill(passphrase);
+  await tab.getByRole('button', { name: 'Unlock your space' }).click();
+}
+
+describe('application root', () => {
+  it('opens straight into an unprotected workspace on first start, and keeps the chosen theme', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      assert.equal(await screen(tab), 'workspace');
+      assert.equal(await tab.evaluate(() => location.hash), '#/time');
+      assert.equal(await tab.getByRole('button', { name: 'Back' }).first().isDisabled(), true);
+      assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'light');
+      await shoot(tab, 'workspace-light');
+
+      const toggle = tab.getByRole('button', { name: 'Switch colour theme' });
+      assert.equal(await toggle.getAttribute('aria-pressed'), 'false');
+      await toggle.click();
+      assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'dark');
+      assert.equal(await toggle.getAttribute('aria-pressed'), 'true');
+      await shoot(tab, 'workspace-dark');
+
+      // Stored in the vault: a new page of the same profile opens dark.
+      await tab.waitForTimeout(300);
+      await tab.reload();
+      assert.equal(await screen(tab), 'workspace');
+      assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'dark');
+
+      // The host's theme event applies without being stored.
+      await themeEvent(tab, 'light');
+      assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'light');
+      await themeEvent(tab, 'sepia');
+      assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'light');
+      await tab.reload();
+      await screen(tab);
+      assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'dark');
+
+      assert.deepEqual(await tab.evaluate(() => window.__violations), []);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('turns protection on, locks, refuses a wrong passphrase and unlocks with the right one', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      const settings = tab.getByRole('region', { name: 'Settings' });
+      await settings.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
+      assert.deepEqual(await axeViolations(tab), []);
+      await shoot(tab, 'settings-light');
+      await themeEvent(tab, 'dark');
+      await shoot(tab, 'settings-dark');
+      await themeEvent(tab, 'light');
+
+      // The prompt keeps Continue off until both fields agree.
+      await tab.getByRole('switch', { name: 'Password protection' }).click();
+      const prompt = tab.getByRole('dialog', { name: 'Turn on password protection' });
+      await prompt.getByLabel('New passphrase').fill(PASS);
+      await prompt.getByLabel('Repeat passphrase').fill('something else entirely');
+      await prompt.getByText('Passphrases do not match.').waitFor();
+      assert.equal(await prompt.getByRole('button', { name: 'Continue' }).isDisabled(), true);
+      await shoot(tab, 'password-prompt-light');
+      await tab.keyboard.press('Escape');
+      await prompt.waitFor({ state: 'detached' });
+      assert.equal(await tab.getByRole('switch', { name: 'Password protection' }).getAttribute('aria-checked'), 'false');
+      await tab.getByRole('button', { name: 'Back to time' }).click();
+
+      await protect(tab);
+      assert.equal(await screen(tab), 'lock');
+      assert.deepEqual(await axeViolations(tab), []);
+      await shoot(tab, 'lock-light');
+      await tab.getByRole('button', { name: 'Switch colour theme' }).click();
+      await shoot(tab, 'lock-dark');
+      await tab.getByRole('button', { name: 'Switch colour theme' }).click();
+
+      await unlock(tab, 'not the passphrase at all');
+      await tab.getByRole('alert').filter({ hasText: 'Could not unlock. Check your passphrase or restore a valid backup.' }).waitFor();
+      assert.equal(await tab.getByLabel('Passphrase', { exact: true }).inputValue(), '');
+
+      await unlock(tab);
+      assert.equal(await screen(tab), 'workspace');
+      assert.equal(await tab.getByRole('switch', { name: 'Password protection' }).count(), 0);
+
+      // Ctrl+Shift+L locks a protected vault.
+      await tab.keyboard.press('Control+Shift+L');
+      await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
+
+      // Five idle minutes on the app clock lock it too; a key press resets the count.
+      await unlock(tab);
+      await screen(tab);
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(200_000));
+      await tab.keyboard.press('Shift');
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(200_000));
+      await tab.waitForTimeout(1500);
+      assert.equal(await screen(tab), 'workspace');
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(120_000));
+      await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
+
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('exports a backup and restores it after downloading the vault it replaces', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      // An unprotected vault asks for a backup passphrase; cancelling downloads nothing.
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      await tab.getByRole('button', { name: 'Export backup' }).click();
+      const prompt = tab.getByRole('dialog', { name: 'Choose a backup passphrase' });
+      await prompt.getByRole('button', { name: 'Cancel' }).click();
+      await tab.getByRole('status').filter({ hasText: 'Backup cancelled' }).waitFor();
+
+      await tab.getByRole('button', { name: 'Export backup' }).click();
+      await prompt.getByLabel('New passphrase').fill(BACKUP_PASS);
+      await prompt.getByLabel('Repeat passphrase').fill(BACKUP_PASS);
+      const [download] = await Promise.all([
+        tab.waitForEvent('download'),
+        prompt.getByRole('button', { name: 'Continue' }).click(),
+      ]);
+      assert.match(download.suggestedFilename(), /^sarn-time-\d{4}-\d{2}-\d{2}\.velto$/);
+      const backupPath = await download.path();
+      const backup = JSON.parse(await readFile(backupPath, 'utf8'));
+      assert.equal(backup.app, 'time');
+      assert.equal(backup.kdf, 'PBKDF2-SHA256');
+      await tab.getByText('Backup download started. Check that the file was saved.').waitFor();
+
+      // Mark the current vault so the restore is visible: the dark theme.
+      await tab.getByLabel('Colour theme').selectOption('dark');
+      await tab.waitForTimeout(300);
+
+      await tab.getByRole('button', { name: 'Restore backup' }).click();
+      const dialog = tab.getByRole('dialog', { name: 'Restore an encrypted backup' });
+      await dialog.waitFor();
+      assert.deepEqual(await axeViolations(tab), []);
+      await shoot(tab, 'restore-dark');
+
+      // A wrong passphrase fails before anything is written.
+      await dialog.getByLabel('Backup file').setInputFiles(backupPath);
+      await dialog.getByLabel('Backup passphrase').fill('this is not the backup passphrase');
+      await dialog.getByLabel('I understand this replaces the current vault').check();
+      await dialog.getByRole('button', { name: 'Restore backup' }).click();
+      await dialog
+        .getByRole('alert')
+        .filter({ hasText: 'Restore failed. Check the app, passphrase and backup. Your current vault was kept.' })
+        .waitFor({ timeout: 20_000 });
+      assert.equal(await dialog.getByLabel('Backup passphrase').inputValue(), '');
+
+      // The right one: the current vault downloads first (its own backup passphrase), then the page reloads.
+      await dialog.getByLabel('Backup passphrase').fill(BACKUP_PASS);
+      await dialog.getByRole('button', { name: 'Restore backup' }).click();
+      const again = tab.getByRole('dialog', { name: 'Choose a backup passphrase' });
+      await again.getByLabel('New passphrase').fill(BACKUP_PASS);
+      await again.getByLabel('Repeat passphrase').fill(BACKUP_PASS);
+      const [previous] = await Promise.all([
+        tab.waitForEvent('download'),
+        again.getByRole('button', { name: 'Continue' }).click(),
+      ]);
+      assert.match(previous.suggestedFilename(), /^sarn-time-/);
+      await tab.waitForEvent('load', { timeout: 20_000 });
+
+      // The restored vault was unprotected: it opens without a prompt, in its own (light) theme.
+      assert.equal(await screen(tab), 'workspace');
+      assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'light');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('saves before closing, and keeps the window open when saving fails', async () => {
+    const { context, host, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      const stored = () =>
+        tab.evaluate(
+          () =>
+            new Promise((done, fail) => {
+              const request = indexedDB.open('velto-time-v1');
+              request.onerror = () => fail(request.error);
+              request.onsuccess = () => {
+                const db = request.result;
+                const get = db.transaction('vault').objectStore('vault').get('current');
+                get.onsuccess = () => {
+                  db.close();
+                  done(get.result);
+                };
+              };
+            }),
+        );
+      const first = await stored();
+
+      // A pending save (the theme) is stored before the host is asked to close.
+      let storedAtClose = null;
+      host.onClose = async () => {
+        storedAtClose = await stored();
+      };
+      await tab.getByRole('button', { name: 'Switch colour theme' }).click();
+      await tab.getByRole('button', { name: 'Close window' }).click();
+      for (let i = 0; i < 50 && !host.calls.includes('close'); i += 1) await tab.waitForTimeout(100);
+      assert.ok(host.calls.includes('close'));
+      assert.notEqual(storedAtClose, null);
+      assert.notEqual(storedAtClose, first);
+
+      // Another writer changes the vault: the next save fails, and closing is refused with the error.
+      // (A new page: the one above has closed as far as it knows.)
+      host.onClose = null;
+      await tab.reload();
+      await screen(tab);
+      host.calls.length = 0;
+      await tab.evaluate(
+        () =>
+          new Promise((done) => {
+            const request = indexedDB.open('velto-time-v1');
+            request.onsuccess = () => {
+              const db = request.result;
+              const tx = db.transaction('vault', 'readwrite');
+              const store = tx.objectStore('vault');
+              const get = store.get('current');
+              get.onsuccess = () => store.put(`${get.result} `, 'current');
+              tx.oncomplete = () => {
+                db.close();
+                done();
+              };
+            };
+          }),
+      );
+      await tab.getByRole('button', { name: 'Switch colour theme' }).click();
+      await tab.locator('.save-error').waitFor();
+      await tab.getByRole('button', { name: 'Close window' }).click();
+      await tab
+        .getByRole('alert')
+        .filter({ hasText: 'Could not save before closing. Your draft is still open.' })
+        .waitFor();
+      assert.deepEqual(host.calls, []);
+      assert.equal(await tab.locator('.app-shell').getAttribute('inert'), null);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('lays the screens out for a phone', async () => {
+    const { context, open } = await app.profile({ width: 390, height: 780 });
+    try {
+      const tab = await open();
+      await screen(tab);
+      await shoot(tab, 'phone-workspace-light');
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      await tab.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
+      await shoot(tab, 'phone-settings-light');
+      await tab.getByRole('button', { name: 'Switch colour theme' }).click();
+      await shoot(tab, 'phone-settings-dark');
+      await tab.getByRole('button', { name: 'Restore backup' }).click();
+      await shoot(tab, 'phone-restore-dark');
+      await tab.keyboard.press('Escape');
+      await tab.getByRole('button', { name: 'Back to time' }).click();
+      await protect(tab);
+      await shoot(tab, 'phone-lock-dark');
+    } finally {
+      await context.close();
+    }
+  });
+});
