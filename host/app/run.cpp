@@ -49,7 +49,7 @@ int run(int argc, char** argv) {
   const Flags flags = readFlags(argc, argv);
 
   // The `local-only` extension: navigation filter and title-bar script.
-  const NavigationFilter filter{flags.dev};
+  const NavigationFilter filter{flags.dev, shellOriginForms()};
   if (text::kTitlebarScript.empty() || text::kTitlebarTail.empty()) {
     fatal("the title-bar script is missing from this build");
   }
@@ -59,7 +59,8 @@ int run(int argc, char** argv) {
   // the window opens.
   auto built = buildOnWorker([] { return buildAppConfig(kAppFiles, text::kContentSecurityPolicy); });
   if (auto* failure = std::get_if<StartupFailure>(&built)) fatal(failure->message);
-  const AppConfig config = std::move(std::get<AppConfig>(built));
+  AppConfig config = std::move(std::get<AppConfig>(built));
+  config.appOriginForms = shellOriginForms();
 
   const Host host(config, std::string(text::kCloseRequestScript));
   ShellHooks hooks;

@@ -434,6 +434,8 @@ bool GtkShell::start() {
 
 }  // namespace
 
+OriginForms shellOriginForms() { return OriginForms{false}; }
+
 std::unique_ptr<Shell> createShell(const AppConfig& config, ShellHooks hooks, const ShellOptions& options) {
   if (gtk_init_check(nullptr, nullptr) == FALSE) return nullptr;
   auto shell = std::make_unique<GtkShell>(config, std::move(hooks), options);

@@ -54,7 +54,7 @@ bool AppConfig::allowsCommand(std::string_view command, std::string_view label,
   bool allowed = false;
   for (const auto& capability : capabilities) {
     if (!contains(capability.windows, label)) continue;
-    if (capability.local && !isAppOrigin(url)) continue;
+    if (capability.local && !isAppOrigin(url, appOriginForms)) continue;
     for (const auto& granted : capability.permissions) {
       for (const auto& set : permissionSets) {
         for (const auto& permission : set.permissions) {

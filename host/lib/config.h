@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "embedded.h"
+#include "origins.h"
 
 namespace sarn::host {
 
@@ -83,6 +84,8 @@ struct AppConfig {
   std::string devUrl;
   std::string frontendDist;
   const EmbeddedTable* files = nullptr;
+  // The app origin's forms the shell serves (set from the shell backend).
+  OriginForms appOriginForms;
 
   const WindowConfig* window(std::string_view label) const;
   // True when a capability grants `command` to a page in window `label` whose

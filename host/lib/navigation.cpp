@@ -36,6 +36,8 @@ bool NavigationFilter::allows(std::string_view url) const {
     };
     const std::size_t count = devMode ? origins.size() : origins.size() - 1;
     for (std::size_t i = 0; i < count; ++i) {
+      const bool webForm = i == 1 || i == 2;
+      if (webForm && !forms.web) continue;
       if (startsWithNoCase(inner, origins[i])) return true;
     }
     return false;
@@ -49,7 +51,7 @@ bool NavigationFilter::allows(std::string_view url) const {
     return origin->host == kLocalHostName;
   }
   if (origin->scheme == "http" || origin->scheme == "https") {
-    return origin->host == kAppHostName || origin->host == kAssetHostName;
+    return forms.web && (origin->host == kAppHostName || origin->host == kAssetHostName);
   }
   return false;
 }

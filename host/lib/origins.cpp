@@ -63,11 +63,11 @@ std::optional<UrlOrigin> parseOrigin(std::string_view url) {
   return origin;
 }
 
-bool isAppOrigin(std::string_view url) {
+bool isAppOrigin(std::string_view url, OriginForms forms) {
   const auto origin = parseOrigin(url);
   if (!origin || origin->port || origin->hasUserInfo) return false;
   if (origin->scheme == kAppScheme) return origin->host == kLocalHostName;
-  if (origin->scheme == "http" || origin->scheme == "https") return origin->host == kAppHostName;
+  if (origin->scheme == "http" || origin->scheme == "https") return forms.web && origin->host == kAppHostName;
   return false;
 }
 

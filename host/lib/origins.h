@@ -36,8 +36,16 @@ struct UrlOrigin {
 // and for any address holding spaces or control characters.
 std::optional<UrlOrigin> parseOrigin(std::string_view url);
 
-// True when `url` lies on the app origin in one of its three forms, without a
-// port or user info. Asset and blob: addresses are not the app origin.
-bool isAppOrigin(std::string_view url);
+// Which forms of the app origin the running shell serves itself. A shell that
+// serves only its custom scheme (the GTK one) must not take the web forms for
+// its own: there, nothing of ours answers at sarn.localhost, and since every
+// *.localhost name points back to this machine, any local server could.
+struct OriginForms {
+  bool web = true;  // http://sarn.localhost and https://sarn.localhost
+};
+
+// True when `url` lies on the app origin in one of the forms the shell serves,
+// without a port or user info. Asset and blob: addresses are not the app origin.
+bool isAppOrigin(std::string_view url, OriginForms forms = {});
 
 }  // namespace sarn::host

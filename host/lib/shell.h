@@ -94,4 +94,8 @@ class Shell {
 // the window system or the web view runtime cannot be started.
 std::unique_ptr<Shell> createShell(const AppConfig& config, ShellHooks hooks, const ShellOptions& options);
 
+// The forms of the app origin this platform's shell serves. The GTK shell
+// serves only its custom scheme; a WebView2 shell serves the web forms too.
+OriginForms shellOriginForms();
+
 }  // namespace sarn::host

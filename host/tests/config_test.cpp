@@ -90,6 +90,12 @@ TEST(AppConfig, CapabilityGrantsTheFrameCommandToTheMainWindowOnTheAppOrigin) {
     EXPECT_EQ(config.allowsCommand(c.command, c.label, c.url), c.allowed) << c.command << " " << c.label << " " << c.url;
   }
 
+  // Under a shell that serves only its custom scheme, the web forms are no caller of ours.
+  config.appOriginForms = OriginForms{false};
+  EXPECT_TRUE(config.allowsCommand("velto_window", "main", "sarn://localhost/index.html"));
+  EXPECT_FALSE(config.allowsCommand("velto_window", "main", "http://sarn.localhost/"));
+  config.appOriginForms = OriginForms{};
+
   // Granting the deny permission as well refuses the command.
   config.capabilities[0].permissions.push_back("deny-velto-window");
   EXPECT_FALSE(config.allowsCommand("velto_window", "main", "sarn://localhost/index.html"));

@@ -78,5 +78,26 @@ TEST(AppOrigin, ExcludesAssetAndBlobAddresses) {
       << "a backslash ends the authority as in a browser";
 }
 
+TEST(AppOrigin, ShellsServingOnlyTheCustomSchemeRefuseTheWebForms) {
+  // Nothing of ours answers at sarn.localhost under such a shell, and any
+  // local server could: neither the filter nor the caller check may trust it.
+  const OriginForms customOnly{false};
+  const NavigationFilter filter{false, customOnly};
+  struct Case { const char* url; bool allowed; };
+  const Case cases[] = {
+      {"sarn://localhost/index.html", true},
+      {"blob:sarn://localhost/6d0f7c0e", true},
+      {"http://sarn.localhost/index.html", false},
+      {"https://sarn.localhost/", false},
+      {"blob:http://sarn.localhost/6d0f7c0e", false},
+      {"blob:https://sarn.localhost/6d0f7c0e", false},
+      {"http://asset.localhost/picture.png", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(filter.allows(c.url), c.allowed) << c.url;
+    if (c.url[0] != 'b') EXPECT_EQ(isAppOrigin(c.url, customOnly), c.allowed && c.url[0] == 's') << c.url;
+  }
+}
+
 }  // namespace
 }  // namespace sarn::host
