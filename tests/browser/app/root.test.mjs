@@ -35,6 +35,8 @@ async function unlock(tab, passphrase = PASS) {
   await tab.getByRole('button', { name: 'Unlock your space' }).click();
 }
 
+const workspaceShown = (tab) => tab.locator('.app-shell[data-product="time"]').waitFor({ timeout: 20_000 });
+
 describe('application root', () => {
   it('opens straight into an unprotected workspace on first start, and keeps the chosen theme', async () => {
     const { context, open, problems } = await app.profile();
@@ -115,7 +117,7 @@ describe('application root', () => {
       assert.equal(await tab.getByLabel('Passphrase', { exact: true }).inputValue(), '');
 
       await unlock(tab);
-      assert.equal(await screen(tab), 'workspace');
+      await workspaceShown(tab);
       assert.equal(await tab.getByRole('switch', { name: 'Password protection' }).count(), 0);
 
       // Ctrl+Shift+L locks a protected vault.
@@ -124,7 +126,7 @@ describe('application root', () => {
 
       // Five idle minutes on the app clock lock it too; a key press resets the count.
       await unlock(tab);
-      await screen(tab);
+      await workspaceShown(tab);
       await tab.evaluate(() => window.__SARN_CLOCK__.advance(200_000));
       await tab.keyboard.press('Shift');
       await tab.evaluate(() => window.__SARN_CLOCK__.advance(200_000));
@@ -166,7 +168,7 @@ describe('application root', () => {
       await tab.getByText('Backup download started. Check that the file was saved.').waitFor();
 
       // Mark the current vault so the restore is visible: the dark theme.
-      await tab.getByLabel('Colour theme').selectOption('dark');
+      await tab.getByLabel('Colour theme', { exact: true }).selectOption('dark');
       await tab.waitForTimeout(300);
 
       await tab.getByRole('button', { name: 'Restore backup' }).click();
@@ -238,7 +240,7 @@ describe('application root', () => {
       };
       await tab.getByRole('button', { name: 'Switch colour theme' }).click();
       await tab.getByRole('button', { name: 'Close window' }).click();
-      for (let i = 0; i < 50 && !host.calls.includes('close'); i += 1) await tab.waitForTimeout(100);
+      for (let i = 0; i < 50 && storedAtClose === null; i += 1) await tab.waitForTimeout(100);
       assert.ok(host.calls.includes('close'));
       assert.notEqual(storedAtClose, null);
       assert.notEqual(storedAtClose, first);

@@ -1,0 +1,105 @@
+// The Time shell in the built interface: start-up places, the settings
+// location, history positions and the title bar's navigation.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { screen, startApp } from './harness.mjs';
+
+let app;
+
+before(async () => {
+  app = await startApp();
+});
+
+after(async () => {
+  await app?.close();
+});
+
+const hash = (tab) => tab.evaluate(() => location.hash);
+const barButton = (tab, name) => tab.locator(`header.velto-titlebar button[aria-label="${name}"]`);
+
+describe('time shell', () => {
+  it('lands on #/time from an empty hash, "#/" or "#/inbox" without a history entry', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      for (const start of ['/', '/#/', '/#/inbox']) {
+        const tab = await open(start);
+        await screen(tab);
+        await tab.waitForFunction(() => location.hash === '#/time');
+        // The start entry was replaced, not added to: it carries the first position.
+        assert.deepEqual(await tab.evaluate(() => history.state), { orra: 0 }, start);
+        assert.equal(await tab.getByRole('button', { name: 'Back', exact: true }).last().isDisabled(), true);
+        assert.equal(await tab.locator('main[data-page="time"]').count(), 1);
+        await tab.close();
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('follows typed places with a new position, and pushes Back and Forward to the title bar', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open('/#/time');
+      await screen(tab);
+      const nav = tab.getByRole('navigation', { name: 'Time navigation' });
+      const back = nav.getByRole('button', { name: 'Back' });
+      const forward = nav.getByRole('button', { name: 'Forward' });
+      assert.equal(await back.isDisabled(), true);
+      assert.equal(await barButton(tab, 'Back').isDisabled(), true);
+
+      await tab.evaluate(() => {
+        location.hash = '#/time?view=reports';
+      });
+      await tab.getByRole('navigation', { name: 'Time path' }).getByText('Reports').waitFor();
+      assert.equal(await back.isEnabled(), true);
+      assert.equal(await barButton(tab, 'Back').isEnabled(), true);
+
+      await back.click();
+      await tab.waitForFunction(() => location.hash === '#/time');
+      assert.equal(await forward.isEnabled(), true);
+      assert.equal(await barButton(tab, 'Forward').isEnabled(), true);
+      const crumb = tab.getByRole('navigation', { name: 'Time path' }).locator('[aria-current="page"]');
+      assert.equal(await crumb.textContent(), 'Timer');
+
+      // An unknown view keeps the title "Time" and reaches the page unchanged.
+      await tab.evaluate(() => {
+        location.hash = '#/time?view=unknown';
+      });
+      await tab.waitForFunction(() => document.querySelector('[aria-current="page"]')?.textContent === 'Time');
+      assert.equal(await forward.isDisabled(), true);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('opens "#/settings" as the settings panel over the last time place, and Escape or Back to time closes it', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open('/#/time?view=timesheet');
+      await screen(tab);
+      await tab.evaluate(() => {
+        location.hash = '#/settings';
+      });
+      await tab.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
+      assert.equal(await hash(tab), '#/time?view=timesheet');
+      assert.equal(await tab.locator('.work-area').isHidden(), true);
+      assert.equal(await tab.evaluate(() => document.activeElement?.textContent?.trim()), 'Back to time');
+
+      await tab.keyboard.press('Escape');
+      await tab.getByRole('heading', { name: 'Settings', level: 1 }).waitFor({ state: 'detached' });
+      assert.equal(await tab.locator('.work-area').isVisible(), true);
+
+      // Opened from the rail, focus returns to the rail button.
+      const settings = tab.getByRole('button', { name: 'Settings' });
+      await settings.focus();
+      await settings.press('Enter');
+      await tab.getByRole('button', { name: 'Back to time' }).click();
+      assert.equal(await tab.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Settings');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
