@@ -109,6 +109,8 @@ export async function axeViolations(tab, include) {
 /** Writes a screenshot of the page to build/screenshots/. */
 export async function shoot(tab, name) {
   await tab.evaluate(() => document.fonts.ready);
+  // Let colour transitions (a theme switch) finish first.
+  await tab.waitForTimeout(250);
   await tab.screenshot({ path: join(screenshotDir, `${name}.png`) });
 }
 

@@ -299,7 +299,7 @@ describe('application root', () => {
       await tab.keyboard.press('Escape');
       await tab.getByRole('button', { name: 'Back to time' }).click();
       await protect(tab);
-      await shoot(tab, 'phone-lock-dark');
+      await shoot(tab, 'phone-lock-light');
     } finally {
       await context.close();
     }
