@@ -3,7 +3,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "records/op_error.h"
 #include "schemas/text_rules.h"
 #include "vault/state.h"
 #include "vault/vault_error.h"
@@ -38,12 +37,6 @@ std::optional<std::int64_t> entryMoment(std::string_view s) {
 }
 
 }  // namespace
-
-std::string checkInstant(const Json& value, const std::string& field) {
-  if (value.is_string() && entryMoment(value.get_ref<const std::string&>()))
-    return value.get<std::string>();
-  throw OpError("invalid", "A time needs its date, clock and offset", field.empty() ? "at" : field);
-}
 
 namespace {
 

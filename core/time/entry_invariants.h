@@ -1,6 +1,6 @@
 #pragma once
-// Time entries: the instant form of `start` and `end`, and the invariants
-// every vault must keep over its time entries.
+// The invariants every vault keeps over its time entries, checked on every
+// load and before every save.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "json/json.h"
+#include "vault/state.h"
 
 namespace sarn {
-
-class VaultState;
-
-// The value, when it is an instant written "YYYY-MM-DDTHH:MM[:SS]" followed
-// by "+HH:MM", "-HH:MM" or "Z" that names a real calendar day and clock time;
-// otherwise throws OpError invalid
-// "A time needs its date, clock and offset" for `field`.
-std::string checkInstant(const Json& value, const std::string& field = "at");
 
 // The vault invariants over every `timeentry` among `records`; throws
 // VaultError with the first broken rule's message ("Invalid time entry",

@@ -1,5 +1,6 @@
 #include "vault/state.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "records/content_hash.h"
@@ -83,9 +84,13 @@ StatePtr stateFromDocument(const Json& document) {
   std::vector<std::pair<std::string, std::string>> bodies;
   for (const auto& pair : document.at("bodies"))
     bodies.emplace_back(pair.at(0).get<std::string>(), pair.at(1).get<std::string>());
+  // A revision that is not a whole number within range starts the count afresh.
   std::int64_t rev = 0;
   const Json& meta = document.at("meta");
-  if (meta.contains("rev") && meta["rev"].is_number()) rev = meta["rev"].get<std::int64_t>();
+  if (meta.contains("rev") && meta["rev"].is_number()) {
+    const double value = meta["rev"].get<double>();
+    if (value == std::floor(value) && std::abs(value) < 9007199254740992.0) rev = static_cast<std::int64_t>(value);
+  }
   return makeState(records, bodies, rev);
 }
 
