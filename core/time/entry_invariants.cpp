@@ -42,11 +42,6 @@ namespace {
 
 [[noreturn]] void fail(const char* message) { throw VaultError(message); }
 
-const Json* member(const Json& rec, const char* key) {
-  auto it = rec.find(key);
-  return it == rec.end() ? nullptr : &*it;
-}
-
 bool isSet(const Json* v) { return v && !v->is_null(); }
 
 bool isWholeIn(const Json& v, double min, double max) {
@@ -55,49 +50,71 @@ bool isWholeIn(const Json& v, double min, double max) {
   return std::isfinite(d) && std::floor(d) == d && d >= min && d <= max;
 }
 
-void checkEntry(const Json& e, const std::unordered_set<std::string_view>& projects) {
-  const Json* billable = member(e, "billable");
-  const Json* tags = member(e, "tags");
-  const Json* date = member(e, "date");
-  if (!billable || !billable->is_boolean() || !tags || !tags->is_array() || tags->size() > 40)
+// The members the invariants read, found in one pass over the entry.
+struct EntryFields {
+  const Json* billable = nullptr;
+  const Json* tags = nullptr;
+  const Json* date = nullptr;
+  const Json* project = nullptr;
+  const Json* dateTo = nullptr;
+  const Json* start = nullptr;
+  const Json* end = nullptr;
+  const Json* minutes = nullptr;
+  const Json* hours = nullptr;
+
+  explicit EntryFields(const Json& e) {
+    for (const auto& [key, value] : e.get_ref<const Json::object_t&>()) {
+      const Json** slot = nullptr;
+      switch (key.size()) {
+        case 3: if (key == "end") slot = &end; break;
+        case 4: if (key == "tags") slot = &tags; else if (key == "date") slot = &date; break;
+        case 5: if (key == "start") slot = &start; else if (key == "hours") slot = &hours; break;
+        case 6: if (key == "dateTo") slot = &dateTo; break;
+        case 7: if (key == "project") slot = &project; else if (key == "minutes") slot = &minutes; break;
+        case 8: if (key == "billable") slot = &billable; break;
+        default: break;
+      }
+      if (slot) *slot = &value;
+    }
+  }
+};
+
+void checkEntry(const EntryFields& f, const std::unordered_set<std::string_view>& projects) {
+  if (!f.billable || !f.billable->is_boolean() || !f.tags || !f.tags->is_array() || f.tags->size() > 40)
     fail("Invalid time entry");
-  for (const auto& t : *tags)
+  for (const auto& t : *f.tags)
     if (!t.is_string() || !lengthWithin(t.get_ref<const std::string&>(), 0, 80)) fail("Invalid time entry");
-  if (!date || !date->is_string() || !isRealDate(date->get_ref<const std::string&>()))
+  if (!f.date || !f.date->is_string() || !isRealDate(f.date->get_ref<const std::string&>()))
     fail("Invalid time entry");
 
-  const Json* project = member(e, "project");
-  if (isSet(project) && (!project->is_string() || !projects.count(project->get_ref<const std::string&>())))
+  if (isSet(f.project) &&
+      (!f.project->is_string() || !projects.count(f.project->get_ref<const std::string&>())))
     fail("Missing time project");
-  if (billable->get<bool>() && !isSet(project)) fail("Billable time needs a project");
+  if (f.billable->get<bool>() && !isSet(f.project)) fail("Billable time needs a project");
 
-  if (const Json* dateTo = member(e, "dateTo")) {
-    if (!dateTo->is_string() || !isRealDate(dateTo->get_ref<const std::string&>()) ||
-        dateTo->get_ref<const std::string&>() < date->get_ref<const std::string&>())
+  if (f.dateTo) {
+    if (!f.dateTo->is_string() || !isRealDate(f.dateTo->get_ref<const std::string&>()) ||
+        f.dateTo->get_ref<const std::string&>() < f.date->get_ref<const std::string&>())
       fail("Invalid time range");
   }
 
-  const Json* start = member(e, "start");
-  const Json* end = member(e, "end");
-  const Json* minutes = member(e, "minutes");
-  const Json* hours = member(e, "hours");
-  if (start) {
+  if (f.start) {
     std::optional<std::int64_t> from =
-        start->is_string() ? entryMoment(start->get_ref<const std::string&>()) : std::nullopt;
-    if (!from || !end || minutes || hours) fail("Invalid timed entry");
-    if (!end->is_null()) {
+        f.start->is_string() ? entryMoment(f.start->get_ref<const std::string&>()) : std::nullopt;
+    if (!from || !f.end || f.minutes || f.hours) fail("Invalid timed entry");
+    if (!f.end->is_null()) {
       std::optional<std::int64_t> to =
-          end->is_string() ? entryMoment(end->get_ref<const std::string&>()) : std::nullopt;
+          f.end->is_string() ? entryMoment(f.end->get_ref<const std::string&>()) : std::nullopt;
       if (!to || *to <= *from) fail("Invalid time end");
     }
   } else {
-    const bool minutesOk = minutes && isWholeIn(*minutes, 1, 1440);
+    const bool minutesOk = f.minutes && isWholeIn(*f.minutes, 1, 1440);
     bool hoursOk = false;
-    if (hours && hours->is_number()) {
-      double h = hours->get<double>();
+    if (f.hours && f.hours->is_number()) {
+      double h = f.hours->get<double>();
       hoursOk = std::isfinite(h) && h > 0 && h <= 24;
     }
-    if (end || !(minutesOk || hoursOk)) fail("Invalid time duration");
+    if (f.end || !(minutesOk || hoursOk)) fail("Invalid time duration");
   }
 }
 
@@ -120,10 +137,9 @@ void checkTimeEntries(const std::vector<const Json*>& records) {
   }
   int running = 0;
   for (const Json* e : entries) {
-    checkEntry(*e, projects);
-    auto start = e->find("start");
-    auto end = e->find("end");
-    if (start != e->end() && end != e->end() && end->is_null()) ++running;
+    const EntryFields f(*e);
+    checkEntry(f, projects);
+    if (f.start && f.end && f.end->is_null()) ++running;
   }
   if (running > 1) fail("Only one timer can run");
 }

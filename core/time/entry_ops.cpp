@@ -66,7 +66,9 @@ void registerTimeOps(ops::Registry& r) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = ops::addOpFamily(&registerTimeOps);
+const bool registered = ops::addOpFamily(&registerTimeOps);
 }
+
+bool timeOpsRegistered() { return registered; }
 
 }  // namespace sarn::time

@@ -1,0 +1,259 @@
+// What the time views compute: the week sheet and its chart, the report, the
+// CSV export, the entry list's filters and day groups, and split reviews.
+#include <gtest/gtest.h>
+
+#include "records/op_error.h"
+#include "time/instant.h"
+#include "time/page_model.h"
+#include "time/views.h"
+#include "time_fixtures.h"
+
+namespace sarn::time {
+namespace {
+
+using namespace sarn::timetest;
+
+std::int64_t at(const std::string& instant) { return *momentOf(instant); }
+
+const char* kMonday = "2026-10-19";
+
+TEST(WeekSheet, ChartBarsFloorAtTwoAndDivideByAtLeastAnHour) {
+  struct Case {
+    const char* name;
+    std::vector<Json> entries;
+    std::array<double, 7> heights;
+  } cases[] = {
+      {"empty week", {}, {0, 0, 0, 0, 0, 0, 0}},
+      {"only Wednesday", {duration("w", "2026-10-21", 90)}, {2, 2, 100, 2, 2, 2, 2}},
+      {"biggest day 30 minutes", {duration("w", "2026-10-21", 30)}, {2, 2, 50, 2, 2, 2, 2}},
+      {"one minute beside 600",
+       {duration("a", "2026-10-19", 1), duration("b", "2026-10-20", 600)},
+       {2, 100, 2, 2, 2, 2, 2}},
+  };
+  for (const auto& c : cases) {
+    auto state = stateOf(c.entries);
+    EXPECT_EQ(chartHeights(weekSheet(*state, kMonday, std::nullopt)), c.heights) << c.name;
+  }
+}
+
+TEST(WeekSheet, GroupsByProjectAndPutsNoProjectRowsLast) {
+  Json gone = duration("g", "2026-10-20", 30, "x", "project:deleted");
+  Json archived = project("old", nullptr, "Old work");
+  archived["archived"] = "2026-10-01T00:00:00";
+  auto state = stateOf({project("small"), project("big"), archived,
+                        duration("n", "2026-10-19", 500),  // no project: largest, still last
+                        duration("s", "2026-10-19", 30, "x", "project:small"), gone,
+                        duration("b", "2026-10-22", 120, "x", "project:big"),
+                        duration("o", "2026-10-25", 60, "x", "project:old"),
+                        duration("out", "2026-10-26", 60, "x", "project:small")});
+  const WeekSheet s = weekSheet(*state, kMonday, std::nullopt);
+  ASSERT_EQ(s.rows.size(), 5u);
+  EXPECT_EQ(s.rows[0].name, "Project big");
+  EXPECT_EQ(s.rows[1].name, "Old work");  // archived projects keep their title here
+  EXPECT_EQ(s.rows[2].name, "Project small");
+  EXPECT_EQ(s.rows[3].name, "No project");
+  EXPECT_EQ(s.rows[3].total, 500);
+  EXPECT_EQ(s.rows[4].name, "No project");  // the deleted project: a row of its own
+  EXPECT_EQ(s.rows[4].color, "gray");
+  EXPECT_TRUE(s.rows[4].project.empty());
+  EXPECT_EQ(s.totals[0], 530);
+  EXPECT_EQ(s.total, 500 + 30 + 30 + 120 + 60);
+  EXPECT_EQ(s.days[6], "2026-10-25");
+}
+
+TEST(WeekSheet, RunningTimeGrowsWithEachTickAndCanReorderRows) {
+  auto state = stateOf({project("a"), project("b"),
+                        duration("a1", "2026-10-19", 60, "x", "project:a"),
+                        timed("run", "2026-10-19T10:00:00+02:00", nullptr, "x", "project:b")});
+  const WeekSheet early = weekSheet(*state, kMonday, at("2026-10-19T10:30:00+02:00"));
+  ASSERT_EQ(early.rows.size(), 2u);
+  EXPECT_EQ(early.rows[0].name, "Project a");
+  EXPECT_EQ(early.total, 90);
+  const WeekSheet later = weekSheet(*state, kMonday, at("2026-10-19T11:30:00+02:00"));
+  EXPECT_EQ(later.rows[0].name, "Project b");
+  EXPECT_EQ(later.rows[0].total, 90);
+  EXPECT_EQ(later.total, 150);
+  EXPECT_EQ(weekSheet(*state, kMonday, std::nullopt).rows.size(), 1u);  // 0 minutes are skipped
+}
+
+TEST(Report, FiltersTotalsAndProjectGroups) {
+  Json archivedEntry = duration("arch", "2026-10-20", 999, "x", "project:a");
+  archivedEntry["archived"] = "2026-10-21T00:00:00";
+  Json tagged = duration("t", "2026-10-21", 15, "Design", "project:b");
+  tagged["tags"] = Json::array({"Client-X"});
+  tagged["billable"] = true;
+  auto state = stateOf({project("a", 5000), project("b"), archivedEntry, tagged,
+                        duration("a1", "2026-10-19", 60, "Review", "project:a"),
+                        duration("gone", "2026-10-19", 10, "x", "project:deleted"),
+                        duration("none", "2026-10-22", 5, "x"),
+                        duration("late", "2026-10-26", 60, "x", "project:a"),
+                        timed("run", "2026-10-19T10:00:00+02:00", nullptr, "Live", "project:b", true)});
+  const auto now = at("2026-10-19T10:20:00+02:00");
+
+  const Report all = reportFor(*state, "2026-10-19", "2026-10-25", now);
+  EXPECT_EQ(all.rows.size(), 5u);
+  EXPECT_EQ(all.total, 15 + 60 + 10 + 5 + 20);
+  EXPECT_EQ(all.billable, 35);
+  ASSERT_EQ(all.projects.size(), 4u);
+  EXPECT_EQ(all.projects[0].name, "Project a");
+  EXPECT_EQ(all.projects[1].name, "Project b");
+  EXPECT_EQ(all.projects[1].minutes, 35);
+  EXPECT_EQ(all.projects[1].count, 2u);
+  EXPECT_EQ(all.projects[2].name, "Missing project");
+  EXPECT_EQ(all.projects[3].name, "No project");
+  EXPECT_EQ(all.projects[3].id, "");
+
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* project;
+    const char* query;
+    std::size_t rows;
+  } cases[] = {
+      {"project filter", "2026-10-19", "2026-10-25", "project:a", "", 1},
+      {"query on tags, any case", "2026-10-19", "2026-10-25", "", "client-x", 1},
+      {"query on description", "2026-10-19", "2026-10-25", "", "REVIEW", 1},
+      {"one day", "2026-10-26", "2026-10-26", "", "", 1},
+      {"from after to", "2026-10-20", "2026-10-19", "", "", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(reportFor(*state, c.from, c.to, now, c.project, c.query).rows.size(), c.rows) << c.name;
+}
+
+TEST(Csv, QuotesEveryFieldAndGuardsFormulas) {
+  Json formula = duration("f", "2026-10-19", 30, "=SUM(A1)", "project:a");
+  formula["tags"] = Json::array({"one", "-two"});
+  formula["billable"] = true;
+  Json hours = duration("h", "2026-10-19", 0, "say \"hi\"");
+  hours.erase("minutes");
+  hours["hours"] = 1.33;
+  auto state = stateOf({project("a", 1000), formula, hours,
+                        timed("r", "2026-10-19T09:00:00+02:00", nullptr, "+1 tab\tin", "project:gone")});
+  const Report r = reportFor(*state, "2026-10-19", "2026-10-19", at("2026-10-19T09:30:20+02:00"));
+  const std::string csv = entriesCsv(r.rows, *state, at("2026-10-19T09:30:20+02:00"));
+  EXPECT_EQ(csv,
+            "Date,Description,Project,Tags,Billable,Minutes,Start,End\r\n"
+            "\"2026-10-19\",\"'=SUM(A1)\",\"Project a\",\"one; -two\",\"Yes\",\"30\",\"\",\"\"\r\n"
+            "\"2026-10-19\",\"say \"\"hi\"\"\",\"\",\"\",\"No\",\"79.80000000000001\",\"\",\"\"\r\n"
+            "\"2026-10-19\",\"'+1 tab\tin\",\"\",\"\",\"No\",\"30\",\"2026-10-19T09:00:00+02:00\",\"\"");
+  EXPECT_EQ(entriesCsv({}, *state, std::nullopt), "Date,Description,Project,Tags,Billable,Minutes,Start,End");
+  EXPECT_EQ(csvFileName("2026-10-19", "2026-10-25"), "time-2026-10-19-2026-10-25.csv");
+}
+
+TEST(EntryList, FiltersByProjectAndQueryAndGroupsByDay) {
+  Json tagged = duration("t", "2026-10-20", 15, "Design", "project:a");
+  tagged["tags"] = Json::array({"Čaj"});
+  auto state = stateOf({project("a"), project("b"), tagged,
+                        timed("x1", "2026-10-21T09:00:00+02:00", "2026-10-21T10:00:00+02:00", "X", "project:a"),
+                        timed("x2", "2026-10-21T11:00:00+02:00", "2026-10-21T12:00:00+02:00", "Y", "project:b"),
+                        duration("x3", "2026-10-21", 5, "Z", "project:a"),
+                        timed("run", "2026-10-19T08:00:00+02:00", nullptr, "R", "project:a")});
+  EXPECT_EQ(filteredEntries(*state, {"", "", ""}).size(), 5u);
+  EXPECT_EQ(filteredEntries(*state, {"", "project:b", ""}).size(), 1u);
+  EXPECT_EQ(filteredEntries(*state, {"project:a", "project:b", ""}).size(), 4u);  // the selected project wins
+  EXPECT_EQ(filteredEntries(*state, {"", "", "čAJ"}).size(), 1u);
+
+  const auto groups = groupByDay(filteredEntries(*state, {"project:a", "", ""}));
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].day, "2026-10-19");  // the running entry first
+  EXPECT_EQ(groups[1].day, "2026-10-21");
+  ASSERT_EQ(groups[1].rows.size(), 2u);
+  EXPECT_EQ((*groups[1].rows[0])["id"], "timeentry:x1");  // a start sorts after no start
+  EXPECT_EQ(groups[2].day, "2026-10-20");
+
+  EXPECT_EQ(todayTotal(*state, "2026-10-19", at("2026-10-19T08:10:00+02:00")), 10);
+  EXPECT_EQ(projectMinutes(*state, "project:a", at("2026-10-19T08:10:00+02:00")), 15 + 60 + 5 + 10);
+}
+
+TEST(ProjectNames, EachPlaceNamesAbsentArchivedAndDeletedProjects) {
+  Json archived = project("old", nullptr, "Old");
+  archived["archived"] = "2026-10-01T00:00:00";
+  auto state = stateOf({project("a", nullptr, "Acme"), archived});
+  auto entry = [](const char* p) { return duration("e", "2026-10-19", 5, "x", p); };
+  struct Case {
+    const char* project;
+    const char* list;
+    const char* sheet;
+    const char* report;
+    const char* csv;
+  } cases[] = {
+      {"", "No project", "No project", "No project", ""},
+      {"project:a", "Acme", "Acme", "Acme", "Acme"},
+      {"project:old", "Missing project", "Old", "Old", "Old"},
+      {"project:gone", "Missing project", "No project", "Missing project", ""},
+  };
+  for (const auto& c : cases) {
+    const Json e = entry(c.project);
+    EXPECT_EQ(projectName(e, *state, NamePlace::List), c.list) << c.project;
+    EXPECT_EQ(projectName(e, *state, NamePlace::Timesheet), c.sheet) << c.project;
+    EXPECT_EQ(projectName(e, *state, NamePlace::Report), c.report) << c.project;
+    EXPECT_EQ(projectName(e, *state, NamePlace::Csv), c.csv) << c.project;
+  }
+}
+
+TEST(Splits, PlanFingerprintAndEstimate) {
+  auto state = stateOf({project("a", 6000), project("b", 12000)});
+  Json entry = timed("s", "2026-10-19T09:00:00+02:00", "2026-10-19T11:00:00+02:00", "x", "project:a", true);
+  const SplitPlan plan = splitPlan(entry, "2026-10-19T10:00:30+02:00");
+  EXPECT_EQ(plan.first.end, "2026-10-19T10:00:30+02:00");
+  EXPECT_DOUBLE_EQ(plan.first.minutes, 60.5);
+  EXPECT_DOUBLE_EQ(plan.second.minutes, 59.5);
+  EXPECT_EQ(plan.total, 120);
+
+  EXPECT_EQ(rateFingerprint(*state, entry, std::nullopt), "[\"project:a\",6000,\"project:a\",6000]");
+  EXPECT_EQ(rateFingerprint(*state, entry, "project:b"), "[\"project:a\",6000,\"project:b\",12000]");
+  const SplitEstimate est = splitEstimate(*state, entry, "2026-10-19T10:00:30+02:00", "project:b");
+  EXPECT_EQ(est.beforeMinutes, 120);
+  EXPECT_EQ(est.afterMinutes, 61 + 60);  // each half rounds up
+  EXPECT_EQ(est.before, 12000);
+  EXPECT_EQ(est.after, 6100 + 12000);
+
+  struct Refusal {
+    const char* name;
+    Json entry;
+    const char* at;
+    const char* message;
+  } refusals[] = {
+      {"at the start", entry, "2026-10-19T09:00:00+02:00", "The split must be strictly inside the recorded interval."},
+      {"at the end", entry, "2026-10-19T11:00:00+02:00", "The split must be strictly inside the recorded interval."},
+      {"bad offset", entry, "2026-10-19T10:00:00+14:30", "Use a UTC offset such as +02:00, from -14:00 to +14:00."},
+      {"running", timed("r", "2026-10-19T09:00:00+02:00", nullptr), "2026-10-19T10:00:00+02:00",
+       "Choose an active, stopped timed session without an invoice or legacy duration override."},
+      {"on an invoice", [&] { Json e = entry; e["invoice"] = "invoice:x"; return e; }(), "2026-10-19T10:00:00+02:00",
+       "Choose an active, stopped timed session without an invoice or legacy duration override."},
+  };
+  for (const auto& r : refusals) {
+    try {
+      splitPlan(r.entry, r.at);
+      ADD_FAILURE() << r.name;
+    } catch (const OpError& e) {
+      EXPECT_EQ(e.message, r.message) << r.name;
+    }
+  }
+}
+
+TEST(PageModel, TextsOfTheReviewAndTheSplitReview) {
+  auto state = stateOf({project("a", 6000),
+                        timed("a", "2026-10-19T09:00:00+02:00", "2026-10-19T10:00:00+02:00", "Alpha", "project:a"),
+                        timed("b", "2026-10-19T10:30:00+02:00", "2026-10-19T11:00:00+02:00", "", "project:a"),
+                        timed("c", "2026-10-19T10:45:00+02:00", "2026-10-19T10:50:00+02:00", "Gamma")});
+  PageParams p = PageParams::fromJson(Json::object({{"today", "2026-10-21"}}));
+  const Json review = timeReview(*state, p);
+  const Json& r = review["review"];
+  EXPECT_EQ(r["gaps"][0]["text"], "2026-10-19 \u00b7 10:00:00+02:00 \u2192 10:30:00+02:00 \u00b7 30 min ");
+  EXPECT_EQ(r["overlaps"][0]["text"], "Untitled / Gamma \u00b7 5 min overlapping ");
+  EXPECT_EQ(r["missing"][0]["text"], "Gamma \u00b7 2026-10-19");
+  EXPECT_EQ(r["missingHeading"], "Missing projects \u00b7 1");
+  EXPECT_EQ(review["split"]["candidates"][0]["label"], "2026-10-19 \u00b7 Alpha \u00b7 09:00\u201310:00");
+
+  const Json split = splitReview(*state, p, "timeentry:b", "2026-10-19T10:40", "+02:00", "");
+  EXPECT_EQ(split["first"], "First: 2026-10-19T10:30:00+02:00 \u2192 2026-10-19T10:40:00+02:00 \u00b7 10 minutes");
+  EXPECT_EQ(split["overlaps"], 1);
+  EXPECT_EQ(split["expected"], stringify(*state->record("timeentry:b")));
+  EXPECT_EQ(splitReview(*state, p, "timeentry:zz", "2026-10-19T10:40", "+02:00", "")["error"],
+            "Choose a completed timed session");
+}
+
+}  // namespace
+}  // namespace sarn::time

@@ -1,0 +1,391 @@
+#include "time/page_model.h"
+
+#include "records/op_error.h"
+#include "text/dates.h"
+#include "text/durations.h"
+#include "text/instants.h"
+#include "text/money.h"
+#include "time/instant.h"
+#include "time/views.h"
+
+namespace sarn::time {
+namespace {
+
+const char* const kDot = " \u00b7 ";
+
+std::string orUntitled(const Json& entry, const char* fallback = "Untitled session") {
+  std::string desc = textOf(entry, "desc");
+  return desc.empty() ? fallback : desc;
+}
+
+std::string tagsJoined(const Json& entry, const char* sep) {
+  std::string out;
+  if (const Json* tags = fieldOf(entry, "tags"); tags && tags->is_array())
+    for (const auto& t : *tags) {
+      if (!out.empty()) out += sep;
+      if (t.is_string()) out += t.get<std::string>();
+    }
+  return out;
+}
+
+std::string colorOf(const VaultState& state, const Json& entry) {
+  const Json* rec = state.record(textOf(entry, "project"));
+  return rec ? textOf(*rec, "color") : std::string();
+}
+
+// Project, tags and billable flag as the composer and the rows show them.
+std::string metaLine(const VaultState& state, const Json& entry) {
+  std::string line = projectName(entry, state, NamePlace::List);
+  const std::string tags = tagsJoined(entry, ", ");
+  if (!tags.empty()) line += kDot + tags;
+  if (isBillable(entry)) line += " \u00b7 Billable";
+  return line;
+}
+
+Json projectOption(const Json& p) {
+  return Json::object({{"id", textOf(p, "id")}, {"title", textOf(p, "title")}, {"color", textOf(p, "color")}});
+}
+
+Json entryRow(const VaultState& state, const Json& entry, Now now) {
+  const bool running = isRunning(entry);
+  std::string range = "\u2014";
+  if (has(entry, "start")) range = clockPart(textOf(entry, "start")) + "\u2013" + (running ? "" : clockPart(textOf(entry, "end")));
+  std::string duration;
+  auto elapsed = elapsedMs(entry);
+  if (elapsed && *elapsed < 60000) duration = elapsedText(static_cast<double>(*elapsed) / 1000.0);
+  else duration = clockDuration(entryMinutes(entry, now));
+  const std::string desc = textOf(entry, "desc");
+  Json row = Json::object();
+  row["id"] = textOf(entry, "id");
+  row["title"] = orUntitled(entry);
+  row["project"] = has(entry, "project") ? Json(textOf(entry, "project")) : Json();
+  row["projectName"] = projectName(entry, state, NamePlace::List);
+  row["color"] = colorOf(state, entry);
+  row["tags"] = fieldOf(entry, "tags") && entry["tags"].is_array() ? entry["tags"] : Json::array();
+  row["billable"] = isBillable(entry);
+  row["meta"] = metaLine(state, entry);
+  row["range"] = range;
+  row["minutes"] = entryMinutes(entry, now);
+  row["duration"] = duration;
+  row["running"] = running;
+  row["continueLabel"] = "Continue " + (desc.empty() ? std::string("session") : desc);
+  row["deleteLabel"] = "Delete " + (desc.empty() ? std::string("entry") : desc);
+  return row;
+}
+
+std::string reviewMinutes(double minutes) { return twoDecimals(minutes) + " min"; }
+
+std::vector<std::string> activeProjectIds(const VaultState& state) {
+  std::vector<std::string> ids;
+  for (const auto& p : activeProjects(state)) ids.push_back(textOf(*p, "id"));
+  return ids;
+}
+
+EntryFilter filterOf(const PageParams& p) { return EntryFilter{p.selectedProject, p.projectFilter, p.query}; }
+
+}  // namespace
+
+PageParams PageParams::fromJson(const Json& j) {
+  PageParams p;
+  auto text = [&j](const char* key) { return j.is_object() ? textOf(j, key) : std::string(); };
+  if (!text("view").empty()) p.view = text("view");
+  p.selectedProject = text("selectedProject");
+  p.projectFilter = text("projectFilter");
+  p.query = text("query");
+  p.today = text("today");
+  if (!isValidDate(p.today)) throw OpError("invalid", "Bad date", "today");
+  p.week = text("week").empty() ? weekStart(p.today) : weekStart(text("week"));
+  p.from = text("from").empty() ? weekStart(p.today) : text("from");
+  p.to = text("to").empty() ? p.today : text("to");
+  return p;
+}
+
+Json runningView(const VaultState& state, Now now) {
+  RecordPtr running = runningEntry(state);
+  if (!running) return Json();
+  const Json& e = *running;
+  const std::string start = textOf(e, "start");
+  double seconds = 0;
+  if (auto s = momentOf(start); s && now) seconds = std::max<double>(0, static_cast<double>((*now - *s) / 1000));
+  Json out = Json::object();
+  out["id"] = textOf(e, "id");
+  out["heading"] = orUntitled(e);
+  out["elapsedSeconds"] = seconds;
+  out["elapsed"] = elapsedText(seconds);
+  out["line"] = metaLine(state, e) + " \u00b7 Running since " + datePart(start) + " at " + clockPart(start);
+  out["entry"] = e;
+  return out;
+}
+
+Json weekSection(const VaultState& state, const std::string& week, const std::string& today, Now now) {
+  const WeekSheet sheet = weekSheet(state, week, now);
+  const auto heights = chartHeights(sheet);
+  Json days = Json::array();
+  for (std::size_t d = 0; d < 7; ++d) {
+    const std::string& date = sheet.days[d];
+    days.push_back(Json::object({{"date", date},
+                                 {"weekday", weekday(date)},
+                                 {"dayOfMonth", date.substr(8, 2)},
+                                 {"minutes", sheet.totals[d]},
+                                 {"text", sheet.totals[d] == 0 ? std::string("\u2013") : clockDuration(sheet.totals[d])},
+                                 {"sheetText", clockDuration(sheet.totals[d])},
+                                 {"height", heights[d]},
+                                 {"today", date == today}}));
+  }
+  Json rows = Json::array();
+  for (const auto& r : sheet.rows) {
+    Json cells = Json::array();
+    for (double m : r.days) cells.push_back(m == 0 ? std::string("\u2013") : clockDuration(m));
+    rows.push_back(Json::object({{"project", r.project.empty() ? Json() : Json(r.project)},
+                                 {"name", r.name},
+                                 {"color", r.color},
+                                 {"days", r.days},
+                                 {"cells", cells},
+                                 {"total", r.total},
+                                 {"totalText", clockDuration(r.total)},
+                                 {"billable", r.billable}}));
+  }
+  const bool current = week == weekStart(today);
+  Json out = Json::object();
+  out["week"] = week;
+  out["isCurrentWeek"] = current;
+  out["title"] = current ? Json("This week") : Json();
+  out["previous"] = addDays(week, -7);
+  out["next"] = addDays(week, 7);
+  out["days"] = days;
+  out["rows"] = rows;
+  out["total"] = sheet.total;
+  out["totalText"] = clockDuration(sheet.total);
+  return out;
+}
+
+Json reportSection(const VaultState& state, const PageParams& p, Now now) {
+  Json out = Json::object();
+  const bool badRange = p.from > p.to;
+  out["from"] = p.from;
+  out["to"] = p.to;
+  out["rangeError"] = badRange ? Json("Choose an end date on or after the start.") : Json();
+  const Report r = reportFor(state, p.from, p.to, now, p.projectFilter, p.query);
+  out["count"] = r.rows.size();
+  out["total"] = r.total;
+  out["billable"] = r.billable;
+  out["totalText"] = clockDuration(r.total);
+  out["billableText"] = clockDuration(r.billable);
+  Json groups = Json::array();
+  for (const auto& g : r.projects)
+    groups.push_back(Json::object({{"id", g.id},
+                                   {"name", g.name},
+                                   {"minutes", g.minutes},
+                                   {"billable", g.billable},
+                                   {"count", g.count},
+                                   {"text", clockDuration(g.minutes)},
+                                   {"width", r.total == 0 ? 0.0 : g.minutes / r.total * 100}}));
+  out["projects"] = groups;
+  out["empty"] = groups.empty() ? Json::object({{"title", "Your perspective starts here."},
+                                                {"text", "Track a session or log past time to see a breakdown by project."}})
+                                : Json();
+  out["exportEnabled"] = !r.rows.empty();
+  out["fileName"] = csvFileName(p.from, p.to);
+  return out;
+}
+
+Json projectsSection(const VaultState& state, Now now) {
+  const auto& projects = activeProjects(state);
+  Json rows = Json::array();
+  for (const auto& p : projects) {
+    const std::string id = textOf(*p, "id");
+    const double minutes = projectMinutes(state, id, now);
+    rows.push_back(Json::object({{"id", id},
+                                 {"title", textOf(*p, "title")},
+                                 {"color", textOf(*p, "color")},
+                                 {"href", "#/time?view=projects&project=" + encodeUriComponent(id)},
+                                 {"minutes", minutes},
+                                 {"total", clockDuration(minutes)}}));
+  }
+  Json out = Json::object();
+  out["heading"] = "Projects";
+  out["count"] = projects.size();
+  out["countText"] = std::to_string(projects.size()) + " total";
+  out["rows"] = rows;
+  out["empty"] = projects.empty()
+                     ? Json::object({{"title", "A place for each kind of work."},
+                                     {"text", "Create your first project to organise entries and compare where your time goes."}})
+                     : Json();
+  return out;
+}
+
+Json entriesSection(const VaultState& state, const PageParams& p, Now now) {
+  const auto& filtered = filteredEntries(state, filterOf(p));
+  std::vector<RecordPtr> listed;
+  if (!p.selectedProject.empty()) {
+    listed = filtered;
+  } else {
+    const std::string last = addDays(p.week, 6);
+    for (const auto& e : filtered) {
+      const std::string_view date = viewOf(*e, "date");
+      if (date >= p.week && date <= last && !isRunning(*e)) listed.push_back(e);
+    }
+  }
+  Json out = Json::object();
+  if (!p.selectedProject.empty()) {
+    const Json* rec = state.record(p.selectedProject);
+    const bool usable = rec && textOf(*rec, "type") == "project" && !isArchived(*rec);
+    const double total = projectMinutes(state, p.selectedProject, now);
+    out["heading"] = usable ? textOf(*rec, "title") : std::string("Project entries");
+    out["total"] = total;
+    out["totalText"] = clockDuration(total) + " total";
+  } else {
+    out["heading"] = "Time entries";
+  }
+  Json groups = Json::array();
+  for (const auto& g : groupByDay(listed)) {
+    double minutes = 0;
+    Json rows = Json::array();
+    for (const auto& e : g.rows) {
+      minutes += entryMinutes(*e, now);
+      rows.push_back(entryRow(state, *e, now));
+    }
+    groups.push_back(Json::object({{"day", g.day}, {"minutes", minutes}, {"total", clockDuration(minutes)}, {"rows", rows}}));
+  }
+  out["groups"] = groups;
+  if (groups.empty()) {
+    const bool any = !recordsOfType(state, std::string(kEntryType)).empty();
+    out["empty"] = Json::object(
+        {{"title", any ? "A little room in your week." : "Start with a moment."},
+         {"text", any ? "No completed entries match this week and these filters."
+                      : "Start your first timer, or add time you\u2019ve already spent. Your days will take shape here."}});
+  } else {
+    out["empty"] = Json();
+  }
+  return out;
+}
+
+Json timePage(const VaultState& state, const PageParams& p, Now now) {
+  Json out = Json::object();
+  Json options = Json::array();
+  for (const auto& proj : activeProjects(state)) options.push_back(projectOption(*proj));
+  out["activeProjects"] = options;
+  out["running"] = runningView(state, now);
+  const double today = todayTotal(state, p.today, now);
+  out["todayTotal"] = today;
+  out["todayText"] = clockDuration(today);
+  const bool narrowed = !p.selectedProject.empty();
+  out["composer"] = p.view != "timesheet" && p.view != "projects";
+  out["week"] = !narrowed && (p.view == "timer" || p.view == "timesheet") ? weekSection(state, p.week, p.today, now) : Json();
+  out["report"] = p.view == "reports" ? reportSection(state, p, now) : Json();
+  out["projects"] = p.view == "projects" && !narrowed ? projectsSection(state, now) : Json();
+  out["entries"] = p.view != "reports" && !(p.view == "projects" && !narrowed) ? entriesSection(state, p, now) : Json();
+  return out;
+}
+
+Json timeReview(const VaultState& state, const PageParams& p) {
+  std::string from, to;
+  if (p.view == "reports") from = p.from, to = p.to;
+  else if (!p.selectedProject.empty()) from = "0001-01-01", to = "9999-12-31";
+  else from = p.week, to = addDays(p.week, 6);
+  const auto& entries = filteredEntries(state, filterOf(p));
+  const Review r = reviewRange(entries, from, to, activeProjectIds(state));
+
+  Json unassigned = Json::array();
+  for (const auto& e : r.unassigned) {
+    std::string text = orUntitled(*e) + kDot + textOf(*e, "date");
+    if (has(*e, "project")) text += " \u00b7 Project unavailable";
+    unassigned.push_back(Json::object({{"id", textOf(*e, "id")}, {"text", text}}));
+  }
+  Json overlaps = Json::array();
+  for (const auto& o : r.overlaps)
+    overlaps.push_back(Json::object(
+        {{"earlier", textOf(*o.earlier, "id")},
+         {"later", textOf(*o.later, "id")},
+         {"minutes", o.minutes},
+         {"text", orUntitled(*o.earlier, "Untitled") + " / " + orUntitled(*o.later, "Untitled") + kDot +
+                      reviewMinutes(o.minutes) + " overlapping "},
+         {"action", "Review later entry"}}));
+  Json gaps = Json::array();
+  for (const auto& g : r.gaps)
+    gaps.push_back(Json::object(
+        {{"earlier", textOf(*g.earlier, "id")},
+         {"later", textOf(*g.later, "id")},
+         {"minutes", g.minutes},
+         {"text", textOf(*g.earlier, "date") + kDot + clockAndOffset(textOf(*g.earlier, "end")) + " \u2192 " +
+                      clockAndOffset(textOf(*g.later, "start")) + kDot + reviewMinutes(g.minutes) + " "},
+         {"action", "Review earlier entry"}}));
+
+  Json review = Json::object();
+  review["from"] = from;
+  review["to"] = to;
+  review["title"] = "Review gaps, overlaps & missing projects";
+  review["intro"] = from + " \u2013 " + to +
+                    ". Gaps are only the spaces between completed timed entries attributed to the same start date. "
+                    "They do not prove that work was missed.";
+  review["excluded"] = std::to_string(r.manual) + " duration-only entries and " + std::to_string(r.running) +
+                       " running entries are excluded from gap/overlap calculations. No activity is monitored or "
+                       "inferred.";
+  review["manual"] = r.manual;
+  review["runningCount"] = r.running;
+  review["missingHeading"] = "Missing projects \u00b7 " + std::to_string(r.unassigned.size());
+  review["missing"] = unassigned;
+  review["overlapsHeading"] = "Overlaps \u00b7 " + std::to_string(r.overlaps.size());
+  review["overlaps"] = overlaps;
+  review["gapsHeading"] = "Gaps \u00b7 " + std::to_string(r.gaps.size());
+  review["gaps"] = gaps;
+  review["footer"] =
+      "Nothing changes until you edit and save an entry. Recorded offsets and original durations remain unchanged "
+      "by this review.";
+
+  Json candidates = Json::array();
+  for (const auto& e : entries) {
+    if (!splittable(*e)) continue;
+    candidates.push_back(Json::object(
+        {{"id", textOf(*e, "id")},
+         {"label", textOf(*e, "date") + kDot + orUntitled(*e, "Untitled") + kDot + clockPart(textOf(*e, "start")) +
+                       "\u2013" + clockPart(textOf(*e, "end"))}}));
+  }
+  return Json::object({{"review", review}, {"split", Json::object({{"candidates", candidates}})}});
+}
+
+Json splitReview(const VaultState& state, const PageParams& p, const std::string& id, const std::string& local,
+                 const std::string& offset, const std::string& project) {
+  try {
+    const auto& entries = filteredEntries(state, filterOf(p));
+    RecordPtr entry;
+    for (const auto& e : entries)
+      if (textOf(*e, "id") == id) entry = e;
+    if (!entry) throw OpError("invalid", "Choose a completed timed session");
+    const std::string at = joinLocalAndOffset(local, offset);
+    const std::optional<std::string> second = project.empty() ? std::nullopt : std::optional<std::string>(project);
+    const SplitPlan plan = splitPlan(*entry, at);
+    const std::string rates = rateFingerprint(state, *entry, second);
+    const SplitEstimate est = splitEstimate(state, *entry, at, second);
+    const std::size_t overlapping = overlapCount(entries, *entry);
+    Json out = Json::object();
+    out["id"] = id;
+    out["at"] = at;
+    out["expected"] = entryJsonText(*entry);
+    out["rates"] = rates;
+    out["project"] = second ? Json(*second) : Json();
+    out["plan"] = Json::object(
+        {{"first", {{"start", plan.first.start}, {"end", plan.first.end}, {"minutes", plan.first.minutes}}},
+         {"second", {{"start", plan.second.start}, {"end", plan.second.end}, {"minutes", plan.second.minutes}}},
+         {"total", plan.total}});
+    out["estimate"] = Json::object({{"beforeMinutes", est.beforeMinutes},
+                                    {"afterMinutes", est.afterMinutes},
+                                    {"before", est.before},
+                                    {"after", est.after}});
+    out["overlaps"] = overlapping;
+    out["first"] = "First: " + plan.first.start + " \u2192 " + plan.first.end + kDot + numberText(plan.first.minutes) + " minutes";
+    out["second"] = "Second: " + plan.second.start + " \u2192 " + plan.second.end + kDot +
+                    numberText(plan.second.minutes) + " minutes";
+    out["total"] = "Total: " + numberText(plan.total) + " minutes. " + std::to_string(overlapping) +
+                   " other sessions overlap the original interval; splitting does not remove these overlaps. "
+                   "Reported minutes (rounded per session): " +
+                   numberText(est.beforeMinutes) + " before \u2192 " + numberText(est.afterMinutes) +
+                   " after. Billable estimate: " + moneyText(est.before) + " before \u2192 " + moneyText(est.after) +
+                   " after. Rounding and project rates can change the estimate; exact elapsed instants stay intact.";
+    return out;
+  } catch (const OpError& e) {
+    return Json::object({{"error", e.message}});
+  }
+}
+
+}  // namespace sarn::time
