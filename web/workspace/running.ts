@@ -1,0 +1,19 @@
+// The running timer entry, as the core finds it in the open document. The
+// shell mentions it on the time views other than the timer.
+import { callCore } from '../engine/core';
+import type { VaultDocument } from '../engine/types';
+
+export interface RunningEntry {
+  id?: string;
+  /** The entry's description, empty or absent when it has none. */
+  desc?: string | null;
+}
+
+/** The running entry of `document`, or null (also when the core cannot say). */
+export function runningEntryOf(document: VaultDocument): RunningEntry | null {
+  try {
+    return callCore<RunningEntry | null>('runningEntry', document) ?? null;
+  } catch {
+    return null;
+  }
+}
