@@ -47,7 +47,7 @@ function vaultOf(engine: VaultEngine, n: number, useCore: boolean): { document: 
   const prepared = engine.session.prepare({
     opId: engine.newKey(),
     op: 'time.add',
-    args: { id: `timeentry:${engine.newKey()}`, date: '2026-10-19', minutes: 30, desc: 'Template', tags: [], billable: false },
+    args: { id: `timeentry:${engine.newKey()}`, fields: { date: '2026-10-19', minutes: 30, desc: 'Template', tags: [], billable: false } },
     at,
     actor,
   });
@@ -63,7 +63,7 @@ function vaultOf(engine: VaultEngine, n: number, useCore: boolean): { document: 
     request: (i) => ({
       opId: engine.newKey(),
       op: 'time.add',
-      args: { id: `timeentry:${engine.newKey()}`, date: '2026-10-20', minutes: 15 + (i % 30), desc: `Run ${i}`, tags: [], billable: false },
+      args: { id: `timeentry:${engine.newKey()}`, fields: { date: '2026-10-20', minutes: 15 + (i % 30), desc: `Run ${i}`, tags: [], billable: false } },
       at,
       actor,
     }),

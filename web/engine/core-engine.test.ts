@@ -59,7 +59,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     const request = (minutes: number) => ({
       opId: engine.newKey(),
       op: 'time.add',
-      args: { id: `timeentry:${engine.newKey()}`, date: '2026-10-19', minutes, desc: 'Work', tags: [], billable: false },
+      args: { id: `timeentry:${engine.newKey()}`, fields: { date: '2026-10-19', minutes, desc: 'Work', tags: [], billable: false } },
       at: '2026-10-19T09:00:00',
       actor: { who: 'ollen', device: 'test' },
     });

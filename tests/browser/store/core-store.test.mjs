@@ -30,7 +30,7 @@ describe('store over the core', () => {
       const { openWorkspace, current, storedDocument } = window.sarnCore;
       const opened = await openWorkspace();
       const { pipeline, app, stack, toasts } = current();
-      const added = await pipeline.dispatch('time.add', { date: '2026-10-19', minutes: 45, desc: 'Review', tags: [], billable: false });
+      const added = await pipeline.dispatch('time.add', { fields: { date: '2026-10-19', minutes: 45, desc: 'Review', tags: [], billable: false } });
       const id = added?.changes[0]?.id;
       const stored = await storedDocument();
       const afterAdd = { has: stored.recs.some((r) => r.id === id), writes: stored.meta.writes, version: app.version, top: stack.top() === added?.txId };
@@ -41,7 +41,7 @@ describe('store over the core', () => {
       return { opened, idPrefix: id?.split(':')[0], afterAdd, afterUndo, afterRedo, toasts: toasts.toasts.map((x) => x.text) };
     });
     assert.equal(result.idPrefix, 'timeentry');
-    assert.deepEqual(result.afterAdd, { has: true, writes: 1, version: 1, top: true });
+    assert.deepEqual(result.afterAdd, { has: true, writes: 1, version: 2, top: true });
     assert.equal(result.afterUndo, false);
     assert.equal(result.afterRedo, true);
     await context.close();
@@ -60,8 +60,8 @@ describe('store over the core', () => {
       await db.writeCurrent(d, null, text, null, k);
       const opened = await openWorkspace();
       const { pipeline } = current();
-      await pipeline.dispatch('time.add', { date: '2026-10-19', minutes: 5, desc: 'a', tags: [], billable: false });
-      await pipeline.dispatch('time.add', { date: '2026-10-19', minutes: 6, desc: 'b', tags: [], billable: false });
+      await pipeline.dispatch('time.add', { fields: { date: '2026-10-19', minutes: 5, desc: 'a', tags: [], billable: false } });
+      await pipeline.dispatch('time.add', { fields: { date: '2026-10-19', minutes: 6, desc: 'b', tags: [], billable: false } });
       const read = (key) => new Promise((resolve) => {
         const r = d.transaction('vault').objectStore('vault').get(key);
         r.onsuccess = () => resolve(r.result ?? null);
