@@ -7,7 +7,7 @@ import type { VaultEngine } from '../web/engine/engine';
 import type { OpRequest, VaultDocument } from '../web/engine/types';
 import { createLocalBackend } from '../web/store/backend';
 import { openVaultDb, readCurrent, writeCurrent } from '../web/store/db';
-import { envelopeText, newPassphraseKey, sealText } from '../web/store/envelope';
+import { MAX_DOCUMENT_BYTES, envelopeText, newPassphraseKey, sealText } from '../web/store/envelope';
 import { createTestEngine } from '../tests/browser/store/harness/test-engine';
 
 interface Sample {
@@ -18,6 +18,7 @@ interface Sample {
   floorSeal: number;
   floorIdb: number;
   bytes: number;
+  records: number;
 }
 
 function timed<A extends unknown[], R>(fn: (...args: A) => R, add: (ms: number) => void): (...args: A) => R {
@@ -54,10 +55,23 @@ function vaultOf(engine: VaultEngine, n: number, useCore: boolean): { document: 
   engine.session.discard();
   const template = prepared.result.changes[0]!.after as Record<string, unknown>;
   const day = Date.UTC(2020, 0, 1);
-  for (let i = 0; i < n; i += 1) {
-    const date = new Date(day + Math.floor(i / 8) * 86_400_000).toISOString().slice(0, 10);
-    document.recs!.push({ ...template, id: `timeentry:bench${String(i).padStart(21, '0')}`, date, desc: `Entry ${i}` });
-  }
+  const entry = (i: number) => ({
+    ...template,
+    id: `timeentry:b${i.toString(36)}`,
+    slug: `b${i.toString(36)}`,
+    desc: '',
+    date: new Date(day + Math.floor(i / 8) * 86_400_000).toISOString().slice(0, 10),
+    createdBy: 'manual',
+    updatedBy: 'manual',
+  });
+  // The record limit counts the seed's records; the document limit may bind
+  // first (time entries are about 280 bytes each), so the vault is cut to
+  // what can still be stored with room for the benchmark's own writes.
+  const seedBytes = JSON.stringify(document).length;
+  const perRecord = JSON.stringify(entry(n)).length + 1;
+  const fits = Math.floor((MAX_DOCUMENT_BYTES - seedBytes - 64 * 1024) / perRecord);
+  const count = Math.min(n - document.recs!.length, fits);
+  for (let i = 0; i < count; i += 1) document.recs!.push(entry(i));
   return {
     document,
     request: (i) => ({
@@ -122,7 +136,7 @@ async function run(n: number, iterations: number, useCore: boolean): Promise<Sam
     await writeCurrent(database, sealed, text, null);
     const f2 = performance.now();
     sealed = text;
-    samples.push({ total, core, seal, idb, floorSeal: f1 - f0, floorIdb: f2 - f1, bytes: new TextEncoder().encode(lastText).length });
+    samples.push({ total, core, seal, idb, floorSeal: f1 - f0, floorIdb: f2 - f1, bytes: new TextEncoder().encode(lastText).length, records: document.recs!.length });
   }
   local.close();
   database.close();

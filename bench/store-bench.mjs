@@ -3,7 +3,9 @@
 // and 20000 records, in headless Chromium with real IndexedDB and Web Crypto.
 // Prints the median split into core, sealing and IndexedDB time, the platform
 // floor (sealing and storing the same bytes with no core work) and the ratio
-// of the whole to that floor.
+// of the whole to that floor. With the core, the large vault holds as many
+// time entries as fit under the 5 MB document limit (fewer than 20000: the
+// size limit binds first); the records column shows the count used.
 //
 //   node bench/store-bench.mjs [--engine=core|test] [--iterations=N]
 //
@@ -50,7 +52,7 @@ try {
     const floor = median(samples.map((s) => s.floorSeal + s.floorIdb));
     const fmt = (v, w = 7) => v.toFixed(1).padStart(w);
     console.log(
-      `${String(n).padStart(7)} ${String(m('bytes')).padStart(8)} ${fmt(m('total'), 9)} ${fmt(m('core'))} ${fmt(m('seal'))} ${fmt(m('idb'))}  |        ${fmt(m('floorSeal'))} ${fmt(m('floorIdb'))} ${fmt(floor)} | ${(m('total') / floor).toFixed(2)}x`,
+      `${String(samples[0].records).padStart(7)} ${String(m('bytes')).padStart(8)} ${fmt(m('total'), 9)} ${fmt(m('core'))} ${fmt(m('seal'))} ${fmt(m('idb'))}  |        ${fmt(m('floorSeal'))} ${fmt(m('floorIdb'))} ${fmt(floor)} | ${(m('total') / floor).toFixed(2)}x`,
     );
   }
 } finally {
