@@ -8,7 +8,8 @@ export const windowControlMessage = 'Window control unavailable. Use the desktop
 const PASS_THROUGH = 'button, a, [role="tablist"], input, select, textarea';
 
 export const dragRegion: Action<HTMLElement> = (node) => {
-  const onPointerDown = (event: PointerEvent) => {
+  // A mouse press: its `detail` counts the presses of a double press.
+  const onMouseDown = (event: MouseEvent) => {
     if (event.button !== 0) return;
     const host = window.__VELTO_HOST__;
     if (!host) return;
@@ -20,10 +21,10 @@ export const dragRegion: Action<HTMLElement> = (node) => {
     });
   };
   node.setAttribute('data-velto-drag-region', '');
-  node.addEventListener('pointerdown', onPointerDown);
+  node.addEventListener('mousedown', onMouseDown);
   return {
     destroy() {
-      node.removeEventListener('pointerdown', onPointerDown);
+      node.removeEventListener('mousedown', onMouseDown);
     },
   };
 };

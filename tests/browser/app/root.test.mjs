@@ -46,7 +46,13 @@ describe('application root', () => {
       assert.equal(await tab.evaluate(() => location.hash), '#/time');
       assert.equal(await tab.getByRole('button', { name: 'Back' }).first().isDisabled(), true);
       assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'light');
+      assert.deepEqual(await axeViolations(tab), []);
       await shoot(tab, 'workspace-light');
+
+      // Without protection the lock shortcut does nothing.
+      await tab.keyboard.press('Control+Shift+L');
+      await tab.waitForTimeout(300);
+      assert.equal(await screen(tab), 'workspace');
 
       const toggle = tab.getByRole('button', { name: 'Switch colour theme' });
       assert.equal(await toggle.getAttribute('aria-pressed'), 'false');
@@ -134,6 +140,27 @@ describe('application root', () => {
       assert.equal(await screen(tab), 'workspace');
       await tab.evaluate(() => window.__SARN_CLOCK__.advance(120_000));
       await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
+
+      // Hiding the window locks a protected vault at once.
+      await unlock(tab);
+      await workspaceShown(tab);
+      await tab.evaluate(() => {
+        Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
+
+      // Turning protection off keeps the key on this device: the next start opens without asking.
+      await unlock(tab);
+      await workspaceShown(tab);
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      const protection = tab.getByRole('switch', { name: 'Password protection' });
+      assert.equal(await protection.getAttribute('aria-checked'), 'true');
+      await protection.click();
+      await tab.getByText('Opens automatically on this device.', { exact: false }).waitFor();
+      assert.equal(await protection.getAttribute('aria-checked'), 'false');
+      await tab.reload();
+      assert.equal(await screen(tab), 'workspace');
 
       assert.deepEqual(problems, []);
     } finally {

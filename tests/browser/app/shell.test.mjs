@@ -102,4 +102,36 @@ describe('time shell', () => {
       await context.close();
     }
   });
+
+  it('moves the window from the empty top strip, and says so when the host refuses', async () => {
+    const { context, host, open } = await app.profile();
+    try {
+      const tab = await open('/#/time');
+      await screen(tab);
+      const strip = tab.locator('.top-strip');
+      const box = await strip.boundingBox();
+      const x = box.x + box.width / 3;
+      const y = box.y + box.height / 2;
+      host.calls.length = 0;
+      await tab.mouse.move(x, y);
+      await tab.mouse.down();
+      await tab.mouse.up();
+      await tab.mouse.dblclick(x, y);
+      await tab.waitForTimeout(200);
+      assert.deepEqual(
+        host.calls.filter((call) => call !== 'state'),
+        ['drag', 'drag', 'toggle-maximize'],
+      );
+
+      await tab.evaluate(() => {
+        window.__VELTO_HOST__ = { invoke: () => Promise.reject(new Error('refused')) };
+      });
+      await tab.mouse.move(x, y);
+      await tab.mouse.down();
+      await tab.mouse.up();
+      await tab.locator('[data-toast]').filter({ hasText: 'Window control unavailable. Use the desktop window menu.' }).waitFor();
+    } finally {
+      await context.close();
+    }
+  });
 });
