@@ -35,6 +35,27 @@ async function unlock(tab, passphrase = PASS) {
   await tab.getByRole('button', { name: 'Unlock your space' }).click();
 }
 
+/** Another writer changes the stored vault, so this page's next save fails its compare-and-swap. */
+function changeStoredVault(tab) {
+  return tab.evaluate(
+    () =>
+      new Promise((done) => {
+        const request = indexedDB.open('velto-time-v1');
+        request.onsuccess = () => {
+          const db = request.result;
+          const tx = db.transaction('vault', 'readwrite');
+          const store = tx.objectStore('vault');
+          const get = store.get('current');
+          get.onsuccess = () => store.put(`${get.result} `, 'current');
+          tx.oncomplete = () => {
+            db.close();
+            done();
+          };
+        };
+      }),
+  );
+}
+
 const workspaceShown = (tab) => tab.locator('.app-shell[data-product="time"]').waitFor({ timeout: 20_000 });
 
 describe('application root', () => {
@@ -237,6 +258,30 @@ describe('application root', () => {
     }
   });
 
+  it('keeps the workspace behind the curtain when saving before a lock fails', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      await protect(tab);
+      await unlock(tab);
+      await workspaceShown(tab);
+      await changeStoredVault(tab);
+      await tab.getByRole('button', { name: 'Switch colour theme' }).click();
+      await tab.locator('.save-error').waitFor();
+      await tab.keyboard.press('Control+Shift+L');
+      const curtain = tab.getByRole('alertdialog');
+      await curtain.getByRole('button', { name: 'Return to your draft' }).waitFor();
+      assert.match(await curtain.textContent(), /Another window changed|Save failed|conflict/i);
+      await curtain.getByRole('button', { name: 'Return to your draft' }).click();
+      await workspaceShown(tab);
+      assert.equal(await tab.getByRole('alertdialog').count(), 0);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('saves before closing, and keeps the window open when saving fails', async () => {
     const { context, host, open, problems } = await app.profile();
     try {
@@ -278,23 +323,7 @@ describe('application root', () => {
       await tab.reload();
       await screen(tab);
       host.calls.length = 0;
-      await tab.evaluate(
-        () =>
-          new Promise((done) => {
-            const request = indexedDB.open('velto-time-v1');
-            request.onsuccess = () => {
-              const db = request.result;
-              const tx = db.transaction('vault', 'readwrite');
-              const store = tx.objectStore('vault');
-              const get = store.get('current');
-              get.onsuccess = () => store.put(`${get.result} `, 'current');
-              tx.oncomplete = () => {
-                db.close();
-                done();
-              };
-            };
-          }),
-      );
+      await changeStoredVault(tab);
       await tab.getByRole('button', { name: 'Switch colour theme' }).click();
       await tab.locator('.save-error').waitFor();
       await tab.getByRole('button', { name: 'Close window' }).click();
