@@ -77,10 +77,19 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     expect(engine.session.journal(prepared.result.txId)?.txId).toBe(prepared.result.txId);
     expect(engine.session.document()).toEqual(stored);
 
-    const text = engine.session.preparePrefs({ theme: 'dark' });
-    expect(JSON.parse(text).prefs).toEqual({ theme: 'dark' });
+    const text = engine.session.preparePrefs({ theme: 'dark', 'velto.timeDraft': { desc: 'a "quoted" draft' } });
+    expect(JSON.parse(text).prefs).toEqual({ theme: 'dark', 'velto.timeDraft': { desc: 'a "quoted" draft' } });
     expect(engine.session.adopt()).toBe(adopted);
     expect(engine.session.document().recs).toEqual(stored.recs);
+
+    // Saved preferences stay in every later document, and the journal survives them.
+    const undo = engine.session.prepare({ ...request(1), op: 'undo', args: { txId: prepared.result.txId } });
+    expect(undo.result.changes).toHaveLength(1);
+    const undone = JSON.parse(undo.documentText!) as VaultDocument;
+    expect(undone.prefs).toEqual(JSON.parse(text).prefs);
+    expect(undone.recs).toHaveLength(seed.recs!.length);
+    engine.session.adopt();
+    expect(engine.session.document()).toEqual(undone);
     engine.session.close();
   });
 });

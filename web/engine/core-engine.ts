@@ -31,8 +31,9 @@ export const CORE_FUNCTIONS = {
 } as const;
 
 /**
- * Core functions used when the core offers them. Without them, commits and
- * preference saves are applied to a copy of the held document here and
+ * Core functions used when the core offers them. Without them, preference
+ * saves are kept on this side and written into every document text the core
+ * prepares; commits are applied to a copy of the held document here and
  * re-opened in the core, which restarts the core's journal.
  */
 export const OPTIONAL_CORE_FUNCTIONS = {
@@ -91,43 +92,69 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
   const held = (): VaultDocument => (cached ??= call<VaultDocument>(CORE_FUNCTIONS.document));
 
   // A document prepared on this side (commit or preferences) waiting to be adopted.
-  let staged: VaultDocument | null = null;
-  const stage = (next: VaultDocument): string => {
+  let staged: { document: VaultDocument; prefsOnly: boolean } | null = null;
+  const stage = (next: VaultDocument, prefsOnly: boolean): string => {
     rules.checkDocument(next, kind);
-    staged = next;
+    staged = { document: next, prefsOnly };
     return JSON.stringify(next);
+  };
+
+  // Preferences saved since the core opened its document, and the JSON text of
+  // the preferences the core holds. `prefs` is the document's last field, so
+  // the core's text ends with them and the saved ones can be put in their place.
+  let prefs: Record<string, unknown> | null = null;
+  let corePrefsText: string | null = null;
+  const withPrefs = (text: string): string => {
+    if (prefs === null) return text;
+    corePrefsText ??= JSON.stringify(held().prefs ?? {});
+    const tail = `,"prefs":${corePrefsText}}`;
+    if (text.endsWith(tail)) return `${text.slice(0, -tail.length)},"prefs":${JSON.stringify(prefs)}}`;
+    const document = JSON.parse(text) as VaultDocument;
+    document.prefs = prefs;
+    return JSON.stringify(document);
+  };
+  const current = (): VaultDocument => {
+    const document = structuredClone(held());
+    if (prefs !== null) document.prefs = structuredClone(prefs);
+    return document;
   };
 
   const session: VaultSession = {
     open: (document, openKind) => {
       kind = openKind;
-      cached = staged = view = null;
+      cached = staged = view = prefs = corePrefsText = null;
       call(CORE_FUNCTIONS.open, document, openKind);
       return refresh();
     },
     prepare: (request: OpRequest): Prepared => {
       staged = null;
       const prepared = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
-      return { result: prepared.result, documentText: prepared.document ?? null };
+      const text = prepared.document ?? null;
+      return { result: prepared.result, documentText: text === null ? null : withPrefs(text) };
     },
     prepareCommit: (batch: CommitBatch) => {
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.prepareCommit)) {
-        return call<string>(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch);
+        return withPrefs(call<string>(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch));
       }
-      return stage(applyBatch(held(), batch));
+      return stage(applyBatch(current(), batch), false);
     },
-    preparePrefs: (prefs) => {
+    preparePrefs: (next) => {
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.preparePrefs)) {
-        return call<string>(OPTIONAL_CORE_FUNCTIONS.preparePrefs, prefs);
+        return call<string>(OPTIONAL_CORE_FUNCTIONS.preparePrefs, next);
       }
-      return stage({ ...held(), prefs: structuredClone(prefs) });
+      return stage({ ...current(), prefs: structuredClone(next) }, true);
     },
     adopt: () => {
+      const next = staged;
+      staged = null;
+      if (next?.prefsOnly) {
+        prefs = next.document.prefs ?? {};
+        return refresh();
+      }
       cached = null;
-      if (staged) {
-        const next = staged;
-        staged = null;
-        call(CORE_FUNCTIONS.open, next, kind);
+      if (next) {
+        call(CORE_FUNCTIONS.open, next.document, kind);
+        prefs = corePrefsText = null;
       } else {
         call(CORE_FUNCTIONS.adopt);
       }
@@ -138,7 +165,7 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
       else call(CORE_FUNCTIONS.discard);
     },
     journal: (txId) => call<OpResult | null>(CORE_FUNCTIONS.journal, txId) ?? undefined,
-    document: () => structuredClone(held()),
+    document: current,
     body: (id) => held().bodies?.find(([key]) => key === id)?.[1],
     activity: (subject, n): ActivityEntry[] =>
       (held().activity ?? [])
@@ -147,7 +174,7 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
         .reverse(),
     activityCount: () => held().activity?.length ?? 0,
     close: () => {
-      cached = staged = view = null;
+      cached = staged = view = prefs = corePrefsText = null;
       call(CORE_FUNCTIONS.close);
     },
   };
