@@ -34,8 +34,11 @@ describe('store over the core', () => {
       const id = added?.changes[0]?.id;
       const stored = await storedDocument();
       const afterAdd = { has: stored.recs.some((r) => r.id === id), writes: stored.meta.writes, version: app.version, top: stack.top() === added?.txId };
+      // A preference save between the op and its undo.
+      await current().local.savePrefs({ theme: 'dark' });
       await pipeline.undo();
-      const afterUndo = (await storedDocument()).recs.some((r) => r.id === id);
+      const undoneDoc = await storedDocument();
+      const afterUndo = undoneDoc.recs.some((r) => r.id === id) || undoneDoc.prefs.theme !== 'dark';
       await pipeline.redo();
       const afterRedo = (await storedDocument()).recs.some((r) => r.id === id);
       return { opened, idPrefix: id?.split(':')[0], afterAdd, afterUndo, afterRedo, toasts: toasts.toasts.map((x) => x.text) };
