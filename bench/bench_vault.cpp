@@ -1,4 +1,4 @@
-// A maximal vault (20000 records, about 5 MB of JSON, mostly time entries and
+// A maximal vault (20000 records, near 5 MB of JSON, mostly time entries and
 // projects): whole-document validation, and building a state and applying a
 // change to it.
 #include <benchmark/benchmark.h>
@@ -18,25 +18,27 @@ Json stamped(Json r) {
   r["aliases"] = Json::array();
   r["archived"] = nullptr;
   r["created"] = "2026-10-19T09:00:00";
-  r["createdBy"] = "ollen@desk";
+  r["createdBy"] = "manual";
   r["updated"] = "2026-10-19T09:00:00";
-  r["updatedBy"] = "ollen@desk";
+  r["updatedBy"] = "manual";
   return r;
 }
 
-// 400 projects and time entries up to 20000 records, each entry near 250 bytes.
+// The seed, 400 projects, and time entries up to the record limit: two thirds
+// timed sessions, one third logged durations. Keys are short so that the
+// whole document stays near the 5 MB a stored vault may hold.
 Json maximalVault() {
   Json doc = sarn::seedVault();
   Json& recs = doc["recs"];
   const int projects = 400;
   for (int p = 0; p < projects; ++p) {
     Json r = Json::object();
-    r["id"] = "project:" + std::to_string(p) + "-4f1c2a9e-8d3b-4c5e-9a7f-0b1c2d3e4f5a";
+    r["id"] = "project:p" + std::to_string(p);
     r["type"] = "project";
-    r["slug"] = "client-project-" + std::to_string(p);
+    r["slug"] = "p" + std::to_string(p);
     r["title"] = "Client project " + std::to_string(p);
     r["folder"] = "folder:wiki-projects";
-    r["tag"] = "client-project-" + std::to_string(p);
+    r["tag"] = "p" + std::to_string(p);
     r["status"] = p % 7 ? "Active" : "Done";
     r["rate"] = 6500;
     r["color"] = "teal";
@@ -45,22 +47,25 @@ Json maximalVault() {
   char buf[64];
   for (int i = 0; recs.size() < sarn::kMaxRecords; ++i) {
     Json e = Json::object();
-    e["id"] = "timeentry:" + std::to_string(i) + "-7e2d1c0b-5a4f-4e3d-8c2b-1a0f9e8d7c6b";
+    e["id"] = "timeentry:" + std::to_string(i);
     e["type"] = "timeentry";
-    e["slug"] = e["id"].get<std::string>().substr(10);
+    e["slug"] = std::to_string(i);
     e["title"] = nullptr;
-    e["project"] = "project:" + std::to_string(i % projects) + "-4f1c2a9e-8d3b-4c5e-9a7f-0b1c2d3e4f5a";
-    e["desc"] = "Design review and follow-up notes for the client call";
-    int day = 1 + i % 28, hour = 8 + i % 9;
-    std::snprintf(buf, sizeof buf, "2026-%02d-%02d", 1 + (i / 28) % 12, day);
+    e["project"] = "project:p" + std::to_string(i % projects);
+    e["desc"] = i % 4 ? "Design review" : "";
+    const int month = 1 + (i / 28) % 12, day = 1 + i % 28, hour = 8 + i % 9;
+    std::snprintf(buf, sizeof buf, "2026-%02d-%02d", month, day);
     e["date"] = buf;
-    std::snprintf(buf, sizeof buf, "2026-%02d-%02dT%02d:00:00+01:00", 1 + (i / 28) % 12, day, hour);
-    e["start"] = buf;
-    std::snprintf(buf, sizeof buf, "2026-%02d-%02dT%02d:45:00+01:00", 1 + (i / 28) % 12, day, hour);
-    e["end"] = buf;
-    e["tags"] = Json::array({"client", "review"});
+    if (i % 3) {
+      std::snprintf(buf, sizeof buf, "2026-%02d-%02dT%02d:00:00+01:00", month, day, hour);
+      e["start"] = buf;
+      std::snprintf(buf, sizeof buf, "2026-%02d-%02dT%02d:45:00+01:00", month, day, hour);
+      e["end"] = buf;
+    } else {
+      e["minutes"] = 15 + i % 200;
+    }
+    e["tags"] = i % 5 ? Json::array() : Json::array({"client"});
     e["billable"] = i % 3 != 0;
-    e["device"] = "desk";
     recs.push_back(stamped(std::move(e)));
   }
   return doc;
@@ -98,7 +103,7 @@ BENCHMARK(BM_MakeState)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyOneChange(benchmark::State& state) {
   auto base = sarn::stateFromDocument(vault());
-  Json changed = *base->record("timeentry:5-7e2d1c0b-5a4f-4e3d-8c2b-1a0f9e8d7c6b");
+  Json changed = *base->record("timeentry:5");
   changed["desc"] = "Edited";
   const std::vector<sarn::Change> changes = {
       sarn::Change::rec(changed["id"], nullptr, changed)};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
 
 #include "schemas/text_rules.h"
 
@@ -56,6 +57,26 @@ std::deque<Shape>& arena() {
 }
 
 std::string num(double v) { return numberText(v); }
+
+constexpr std::size_t kMaxFields = 64;
+
+std::size_t keyHash(std::string_view k) {
+  std::size_t h = k.size();
+  for (char c : k) h = h * 131 + static_cast<unsigned char>(c);
+  return h * 0x9E3779B97F4A7C15ull >> 20;
+}
+
+void buildKeyIndex(Shape& s) {
+  if (s.fields.size() > kMaxFields) throw std::logic_error("schema: an object shape has too many fields");
+  std::size_t size = 8;
+  while (size < s.fields.size() * 4) size *= 2;
+  s.keySlots.assign(size, -1);
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    std::size_t slot = keyHash(s.fields[i].name) & (size - 1);
+    while (s.keySlots[slot] >= 0) slot = (slot + 1) & (size - 1);
+    s.keySlots[slot] = static_cast<int>(i);
+  }
+}
 
 const char* wantWord(Kind kind) {
   switch (kind) {
@@ -162,15 +183,18 @@ void check(const Shape& s, const Json& v, Issues& issues) {
       break;
     }
     case Kind::Object: {
-      const auto end = v.end();
-      for (const auto& f : s.fields) {
-        auto it = v.find(f.name);
+      // One pass over the object's own keys finds every field it has.
+      const Json* found[kMaxFields] = {};
+      for (const auto& [key, value] : v.get_ref<const Json::object_t&>()) {
+        int i = s.fieldIndex(key);
+        if (i >= 0) found[i] = &value;
+      }
+      for (std::size_t i = 0; i < s.fields.size(); ++i) {
+        const Field& f = s.fields[i];
+        if (!found[i] && f.optional) continue;
         issues.push(f.name);
-        if (it == end) {
-          if (!f.optional) issues.add("Required");
-        } else {
-          check(*f.shape, *it, issues);
-        }
+        if (!found[i]) issues.add("Required");
+        else check(*f.shape, *found[i], issues);
         issues.pop();
         if (issues.full()) return;
       }
@@ -181,11 +205,23 @@ void check(const Shape& s, const Json& v, Issues& issues) {
   if (s.refine && issues.size() == before) s.refine(v, issues);
 }
 
+int Shape::fieldIndex(std::string_view key) const {
+  if (keySlots.empty()) return -1;
+  const std::size_t mask = keySlots.size() - 1;
+  for (std::size_t slot = keyHash(key) & mask;; slot = (slot + 1) & mask) {
+    const int i = keySlots[slot];
+    if (i < 0) return -1;
+    if (fields[static_cast<std::size_t>(i)].name == key) return i;
+  }
+}
+
 Builder::operator const Shape*() const {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
   arena().push_back(s_);
-  return &arena().back();
+  Shape& shape = arena().back();
+  if (shape.kind == Kind::Object) buildKeyIndex(shape);
+  return &shape;
 }
 
 Builder any() { return Builder(Kind::Any); }

@@ -83,6 +83,11 @@ struct Shape {
   std::size_t maxItems = SIZE_MAX;
   // Object: fields in the order they are checked; other keys are allowed.
   std::vector<Field> fields;
+  // Open-addressing index from a key to its position in `fields` (-1: free),
+  // so an object is matched in one pass over its own keys.
+  std::vector<int> keySlots;
+  // The position of `key` in `fields`, or -1.
+  int fieldIndex(std::string_view key) const;
   // Runs when the value's own kind matched and no issue was found inside it;
   // for Kind::Custom it is the whole check.
   Refine refine = nullptr;

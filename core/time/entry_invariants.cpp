@@ -79,7 +79,7 @@ struct EntryFields {
   }
 };
 
-void checkEntry(const EntryFields& f, const std::unordered_set<std::string_view>& projects) {
+void checkEntry(const EntryFields& f, const std::function<bool(std::string_view)>& isProject) {
   if (!f.billable || !f.billable->is_boolean() || !f.tags || !f.tags->is_array() || f.tags->size() > 40)
     fail("Invalid time entry");
   for (const auto& t : *f.tags)
@@ -88,7 +88,7 @@ void checkEntry(const EntryFields& f, const std::unordered_set<std::string_view>
     fail("Invalid time entry");
 
   if (isSet(f.project) &&
-      (!f.project->is_string() || !projects.count(f.project->get_ref<const std::string&>())))
+      (!f.project->is_string() || !isProject(f.project->get_ref<const std::string&>())))
     fail("Missing time project");
   if (f.billable->get<bool>() && !isSet(f.project)) fail("Billable time needs a project");
 
@@ -135,10 +135,15 @@ void checkTimeEntries(const std::vector<const Json*>& records) {
       if (id != r->end() && id->is_string()) projects.insert(id->get_ref<const std::string&>());
     }
   }
+  checkTimeEntries(entries, [&projects](std::string_view id) { return projects.count(id) > 0; });
+}
+
+void checkTimeEntries(const std::vector<const Json*>& entries,
+                      const std::function<bool(std::string_view id)>& isProject) {
   int running = 0;
   for (const Json* e : entries) {
     const EntryFields f(*e);
-    checkEntry(f, projects);
+    checkEntry(f, isProject);
     if (f.start && f.end && f.end->is_null()) ++running;
   }
   if (running > 1) fail("Only one timer can run");

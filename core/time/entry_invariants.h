@@ -2,6 +2,7 @@
 // The invariants every vault keeps over its time entries, checked on every
 // load and before every save.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,10 @@ namespace sarn {
 void checkTimeEntries(const std::vector<const Json*>& records);
 void checkTimeEntries(const Json& records);  // a JSON list of records
 void checkTimeEntries(const VaultState& state);
+
+// The same over the time entries already picked out of a vault, with a test
+// for "a project record has this identifier".
+void checkTimeEntries(const std::vector<const Json*>& entries,
+                      const std::function<bool(std::string_view id)>& isProject);
 
 }  // namespace sarn

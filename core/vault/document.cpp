@@ -87,6 +87,64 @@ Json folderRecord(const std::string& id, const std::string& slug, const std::str
 
 [[noreturn]] void fail(const std::string& message) { throw VaultError(message); }
 
+// A record of the document being validated, with the members every step reads.
+struct RecordInfo {
+  const Json* rec;
+  std::string_view id;
+  std::string_view type;
+};
+
+// Record identifiers and their types, in one open-addressing table sized once.
+class IdTable {
+ public:
+  explicit IdTable(std::size_t n) {
+    std::size_t size = 16;
+    while (size < n * 2) size *= 2;
+    slots_.assign(size, nullptr);
+  }
+  // False when the identifier is already there.
+  bool insert(const RecordInfo& info) {
+    for (std::size_t i = slotOf(info.id);; i = (i + 1) & (slots_.size() - 1)) {
+      if (!slots_[i]) {
+        slots_[i] = &info;
+        return true;
+      }
+      if (slots_[i]->id == info.id) return false;
+    }
+  }
+  const RecordInfo* find(std::string_view id) const {
+    for (std::size_t i = slotOf(id);; i = (i + 1) & (slots_.size() - 1)) {
+      if (!slots_[i] || slots_[i]->id == id) return slots_[i];
+    }
+  }
+
+ private:
+  std::size_t slotOf(std::string_view id) const { return std::hash<std::string_view>{}(id) & (slots_.size() - 1); }
+  std::vector<const RecordInfo*> slots_;
+};
+
+// The id, type and slug of a record in one pass; false unless all three are text.
+bool readHead(const Json& rec, RecordInfo& info) {
+  bool slug = false;
+  bool id = false, type = false;
+  for (const auto& [key, value] : rec.get_ref<const Json::object_t&>()) {
+    if (key.size() != 2 && key.size() != 4) continue;
+    if (key == "id") {
+      if (!value.is_string()) return false;
+      info.id = value.get_ref<const std::string&>();
+      id = true;
+    } else if (key == "type") {
+      if (!value.is_string()) return false;
+      info.type = value.get_ref<const std::string&>();
+      type = true;
+    } else if (key == "slug") {
+      if (!value.is_string()) return false;
+      slug = true;
+    }
+  }
+  return id && type && slug;
+}
+
 void checkTopLevel(const Json& doc) {
   const char* bad = "Invalid Orra vault";
   if (!doc.is_object()) fail(bad);
@@ -102,12 +160,12 @@ void checkTopLevel(const Json& doc) {
 }
 
 // Prerequisites: lists of distinct strings, and no task reachable from itself.
-void checkPrerequisites(const std::vector<const Json*>& records) {
+void checkPrerequisites(const std::vector<RecordInfo>& records) {
   std::unordered_map<std::string_view, const Json*> blockedBy;
   std::vector<std::string_view> order;
-  for (const Json* rec : records) {
-    if (*stringMember(*rec, "type") != "item") continue;
-    const Json* task = member(*rec, "task");
+  for (const RecordInfo& info : records) {
+    if (info.type != "item") continue;
+    const Json* task = member(*info.rec, "task");
     if (!task || !task->is_object()) continue;
     const Json* list = member(*task, "blockedBy");
     if (!list) continue;
@@ -115,9 +173,8 @@ void checkPrerequisites(const std::vector<const Json*>& records) {
     std::unordered_set<std::string_view> seen;
     for (const auto& id : *list)
       if (!id.is_string() || !seen.insert(id.get_ref<const std::string&>()).second) fail("Invalid prerequisites");
-    std::string_view id = *stringMember(*rec, "id");
-    blockedBy.emplace(id, list);
-    order.push_back(id);
+    blockedBy.emplace(info.id, list);
+    order.push_back(info.id);
   }
   enum : char { kOnPath = 1, kDone = 2 };
   std::unordered_map<std::string_view, char> mark;
@@ -146,15 +203,15 @@ void checkPrerequisites(const std::vector<const Json*>& records) {
   }
 }
 
-void checkPlanning(const std::vector<const Json*>& records) {
+void checkPlanning(const std::vector<RecordInfo>& records) {
   checkPrerequisites(records);
-  for (const Json* rec : records) {
-    const std::string& type = *stringMember(*rec, "type");
-    if (type == "settings") {
+  for (const RecordInfo& info : records) {
+    const Json* rec = info.rec;
+    if (info.type == "settings") {
       const Json* config = member(*rec, "veltoTodo");
       if (config && !config->is_null())
         if (auto problem = planningConfigProblem(*config)) fail(*problem);
-    } else if (type == "item") {
+    } else if (info.type == "item") {
       const Json* task = member(*rec, "task");
       if (!task || !task->is_object()) continue;
       if (auto problem = taskPlanningProblem(*task)) fail(*problem);
@@ -241,28 +298,31 @@ const Json& validateVault(const Json& doc) {
   checkTopLevel(doc);
   const Json& recs = doc["recs"];
 
-  std::vector<const Json*> records;
+  std::vector<RecordInfo> records;
   records.reserve(recs.size());
-  std::unordered_set<std::string_view> ids;
-  ids.reserve(recs.size() * 2);
+  IdTable ids(recs.size());
+  std::vector<const Json*> entries;
   for (const auto& rec : recs) {
-    if (!rec.is_object()) fail("Invalid record");
-    const std::string* id = stringMember(rec, "id");
-    if (!id || !stringMember(rec, "type") || !stringMember(rec, "slug") || !ids.insert(*id).second)
-      fail("Invalid record");
+    RecordInfo info{&rec, {}, {}};
+    if (!rec.is_object() || !readHead(rec, info)) fail("Invalid record");
+    records.push_back(info);  // reserved: the table may point into the list
+    if (!ids.insert(records.back())) fail("Invalid record");
     if (auto reason = validateRecord(rec)) fail("Invalid record: " + *reason);
-    records.push_back(&rec);
+    if (info.type == "timeentry") entries.push_back(&rec);
   }
 
   for (const auto& pair : doc["bodies"]) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string() ||
-        !ids.count(pair[0].get_ref<const std::string&>()) ||
+        !ids.find(pair[0].get_ref<const std::string&>()) ||
         !lengthWithin(pair[1].get_ref<const std::string&>(), 0, kMaxBodyLength))
       fail("Invalid body");
   }
 
   checkPlanning(records);
-  checkTimeEntries(records);
+  checkTimeEntries(entries, [&ids](std::string_view id) {
+    const RecordInfo* info = ids.find(id);
+    return info && info->type == "project";
+  });
   return doc;
 }
 
