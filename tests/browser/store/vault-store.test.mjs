@@ -315,7 +315,15 @@ describe('keeper', () => {
       await current().keeper.protectionOff();
       const s = await stored();
       const doc = await unsealStored(s.current);
-      return { automatic, opened, kept, protected: current().keeper.protected, accessSalt: s.access.salt === JSON.parse(s.current).salt, docRecs: doc.recs.length };
+      return {
+        automatic,
+        opened,
+        kept,
+        protected: current().keeper.protected,
+        accessSalt: s.access.salt === JSON.parse(s.current).salt,
+        accessKey: [s.access.key.extractable, s.access.key.algorithm.name, s.access.key.algorithm.length, s.access.key.usages],
+        docRecs: doc.recs.length,
+      };
     });
     assert.deepEqual(off, {
       automatic: 'This vault needs its passphrase',
@@ -323,6 +331,7 @@ describe('keeper', () => {
       kept: ['settings:main', 'item:a'],
       protected: false,
       accessSalt: true,
+      accessKey: [false, 'AES-GCM', 256, ['encrypt', 'decrypt']],
       docRecs: 2,
     });
     const restarted = await open();
