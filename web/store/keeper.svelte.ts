@@ -140,8 +140,9 @@ export class VaultKeeper {
           if (passphrase.length === 0 || passphrase.length > PASSPHRASE_MAX) throw new UnsealError();
           key = await deriveVaultKey(passphrase, envelope.salt);
         }
+        // Unsealing checked the document; only a legacy one still needs opening (migration).
         const decrypted = await unsealVault(envelope, key, this.#rules);
-        const document = this.#rules.openVault(decrypted, this.kind);
+        const document = decrypted.version === 1 ? this.#rules.openVault(decrypted, this.kind) : decrypted;
         if (!current()) return null;
         this.#protected = access === null;
         this.#hold(key, envelope.salt, sealed);
