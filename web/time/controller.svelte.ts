@@ -1,0 +1,311 @@
+// The time page's state and actions. Views read the core's view models from
+// here and call its actions; every write goes through the pipeline quietly,
+// one at a time, with its failure kept as the page error.
+import { fromWallClock, offsetText } from '../app/clock';
+import type { VaultDocument } from '../engine/types';
+import type { TimeWorkspace } from '../workspace/time-page';
+import { EntryEditor, DRAFT_LIMIT } from './editor.svelte';
+import {
+  entryById,
+  messageOf,
+  tagsOf,
+  timeCore,
+  type PageModel,
+  type PageParams,
+  type ReviewModel,
+} from './model';
+
+export const DRAFT_PREF = 'velto.timeDraft';
+
+export const pageMessages = {
+  couldNotSave: 'Could not save. Your draft is still here.',
+  stillSaving: 'An entry is still saving. Try again.',
+  blankProject: 'Give the project a name.',
+} as const;
+
+export interface TimerDraft {
+  desc: string;
+  project: string;
+  tags: string;
+  billable: boolean;
+}
+
+export interface StartValues {
+  desc: string;
+  project: string;
+  tags: string[];
+  billable: boolean;
+}
+
+const uuid = () => crypto.randomUUID();
+
+function storedDraft(value: unknown): TimerDraft | null {
+  if (!value || typeof value !== 'object') return null;
+  const v = value as Record<string, unknown>;
+  return {
+    desc: typeof v.desc === 'string' ? v.desc : '',
+    project: typeof v.project === 'string' ? v.project : '',
+    tags: typeof v.tags === 'string' ? v.tags : '',
+    billable: v.billable === true,
+  };
+}
+
+export class TimeController {
+  readonly ws: TimeWorkspace;
+  readonly #place: () => { view: string; project: string };
+
+  // Composer
+  desc = $state('');
+  project = $state('');
+  tags = $state('');
+  billable = $state(false);
+
+  /** Naive milliseconds of the app clock, refreshed every second. */
+  naiveNow = $state(0);
+  busy = $state(false);
+  error = $state('');
+  query = $state('');
+  projectFilter = $state('');
+  week = $state('');
+  from = $state('');
+  to = $state('');
+  newProjectName = $state('');
+  readonly editor = new EntryEditor();
+
+  constructor(ws: TimeWorkspace, place: () => { view: string; project: string }) {
+    this.ws = ws;
+    this.#place = place;
+    this.naiveNow = ws.clock.now();
+    const draft = storedDraft(ws.prefs.get(DRAFT_PREF));
+    if (draft) Object.assign(this, draft);
+    const monday = this.#monday();
+    this.week = monday;
+    this.from = monday;
+    this.to = this.today;
+  }
+
+  get view(): string {
+    return this.#place().view;
+  }
+
+  get selectedProject(): string {
+    return this.#place().project;
+  }
+
+  get today(): string {
+    return new Date(this.naiveNow).toISOString().slice(0, 10);
+  }
+
+  /** Epoch milliseconds of the app clock's reading. */
+  get epochNow(): number {
+    return fromWallClock(this.naiveNow);
+  }
+
+  /** The app clock's reading with seconds and its UTC offset. */
+  instantNow(): string {
+    const naive = this.ws.clock.now();
+    const offset = offsetText(new Date(fromWallClock(naive)).getTimezoneOffset());
+    return `${new Date(naive).toISOString().slice(0, 19)}${offset}`;
+  }
+
+  #monday(): string {
+    const date = new Date(`${this.today}T00:00:00Z`);
+    date.setUTCDate(date.getUTCDate() - ((date.getUTCDay() + 6) % 7));
+    return date.toISOString().slice(0, 10);
+  }
+
+  tick(): void {
+    this.naiveNow = this.ws.clock.now();
+  }
+
+  /** The open document, read again whenever the published state changes. */
+  readonly doc = $derived.by((): VaultDocument | null => {
+    void this.ws.app.version;
+    try {
+      return this.ws.backend.snapshot();
+    } catch {
+      return null;
+    }
+  });
+
+  readonly params = $derived<PageParams>({
+    view: this.view,
+    selectedProject: this.selectedProject,
+    projectFilter: this.projectFilter,
+    query: this.query,
+    week: this.week,
+    from: this.from,
+    to: this.to,
+    today: this.today,
+  });
+
+  modelError = $state('');
+
+  readonly model = $derived.by((): PageModel | null => {
+    const doc = this.doc;
+    if (!doc) return null;
+    try {
+      return timeCore.page(doc, this.params, this.epochNow);
+    } catch (error) {
+      queueMicrotask(() => (this.modelError = messageOf(error)));
+      return null;
+    }
+  });
+
+  /** The review does not move with the clock: it follows the document and the filters only. */
+  readonly review = $derived.by((): ReviewModel | null => {
+    const doc = this.doc;
+    if (!doc) return null;
+    const { view, selectedProject, projectFilter, query, week, from, to } = this.params;
+    const today = this.today;
+    try {
+      return timeCore.review(doc, { view, selectedProject, projectFilter, query, week, from, to, today });
+    } catch {
+      return null;
+    }
+  });
+
+  // ---- Actions ----
+
+  /** Runs one action at a time; a failure becomes the page error (and is passed on when asked). */
+  async guard(action: () => Promise<void>, passOn = false): Promise<void> {
+    if (this.busy) return;
+    this.busy = true;
+    this.error = '';
+    try {
+      await action();
+    } catch (error) {
+      this.error = messageOf(error);
+      if (passOn) throw error;
+    } finally {
+      this.busy = false;
+    }
+  }
+
+  /** Dispatches quietly; answers the result or throws with the op's message. */
+  async dispatch(op: string, args: Record<string, unknown>): Promise<void> {
+    let failure = '';
+    const result = await this.ws.pipeline.dispatch(op, args, {
+      quiet: true,
+      nav: false,
+      onError: (error) => {
+        failure = error.message;
+      },
+    });
+    if (!result) throw new Error(failure || pageMessages.couldNotSave);
+  }
+
+  startTimer(values?: StartValues): Promise<void> {
+    return this.guard(async () => {
+      const v = values ?? { desc: this.desc, project: this.project, tags: tagsOf(this.tags), billable: this.billable };
+      await this.dispatch('time.start', {
+        id: `timeentry:${uuid()}`,
+        at: this.instantNow(),
+        desc: v.desc,
+        ...(v.project ? { project: v.project } : {}),
+        tags: v.tags,
+        billable: v.billable,
+      });
+      this.desc = '';
+      this.tags = '';
+      await this.ws.prefs.set(DRAFT_PREF, null);
+    });
+  }
+
+  stopTimer(): Promise<void> {
+    return this.guard(async () => {
+      const running = this.model?.running;
+      if (!running) return;
+      await this.dispatch('time.stop', { id: running.id, at: this.instantNow() });
+    });
+  }
+
+  continueEntry(id: string): Promise<void> {
+    const entry = this.doc && entryById(this.doc, id);
+    if (!entry) return Promise.resolve();
+    return this.startTimer({
+      desc: entry.desc ?? '',
+      project: entry.project ?? '',
+      tags: entry.tags ?? [],
+      billable: entry.billable === true,
+    });
+  }
+
+  deleteEntry(id: string): Promise<void> {
+    return this.guard(() => this.dispatch('time.remove', { ids: [id] }));
+  }
+
+  /** Selects the project in the composer, clears its description and starts the timer. */
+  trackProject(id: string): Promise<void> {
+    if (this.busy) return Promise.resolve();
+    this.project = id;
+    this.desc = '';
+    return this.startTimer();
+  }
+
+  async #createProject(): Promise<void> {
+    const title = this.newProjectName.trim();
+    if (title === '') throw new Error(pageMessages.blankProject);
+    await this.dispatch('page.create', {
+      id: `project:${uuid()}`,
+      type: 'project',
+      boundFolderId: `folder:${uuid()}`,
+      title,
+    });
+    this.newProjectName = '';
+  }
+
+  createProject(): Promise<void> {
+    return this.guard(() => this.#createProject());
+  }
+
+  // ---- Editor ----
+
+  /** Opens the editor on an entry (or a new one); refused while a draft is unsaved. */
+  openEditor(id?: string): boolean {
+    if (this.editor.open && this.editor.dirty) {
+      this.error = 'Save or cancel the open entry first.';
+      return false;
+    }
+    const entry = id && this.doc ? entryById(this.doc, id) : undefined;
+    if (id && !entry) return false;
+    this.error = '';
+    this.editor.load(entry, { project: this.selectedProject, today: this.today, now: this.epochNow });
+    return true;
+  }
+
+  async #saveEditor(): Promise<void> {
+    const doc = this.doc;
+    if (!doc) throw new Error(pageMessages.couldNotSave);
+    const { op, args } = this.editor.request(doc, () => `timeentry:${uuid()}`);
+    await this.dispatch(op, args);
+    this.editor.close();
+  }
+
+  saveEditor(): Promise<void> {
+    return this.guard(() => this.#saveEditor());
+  }
+
+  /** A draft from the palette: its first 500 characters, and the editor counts as changed. */
+  editorDraft(text: string): void {
+    if (!this.editor.open) this.openEditor();
+    this.editor.desc = text.slice(0, DRAFT_LIMIT);
+    this.editor.dirty = true;
+  }
+
+  composerDraft(text: string): void {
+    this.desc = text.slice(0, DRAFT_LIMIT);
+  }
+
+  // ---- Flush ----
+
+  /** Saves what the page holds before the shell moves on; a failure keeps the shell where it is. */
+  async flush(): Promise<void> {
+    if (this.busy) throw new Error(pageMessages.stillSaving);
+    if (this.editor.open && this.editor.dirty) await this.guard(() => this.#saveEditor(), true);
+    if (this.newProjectName.trim() !== '') await this.guard(() => this.#createProject(), true);
+    const draft: TimerDraft = { desc: this.desc, project: this.project, tags: this.tags, billable: this.billable };
+    const stored = this.ws.prefs.get(DRAFT_PREF) ?? null;
+    if (JSON.stringify(draft) !== JSON.stringify(stored)) await this.ws.prefs.set(DRAFT_PREF, draft);
+  }
+}

@@ -1,0 +1,26 @@
+// Dates written in the web view's own locale. Calendar dates are plain
+// `YYYY-MM-DD` texts; they are written as UTC midnights so no zone can move
+// them to another day.
+
+const dayWriter = new Intl.DateTimeFormat(undefined, {
+  weekday: 'long',
+  month: 'short',
+  day: 'numeric',
+  timeZone: 'UTC',
+});
+const weekdayWriter = new Intl.DateTimeFormat(undefined, { weekday: 'short', timeZone: 'UTC' });
+
+function utcOf(date: string): number {
+  const [y, m, d] = date.split('-').map(Number);
+  return Date.UTC(y ?? 1970, (m ?? 1) - 1, d ?? 1);
+}
+
+/** "Monday, Oct 19" or the locale's own form. */
+export function dayHeading(date: string): string {
+  return dayWriter.format(utcOf(date));
+}
+
+/** "Mon" or the locale's own form. */
+export function shortWeekday(date: string): string {
+  return weekdayWriter.format(utcOf(date));
+}

@@ -1,0 +1,243 @@
+// The shapes of the core's time page view models, and typed calls to them.
+// Every number and text the page shows comes from these answers.
+import { callCore } from '../engine/core';
+import type { VaultDocument } from '../engine/types';
+
+export interface ProjectOption {
+  id: string;
+  title: string;
+  color: string;
+}
+
+export interface RunningView {
+  id: string;
+  heading: string;
+  elapsedSeconds: number;
+  elapsed: string;
+  line: string;
+  entry: TimeEntry;
+}
+
+export interface WeekDay {
+  date: string;
+  dayOfMonth: string;
+  minutes: number;
+  text: string;
+  sheetText: string;
+  height: number;
+  today: boolean;
+}
+
+export interface WeekRow {
+  project: string | null;
+  name: string;
+  color: string;
+  cells: string[];
+  total: number;
+  totalText: string;
+  billable: boolean;
+}
+
+export interface WeekModel {
+  week: string;
+  isCurrentWeek: boolean;
+  title: string | null;
+  previous: string;
+  next: string;
+  days: WeekDay[];
+  rows: WeekRow[];
+  total: number;
+  totalText: string;
+}
+
+export interface EmptyText {
+  title: string;
+  text: string;
+}
+
+export interface ReportGroup {
+  id: string;
+  name: string;
+  minutes: number;
+  count: number;
+  text: string;
+  width: number;
+}
+
+export interface ReportModel {
+  from: string;
+  to: string;
+  rangeError: string | null;
+  count: number;
+  totalText: string;
+  billableText: string;
+  projects: ReportGroup[];
+  empty: EmptyText | null;
+  exportEnabled: boolean;
+  fileName: string;
+}
+
+export interface ProjectRow {
+  id: string;
+  title: string;
+  color: string;
+  href: string;
+  minutes: number;
+  total: string;
+}
+
+export interface ProjectsModel {
+  heading: string;
+  count: number;
+  countText: string;
+  rows: ProjectRow[];
+  empty: EmptyText | null;
+}
+
+export interface EntryRow {
+  id: string;
+  title: string;
+  project: string | null;
+  projectName: string;
+  color: string;
+  tags: string[];
+  billable: boolean;
+  meta: string;
+  range: string;
+  duration: string;
+  running: boolean;
+  continueLabel: string;
+  deleteLabel: string;
+}
+
+export interface DayGroup {
+  day: string;
+  total: string;
+  rows: EntryRow[];
+}
+
+export interface EntriesModel {
+  heading: string;
+  totalText?: string;
+  groups: DayGroup[];
+  empty: EmptyText | null;
+}
+
+export interface PageModel {
+  activeProjects: ProjectOption[];
+  running: RunningView | null;
+  todayText: string;
+  composer: boolean;
+  week: WeekModel | null;
+  report: ReportModel | null;
+  projects: ProjectsModel | null;
+  entries: EntriesModel | null;
+}
+
+export interface ReviewPair {
+  earlier: string;
+  later: string;
+  text: string;
+  action: string;
+}
+
+export interface ReviewModel {
+  review: {
+    from: string;
+    to: string;
+    title: string;
+    intro: string;
+    excluded: string;
+    missingHeading: string;
+    missing: { id: string; text: string }[];
+    overlapsHeading: string;
+    overlaps: ReviewPair[];
+    gapsHeading: string;
+    gaps: ReviewPair[];
+    footer: string;
+  };
+  split: { candidates: { id: string; label: string }[] };
+}
+
+export interface SplitReviewed {
+  id: string;
+  at: string;
+  expected: string;
+  rates: string;
+  project: string | null;
+  first: string;
+  second: string;
+  total: string;
+}
+
+export type SplitAnswer = SplitReviewed | { error: string };
+
+/** A time entry record as stored. */
+export interface TimeEntry {
+  id: string;
+  type?: string;
+  desc?: string;
+  date?: string;
+  start?: string;
+  end?: string | null;
+  minutes?: number;
+  project?: string;
+  tags?: string[];
+  billable?: boolean;
+  archived?: boolean;
+  [key: string]: unknown;
+}
+
+/** The filters and places the view models are computed for. */
+export interface PageParams {
+  view: string;
+  selectedProject: string;
+  projectFilter: string;
+  query: string;
+  week: string;
+  from: string;
+  to: string;
+  today: string;
+}
+
+export interface CsvFile {
+  name: string;
+  type: string;
+  text: string;
+}
+
+export const timeCore = {
+  page: (doc: VaultDocument, params: PageParams, now: number) => callCore<PageModel>('timePage', doc, params, now),
+  review: (doc: VaultDocument, params: PageParams) => callCore<ReviewModel>('timeReview', doc, params),
+  splitReview: (doc: VaultDocument, params: PageParams, id: string, local: string, offset: string, project: string) =>
+    callCore<SplitAnswer>('splitReview', doc, params, id, local, offset, project),
+  exportCsv: (doc: VaultDocument, params: PageParams, now: number) =>
+    callCore<CsvFile>('exportCsv', doc, params.from, params.to, now, params.projectFilter, params.query),
+  entryMinutes: (entry: TimeEntry, now: number) => callCore<number>('entryMinutes', entry, now),
+  parseDuration: (text: string) => callCore<number | null>('parseDuration', text),
+  joinLocalAndOffset: (local: string, offset: string) => callCore<string>('joinLocalAndOffset', local, offset),
+  splitLocalAndOffset: (instant: string) => callCore<{ local: string; offset: string }>('splitLocalAndOffset', instant),
+  instantMs: (instant: string) => callCore<number | null>('instantMs', instant),
+};
+
+/** The message of a failure, whatever was thrown. */
+export function messageOf(error: unknown): string {
+  if (error instanceof Error && error.message) return error.message;
+  return String(error);
+}
+
+/** The time entries of a document by identifier. */
+export function entryById(doc: VaultDocument, id: string): TimeEntry | undefined {
+  const rec = doc.recs?.find((r) => r.id === id) as TimeEntry | undefined;
+  return rec && rec.type === 'timeentry' ? rec : undefined;
+}
+
+/** Tags as typed ("a, b, a") to the list an entry stores: trimmed, no empties, first of each kept. */
+export function tagsOf(text: string): string[] {
+  const seen = new Set<string>();
+  for (const part of text.split(',')) {
+    const tag = part.trim();
+    if (tag !== '') seen.add(tag);
+  }
+  return [...seen];
+}
