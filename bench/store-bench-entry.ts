@@ -7,7 +7,7 @@ import type { VaultEngine } from '../web/engine/engine';
 import type { OpRequest, VaultDocument } from '../web/engine/types';
 import { createLocalBackend } from '../web/store/backend';
 import { openVaultDb, readCurrent, writeCurrent } from '../web/store/db';
-import { MAX_DOCUMENT_BYTES, envelopeText, newPassphraseKey, sealText } from '../web/store/envelope';
+import { MAX_DOCUMENT_BYTES, envelopeText, newPassphraseKey, parseEnvelope, sealText, unsealVault } from '../web/store/envelope';
 import { createTestEngine } from '../tests/browser/store/harness/test-engine';
 
 interface Sample {
@@ -19,6 +19,9 @@ interface Sample {
   floorIdb: number;
   bytes: number;
   records: number;
+  /** Unlocking the stored vault: unseal with its check, then the core's open. */
+  unseal: number;
+  open: number;
 }
 
 function timed<A extends unknown[], R>(fn: (...args: A) => R, add: (ms: number) => void): (...args: A) => R {
@@ -100,6 +103,13 @@ async function run(n: number, iterations: number, useCore: boolean): Promise<Sam
   await writeCurrent(database, sealed, first, null);
   sealed = first;
 
+  // Unlock: what the keeper and the backend do with the stored text.
+  const u0 = performance.now();
+  const unsealed = await unsealVault(parseEnvelope(first, 'time'), key, engine);
+  const u1 = performance.now();
+  engine.session.open(unsealed, 'time');
+  const opened = { unseal: u1 - u0, open: performance.now() - u1 };
+
   let core = 0;
   let seal = 0;
   let idb = 0;
@@ -136,7 +146,7 @@ async function run(n: number, iterations: number, useCore: boolean): Promise<Sam
     await writeCurrent(database, sealed, text, null);
     const f2 = performance.now();
     sealed = text;
-    samples.push({ total, core, seal, idb, floorSeal: f1 - f0, floorIdb: f2 - f1, bytes: new TextEncoder().encode(lastText).length, records: document.recs!.length });
+    samples.push({ total, core, seal, idb, floorSeal: f1 - f0, floorIdb: f2 - f1, bytes: new TextEncoder().encode(lastText).length, records: document.recs!.length, ...opened });
   }
   local.close();
   database.close();

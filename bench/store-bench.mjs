@@ -54,6 +54,7 @@ try {
     console.log(
       `${String(samples[0].records).padStart(7)} ${String(m('bytes')).padStart(8)} ${fmt(m('total'), 9)} ${fmt(m('core'))} ${fmt(m('seal'))} ${fmt(m('idb'))}  |        ${fmt(m('floorSeal'))} ${fmt(m('floorIdb'))} ${fmt(floor)} | ${(m('total') / floor).toFixed(2)}x`,
     );
+    console.log(`         unlock: unseal and check ${m('unseal').toFixed(1)} ms, core open ${m('open').toFixed(1)} ms`);
   }
 } finally {
   await browser.close();
