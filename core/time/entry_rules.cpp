@@ -13,8 +13,12 @@ namespace sarn::time {
 
 const Json* fieldOf(const Json& rec, std::string_view key) {
   if (!rec.is_object()) return nullptr;
-  auto it = rec.find(key);
-  return it == rec.end() ? nullptr : &*it;
+  // Records hold a few dozen members at most: a straight scan of the ordered
+  // members beats hashing and never builds a key string.
+  for (const auto& member : rec.get_ref<const Json::object_t&>())
+    if (member.first.size() == key.size() && std::char_traits<char>::compare(member.first.data(), key.data(), key.size()) == 0)
+      return &member.second;
+  return nullptr;
 }
 
 std::string textOf(const Json& rec, std::string_view key) {

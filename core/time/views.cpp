@@ -25,6 +25,39 @@ const Json* projectRecord(const VaultState& state, const std::string& id) {
   return rec && textOf(*rec, "type") == "project" ? rec : nullptr;
 }
 
+// Time entries ordered by date (then vault order), so a range of days is found
+// by binary search instead of a scan of every entry. Built once per state.
+struct DatedEntry {
+  std::string_view date;  // points into the record, which the state keeps alive
+  std::uint32_t index;    // position in vault order
+};
+const std::vector<DatedEntry>& dateIndex(const VaultState& state) {
+  return state.memo<std::vector<DatedEntry>>("time.dateIndex", [&state]() {
+    const auto& all = recordsOfType(state, std::string(kEntryType));
+    std::vector<DatedEntry> out;
+    out.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+      out.push_back({viewOf(*all[i], "date"), static_cast<std::uint32_t>(i)});
+    std::sort(out.begin(), out.end(), [](const DatedEntry& a, const DatedEntry& b) {
+      return a.date != b.date ? a.date < b.date : a.index < b.index;
+    });
+    return out;
+  });
+}
+
+// Vault positions of the entries dated from..to (inclusive), in vault order.
+std::vector<std::uint32_t> entriesBetween(const VaultState& state, std::string_view from, std::string_view to) {
+  std::vector<std::uint32_t> out;
+  if (from > to) return out;
+  const auto& index = dateIndex(state);
+  auto lo = std::lower_bound(index.begin(), index.end(), from,
+                             [](const DatedEntry& e, std::string_view d) { return e.date < d; });
+  auto hi = std::upper_bound(lo, index.end(), to, [](std::string_view d, const DatedEntry& e) { return d < e.date; });
+  for (auto it = lo; it != hi; ++it) out.push_back(it->index);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 std::string memoKey(std::string_view kind, std::initializer_list<std::string_view> parts) {
   std::string key(kind);
   for (auto p : parts) {
@@ -32,18 +65,6 @@ std::string memoKey(std::string_view kind, std::initializer_list<std::string_vie
     key += p;
   }
   return key;
-}
-
-// Position of each entry in vault order, for first-seen ordering.
-const std::unordered_map<const Json*, std::size_t>& vaultIndex(const VaultState& state) {
-  using Index = std::unordered_map<const Json*, std::size_t>;
-  return state.memo<Index>("time.vaultIndex", [&state]() {
-    Index index;
-    const auto& all = entriesOf(state);
-    index.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) index.emplace(all[i].get(), i);
-    return index;
-  });
 }
 
 }  // namespace
@@ -161,11 +182,11 @@ const std::vector<RecordPtr>& filteredEntries(const VaultState& state, const Ent
     const std::string project =
         !filter.selectedProject.empty() ? filter.selectedProject : filter.projectFilter;
     std::vector<RecordPtr> out;
-    const std::string needle = unicode::toLower(filter.query);
-    const Haystacks& texts = haystacks(state);
+    const std::string needle = filter.query.empty() ? std::string() : unicode::toLower(filter.query);
+    const Haystacks* texts = needle.empty() ? nullptr : &haystacks(state);
     for (const auto& e : entriesOf(state)) {
-      if (!project.empty() && textOf(*e, "project") != project) continue;
-      if (!needle.empty() && texts.at(e.get()).find(needle) == std::string::npos) continue;
+      if (!project.empty() && viewOf(*e, "project") != project) continue;
+      if (texts && texts->at(e.get()).find(needle) == std::string::npos) continue;
       out.push_back(e);
     }
     return out;
@@ -201,8 +222,9 @@ struct DayBase {
 double todayTotal(const VaultState& state, std::string_view today, Now now) {
   const DayBase& base = state.memo<DayBase>(memoKey("time.today", {today}), [&state, today]() {
     DayBase b;
-    for (const auto& e : entriesOf(state)) {
-      if (viewOf(*e, "date") != today) continue;
+    const auto& all = entriesOf(state);
+    for (std::uint32_t i : entriesBetween(state, today, today)) {
+      const auto& e = all[i];
       if (isRunning(*e)) b.running.push_back(e);
       else b.minutes += entryMinutes(*e);
     }
@@ -223,7 +245,12 @@ struct SheetGroup {
 struct WeekBase {
   std::array<std::string, 7> days;
   std::vector<SheetGroup> groups;  // entries that are not running
-  std::vector<std::pair<int, RecordPtr>> running;  // (day index, entry)
+  struct Running {
+    int day;
+    RecordPtr entry;
+    std::size_t seen;  // position in vault order
+  };
+  std::vector<Running> running;
 };
 
 int dayIndexOf(const std::array<std::string, 7>& days, std::string_view date) {
@@ -259,27 +286,25 @@ WeekSheet weekSheet(const VaultState& state, std::string_view weekStart, Now now
   const WeekBase& base = state.memo<WeekBase>(memoKey("time.week", {weekStart}), [&state, weekStart]() {
     WeekBase b;
     for (int i = 0; i < 7; ++i) b.days[static_cast<std::size_t>(i)] = addDays(weekStart, i);
-    const auto& index = vaultIndex(state);
-    for (const auto& e : entriesOf(state)) {
+    const auto& all = entriesOf(state);
+    for (std::uint32_t i : entriesBetween(state, b.days[0], b.days[6])) {
+      const auto& e = all[i];
       const int day = dayIndexOf(b.days, viewOf(*e, "date"));
       if (day < 0) continue;
       if (isRunning(*e)) {
-        b.running.emplace_back(day, e);
+        b.running.push_back({day, e, i});
         continue;
       }
       const double minutes = entryMinutes(*e);
-      if (minutes > 0) addToSheet(b.groups, state, *e, day, minutes, index.at(e.get()));
+      if (minutes > 0) addToSheet(b.groups, state, *e, day, minutes, i);
     }
     return b;
   });
 
   std::vector<SheetGroup> groups = base.groups;
-  if (!base.running.empty()) {
-    const auto& index = vaultIndex(state);
-    for (const auto& [day, e] : base.running) {
-      const double minutes = entryMinutes(*e, now);
-      if (minutes > 0) addToSheet(groups, state, *e, day, minutes, index.at(e.get()));
-    }
+  for (const auto& r : base.running) {
+    const double minutes = entryMinutes(*r.entry, now);
+    if (minutes > 0) addToSheet(groups, state, *r.entry, r.day, minutes, r.seen);
   }
   // Rows of no (or a deleted) project last; then larger totals first; then first seen.
   std::sort(groups.begin(), groups.end(), [&state](const SheetGroup& a, const SheetGroup& b) {
@@ -325,16 +350,16 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
                        std::string_view projectFilter, std::string_view query) {
   ReportBase b;
   if (from > to) return b;
-  const std::string needle = unicode::toLower(query);
-  const Haystacks& texts = haystacks(state);
-  for (const auto& e : entriesOf(state)) {
+  const std::string needle = query.empty() ? std::string() : unicode::toLower(query);
+  const Haystacks* texts = needle.empty() ? nullptr : &haystacks(state);
+  const auto& all = entriesOf(state);
+  for (std::uint32_t i : entriesBetween(state, from, to)) {
+    const auto& e = all[i];
     const Json& entry = *e;
     if (isArchived(entry)) continue;
-    const std::string_view date = viewOf(entry, "date");
-    if (date < from || date > to) continue;
     const std::string project = textOf(entry, "project");
     if (!projectFilter.empty() && project != projectFilter) continue;
-    if (!needle.empty() && texts.at(e.get()).find(needle) == std::string::npos) continue;
+    if (texts && texts->at(e.get()).find(needle) == std::string::npos) continue;
     b.rows.push_back(e);
     auto [slot, fresh] = b.groupIndex.emplace(project, b.groups.size());
     if (fresh) {

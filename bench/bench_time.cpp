@@ -1,0 +1,165 @@
+// The time views over a generated vault: 20000 entries over three years and
+// 50 projects. "Cold" runs compute on a fresh state (nothing memoised yet);
+// "Tick" runs repeat a call on the same state with a later `now`, as the time
+// page does every second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+
+#include "text/dates.h"
+#include "time/entry_rules.h"
+#include "time/instant.h"
+#include "time/views.h"
+#include "vault/state.h"
+
+namespace {
+
+using namespace sarn;
+using namespace sarn::time;
+
+constexpr int kEntries = 20000;
+constexpr int kProjects = 50;
+const char* kFirstDay = "2024-01-01";
+
+std::string instant(const std::string& date, int minuteOfDay, const char* offset) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%sT%02d:%02d:00%s", date.c_str(), minuteOfDay / 60, minuteOfDay % 60, offset);
+  return buf;
+}
+
+// Summer time from the end of March to the end of October, roughly.
+const char* offsetFor(const std::string& date) {
+  const std::string md = date.substr(5);
+  return md >= "03-29" && md < "10-26" ? "+02:00" : "+01:00";
+}
+
+StatePtr generatedVault() {
+  std::mt19937 rng(20261019);
+  std::vector<Json> recs;
+  for (int p = 0; p < kProjects; ++p) {
+    Json project = Json::object();
+    project["id"] = "project:p" + std::to_string(p);
+    project["type"] = "project";
+    project["slug"] = "p" + std::to_string(p);
+    project["title"] = "Project " + std::to_string(p);
+    project["tag"] = "p" + std::to_string(p);
+    project["status"] = "Active";
+    if (p % 3 != 0) project["rate"] = 4000 + 500 * (p % 7);
+    project["color"] = "blue";
+    project["archived"] = p % 10 == 9 ? Json("2025-06-01T00:00:00") : Json();
+    recs.push_back(project);
+  }
+  const int days = 3 * 365;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string date = addDays(kFirstDay, static_cast<std::int64_t>(i) * days / kEntries);
+    const int slot = i % 18;
+    Json e = Json::object();
+    e["id"] = "timeentry:e" + std::to_string(i);
+    e["type"] = "timeentry";
+    e["slug"] = "e" + std::to_string(i);
+    e["title"] = nullptr;
+    if (rng() % 8 != 0) e["project"] = "project:p" + std::to_string(rng() % kProjects);
+    e["desc"] = "Session " + std::to_string(i % 97) + (i % 5 == 0 ? " review, \"quoted\"" : "");
+    e["date"] = date;
+    if (slot == 17) {
+      e["minutes"] = 15 + static_cast<int>(rng() % 120);
+    } else {
+      const int start = 7 * 60 + slot * 40 + static_cast<int>(rng() % 10);
+      const char* offset = offsetFor(date);
+      e["start"] = instant(date, start, offset);
+      e["end"] = i == kEntries - 1 ? Json() : Json(instant(date, start + 20 + static_cast<int>(rng() % 30), offset));
+    }
+    e["tags"] = i % 4 == 0 ? Json::array({"deep", "client"}) : Json::array();
+    e["billable"] = e.contains("project") && rng() % 2 == 0;
+    e["aliases"] = Json::array();
+    e["archived"] = nullptr;
+    recs.push_back(e);
+  }
+  return makeState(recs, {}, 1);
+}
+
+const StatePtr& vault() {
+  static const StatePtr state = generatedVault();
+  return state;
+}
+
+// A new state object over the same records: every memo starts empty.
+StatePtr fresh() { return applyChanges(vault(), {}, vault()->rev() + 1); }
+
+const std::string kLastDay = addDays(kFirstDay, 3 * 365 - 1);
+const std::string kWeek = weekStart(addDays(kFirstDay, 3 * 365 - 3));
+const std::int64_t kNow = *momentOf(kLastDay + "T20:00:00+01:00");
+
+void BM_WeekSheetAndReport_Week_Cold(benchmark::State& st) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    StatePtr s = fresh();
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(weekSheet(*s, kWeek, kNow));
+    benchmark::DoNotOptimize(reportFor(*s, kWeek, addDays(kWeek, 6), kNow));
+  }
+}
+BENCHMARK(BM_WeekSheetAndReport_Week_Cold)->Unit(benchmark::kMicrosecond);
+
+// As above, with the engine's shared records-by-type index already built (the
+// state after an op builds it once for every view).
+void BM_WeekSheetAndReport_Week_ColdViews(benchmark::State& st) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    StatePtr s = fresh();
+    recordsOfType(*s, "timeentry");
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(weekSheet(*s, kWeek, kNow));
+    benchmark::DoNotOptimize(reportFor(*s, kWeek, addDays(kWeek, 6), kNow));
+  }
+}
+BENCHMARK(BM_WeekSheetAndReport_Week_ColdViews)->Unit(benchmark::kMicrosecond);
+
+void BM_WeekSheetAndReport_Week_Tick(benchmark::State& st) {
+  StatePtr s = fresh();
+  std::int64_t now = kNow;
+  for (auto _ : st) {
+    now += 1000;
+    benchmark::DoNotOptimize(weekSheet(*s, kWeek, now));
+    benchmark::DoNotOptimize(reportFor(*s, kWeek, addDays(kWeek, 6), now));
+  }
+}
+BENCHMARK(BM_WeekSheetAndReport_Week_Tick)->Unit(benchmark::kMicrosecond);
+
+void BM_Report_AllTime_Cold(benchmark::State& st) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    StatePtr s = fresh();
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(reportFor(*s, kFirstDay, kLastDay, kNow));
+  }
+}
+BENCHMARK(BM_Report_AllTime_Cold)->Unit(benchmark::kMillisecond);
+
+void BM_EntriesCsv_AllTime(benchmark::State& st) {
+  const Report r = reportFor(*vault(), kFirstDay, kLastDay, kNow);
+  std::size_t bytes = 0;
+  for (auto _ : st) {
+    std::string csv = entriesCsv(r.rows, *vault(), kNow);
+    bytes = csv.size();
+    benchmark::DoNotOptimize(csv);
+  }
+  st.counters["rows"] = static_cast<double>(r.rows.size());
+  st.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EntriesCsv_AllTime)->Unit(benchmark::kMillisecond);
+
+void BM_ReviewRange_Year(benchmark::State& st) {
+  const auto& entries = recordsOfType(*vault(), "timeentry");
+  std::vector<std::string> projects;
+  for (const auto& p : recordsOfType(*vault(), "project"))
+    if (!isArchived(*p)) projects.push_back(textOf(*p, "id"));
+  const std::string from = addDays(kLastDay, -364);
+  for (auto _ : st) benchmark::DoNotOptimize(reviewRange(entries, from, kLastDay, projects));
+}
+BENCHMARK(BM_ReviewRange_Year)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
