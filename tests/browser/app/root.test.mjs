@@ -68,6 +68,9 @@ describe('application root', () => {
       assert.equal(await tab.getByRole('button', { name: 'Back' }).first().isDisabled(), true);
       assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'light');
       assert.deepEqual(await axeViolations(tab), []);
+      await tab.evaluate(() => document.fonts.ready);
+      const fonts = await tab.evaluate(() => [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family));
+      assert.ok(fonts.includes('Inter') && fonts.includes('Montserrat'), JSON.stringify(fonts));
       await shoot(tab, 'workspace-light');
 
       // Without protection the lock shortcut does nothing.
