@@ -276,6 +276,7 @@ describe('application root', () => {
       const curtain = tab.getByRole('alertdialog');
       await curtain.getByRole('button', { name: 'Return to your draft' }).waitFor();
       assert.match(await curtain.textContent(), /Another window changed|Save failed|conflict/i);
+      await shoot(tab, 'curtain-light');
       await curtain.getByRole('button', { name: 'Return to your draft' }).click();
       await workspaceShown(tab);
       assert.equal(await tab.getByRole('alertdialog').count(), 0);
@@ -336,6 +337,7 @@ describe('application root', () => {
         .waitFor();
       assert.deepEqual(host.calls, []);
       assert.equal(await tab.locator('.app-shell').getAttribute('inert'), null);
+      await shoot(tab, 'close-refused-dark');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
