@@ -337,7 +337,7 @@ describe('application root', () => {
         .waitFor();
       assert.deepEqual(host.calls, []);
       assert.equal(await tab.locator('.app-shell').getAttribute('inert'), null);
-      await shoot(tab, 'close-refused-dark');
+      await shoot(tab, 'close-refused-light');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
