@@ -276,7 +276,7 @@ describe('application root', () => {
       const curtain = tab.getByRole('alertdialog');
       await curtain.getByRole('button', { name: 'Return to your draft' }).waitFor();
       assert.match(await curtain.textContent(), /Another window changed|Save failed|conflict/i);
-      await shoot(tab, 'curtain-light');
+      await shoot(tab, 'curtain');
       await curtain.getByRole('button', { name: 'Return to your draft' }).click();
       await workspaceShown(tab);
       assert.equal(await tab.getByRole('alertdialog').count(), 0);
