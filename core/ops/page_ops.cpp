@@ -32,8 +32,11 @@ std::string title(const ExecContext& ctx, const Json& rec) {
 
 // ---------------------------------------------------------------- page.create
 
+// The legal-form words an organisation's handle leaves out. A form ending in
+// "." has no word boundary after it, so the end is a lookahead for a non-word
+// character: "Acme d.o.o." gives "acme", not "acme-d-o-o".
 std::string orgHandleBase(const std::string& title) {
-  static const std::regex legal(R"(\b(d\.o\.o\.|s\.p\.|d\.d\.|llc|ltd|inc)\b)", std::regex::icase);
+  static const std::regex legal(R"(\b(d\.o\.o\.|s\.p\.|d\.d\.|llc|ltd|inc)(?!\w))", std::regex::icase);
   return std::regex_replace(title, legal, " ");
 }
 

@@ -19,7 +19,11 @@ namespace sarn::ops::util {
 std::string keyOf(std::string_view id) { return sarn::keyOf(id); }
 std::string typeOfId(std::string_view id) { return sarn::typeOfId(id); }
 bool isIdentifier(std::string_view id) { return sarn::isRecordId(id); }
-bool deepEqual(const Json& a, const Json& b) { return sarn::deepEqual(a, b); }
+bool deepEqual(const Json& a, const Json& b) {
+  // Two absent values are equal; an absent and a present one are not.
+  if (isUndefined(a) || isUndefined(b)) return isUndefined(a) && isUndefined(b);
+  return sarn::deepEqual(a, b);
+}
 
 const Json& member(const Json& object, std::string_view key) {
   static const Json null;

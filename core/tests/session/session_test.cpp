@@ -1,0 +1,229 @@
+// The core session: two-phase submission, the committed document, the
+// journal; and a seeded random walk of ops with undo and redo.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ops/support.h"
+#include "session/session.h"
+#include "vault/document.h"
+
+namespace sarn::session {
+namespace {
+
+ops::Request request(const std::string& opId, const std::string& op, Json args,
+                     const std::string& at = "2026-10-20T10:00:00") {
+  ops::Request r;
+  r.opId = opId;
+  r.op = op;
+  r.args = std::move(args);
+  r.at = at;
+  r.actor = Json{{"who", "ollen"}, {"device", "cli"}};
+  return r;
+}
+
+TEST(Session, PrepareLeavesTheHeldVaultAloneUntilAdopt) {
+  Session s;
+  EXPECT_THROW(
+      {
+        try {
+          s.prepare(request("tx-0000000001", "undo", Json::object()));
+        } catch (const OpError& e) {
+          EXPECT_EQ(e.code, "locked");
+          EXPECT_EQ(e.message, "Vault is locked");
+          throw;
+        }
+      },
+      OpError);
+  s.open(seedVault(), "time");
+  const Json before = s.document();
+  StatePtr state = s.state();
+  Prepared p = s.prepare(request("tx-0000000001", "page.create",
+                                 {{"id", "project:p"}, {"type", "project"}, {"title", "Boat"}, {"boundFolderId", "folder:b"}}));
+  ASSERT_TRUE(p.documentText);
+  EXPECT_EQ(s.document(), before);
+  EXPECT_EQ(s.state(), state);
+  EXPECT_FALSE(s.journal("tx-0000000001"));
+
+  Json adopted = s.adopt();
+  EXPECT_EQ(adopted, p.result);
+  EXPECT_EQ(stringify(s.document()), *p.documentText);
+  const Json& doc = s.document();
+  EXPECT_EQ(doc["meta"]["rev"], 1);
+  EXPECT_EQ(doc["meta"]["writes"], 1);
+  EXPECT_EQ(doc["recs"].size(), before["recs"].size() + 2);
+  EXPECT_EQ(doc["recs"][16]["id"], "project:p");
+  EXPECT_EQ(doc["activity"].size(), 1u);
+  EXPECT_EQ(s.state()->rev(), 1);
+  EXPECT_TRUE(s.journal("tx-0000000001"));
+  EXPECT_THROW(s.adopt(), OpError);
+
+  // Discarded: nothing changes.
+  s.prepare(request("tx-0000000002", "prop.set", {{"id", "project:p"}, {"key", "rate"}, {"value", "5"}}));
+  s.discard();
+  EXPECT_FALSE(s.document()["recs"][16].contains("rate"));
+
+  // An op that changes nothing writes nothing but is journaled.
+  p = s.prepare(request("tx-0000000003", "page.restore", {{"id", "project:p"}}));
+  EXPECT_FALSE(p.documentText);
+  s.adopt();
+  EXPECT_EQ(s.document()["meta"]["writes"], 1);
+  EXPECT_TRUE(s.journal("tx-0000000003"));
+
+  // Undo through the journal, replacing in place and removing from the lists.
+  s.prepare(request("tx-0000000004", "undo", {{"txId", "tx-0000000001"}}));
+  s.adopt();
+  EXPECT_EQ(s.document()["recs"].size(), before["recs"].size());
+  EXPECT_EQ(s.document()["meta"]["rev"], 2);
+  EXPECT_EQ(s.document()["activity"].size(), 2u);
+}
+
+TEST(Session, AnInvalidNewDocumentRejectsTheRequest) {
+  Session s;
+  s.open(seedVault(), "time");
+  s.prepare(request("tx-0000000001", "page.create", {{"id", "note:n"}, {"type", "note"}, {"title", "Big"}}));
+  s.adopt();
+  const Json before = s.document();
+  try {
+    s.prepare(request("tx-0000000002", "body.set", {{"id", "note:n"}, {"body", std::string(500001, 'a')}}));
+    FAIL() << "accepted";
+  } catch (const OpError& e) {
+    EXPECT_EQ(e.code, "invalid");
+    EXPECT_EQ(e.message, "Invalid body");
+  }
+  EXPECT_FALSE(s.hasPrepared());
+  EXPECT_EQ(s.document(), before);
+}
+
+TEST(Session, CommitDocumentKeepsPlacesAppendsAndRemoves) {
+  Json doc = {{"version", 2},
+              {"recs", Json::parse(R"([{"id":"a:1","v":1},{"id":"a:2","v":2},{"id":"a:3","v":3}])")},
+              {"bodies", Json::parse(R"([["a:1","x"],["a:2","y"]])")},
+              {"activity", Json::array()},
+              {"meta", {{"rev", 4}, {"writes", 9}}}};
+  std::vector<Change> changes = {Change::rec("a:2", Json(), Json{{"id", "a:2"}, {"v", 20}}),
+                                 Change::rec("a:1", Json(), Json()), Change::rec("a:4", Json(), Json{{"id", "a:4"}}),
+                                 Change::body("a:1", Json(), Json()), Change::body("a:3", Json(), "z")};
+  Json out = commitDocument(doc, changes, Json::array({{{"verb", "x"}}}), 5);
+  EXPECT_EQ(out["recs"], Json::parse(R"([{"id":"a:2","v":20},{"id":"a:3","v":3},{"id":"a:4"}])"));
+  EXPECT_EQ(out["bodies"], Json::parse(R"([["a:2","y"],["a:3","z"]])"));
+  EXPECT_EQ(out["meta"], Json::parse(R"({"rev":5,"writes":10})"));
+  EXPECT_EQ(out["activity"].size(), 1u);
+}
+
+// Random requests over a seeded vault: every applied document is valid, and for
+// each result with changes, undo followed by redo gives back its records.
+class RandomWalk {
+ public:
+  explicit RandomWalk(unsigned seed) : rng_(seed) { session_.open(seedVault(), "time"); }
+
+  std::string pick(const std::string& type) {
+    std::vector<std::string> ids;
+    for (const auto& [id, rec] : session_.state()->recs())
+      if (ops::util::recType(*rec) == type) ids.push_back(id);
+    if (ids.empty()) return type + ":none";
+    return ids[rng_() % ids.size()];
+  }
+  std::string pickNote() {
+    std::vector<std::string> ids;
+    for (const auto& [id, rec] : session_.state()->recs())
+      if (ops::util::hasFacet(*rec, "body")) ids.push_back(id);
+    if (ids.empty()) return "note:none";
+    return ids[rng_() % ids.size()];
+  }
+
+  std::pair<std::string, Json> next() {
+    static const char* words[] = {"Boat", "Garden", "Trip", "Ana", "Kos", "Ledger", "Plan", "Roof"};
+    std::string title = std::string(words[rng_() % 8]) + " " + std::string(words[rng_() % 8]);
+    std::string key = std::to_string(++made_);
+    switch (rng_() % 12) {
+      case 0:
+        return {"page.create", {{"id", "project:" + key}, {"type", "project"}, {"title", title}, {"boundFolderId", "folder:b" + key}}};
+      case 1:
+        return {"page.create", {{"id", "note:" + key}, {"type", "note"}, {"title", title}}};
+      case 2:
+        return {"page.create", {{"id", "person:" + key}, {"type", "person"}, {"title", title}}};
+      case 3:
+        return {"prop.set", {{"id", pick("project")}, {"key", rng_() % 2 ? "rate" : "status"},
+                             {"value", rng_() % 2 ? Json(std::to_string(rng_() % 200)) : Json("Paused")}}};
+      case 4:
+        return {"page.rename", {{"id", rng_() % 2 ? pick("project") : pickNote()}, {"title", title}}};
+      case 5:
+        return {rng_() % 2 ? "page.archive" : "page.restore", {{"id", pick("project")}}};
+      case 6:
+        return {"body.set", {{"id", pickNote()}, {"body", "text " + key}}};
+      case 7:
+        return {"item.create", {{"id", "todo:" + key}, {"title", title}, {"facets", {{"task", {{"status", "todo"}, {"done", nullptr}}}}}}};
+      case 8:
+        return {"link.set", {{"id", pick("item")}, {"context", pick("project")}}};
+      case 9:
+        return {"delete", {{"id", rng_() % 2 ? pickNote() : pick("project")}, {"notes", "move"}}};
+      case 10:
+        return {"folder.create", {{"id", "folder:f" + key}, {"tree", "notes"}, {"title", title}}};
+      default:
+        return {"key.change", {{"id", pick("person")}, {"key", "h" + key}}};
+    }
+  }
+
+  // Submits and adopts; false when rejected.
+  bool submit(const std::string& op, const Json& args, Json* result = nullptr) {
+    try {
+      session_.prepare(request("tx-" + std::to_string(1000000000 + ++tx_), op, args));
+    } catch (const OpError&) {
+      return false;
+    }
+    Json r = session_.adopt();
+    if (result) *result = r;
+    return true;
+  }
+
+  Session session_;
+  std::mt19937 rng_;
+  int made_ = 0, tx_ = 0;
+};
+
+// Records as listed, bodies by identifier (a body set again is appended).
+Json recordsAndBodies(const Session& s) {
+  Json bodies = Json::object();
+  for (const auto& pair : s.document()["bodies"]) bodies[pair[0].get<std::string>()] = pair[1];
+  return Json{{"recs", s.document()["recs"]}, {"bodies", bodies}};
+}
+
+TEST(SessionProperty, UndoThenRedoGivesBackTheSameRecords) {
+  RandomWalk walk(20261020);
+  int applied = 0;
+  for (int step = 0; step < 300; ++step) {
+    auto [op, args] = walk.next();
+    Json before = recordsAndBodies(walk.session_);
+    Json result;
+    if (!walk.submit(op, args, &result) || result["changes"].empty()) continue;
+    ++applied;
+    Json after = recordsAndBodies(walk.session_);
+    const std::string tx = result["txId"];
+    ASSERT_TRUE(walk.submit("undo", {{"txId", tx}})) << op << " " << args.dump();
+    Json undone = recordsAndBodies(walk.session_);
+    ASSERT_EQ(undone["recs"].size(), before["recs"].size()) << op;
+    ASSERT_TRUE(ops::util::deepEqual(undone["bodies"], before["bodies"])) << op;
+    for (const auto& rec : before["recs"]) {
+      const Json* now = walk.session_.state()->record(rec["id"].get<std::string>());
+      ASSERT_TRUE(now) << op << " lost " << rec["id"];
+      Json a = *now, b = rec;
+      for (const char* k : {"updated", "updatedBy"}) a.erase(k), b.erase(k);
+      ASSERT_TRUE(ops::util::deepEqual(a, b)) << op << " " << a.dump() << " vs " << b.dump();
+    }
+    ASSERT_TRUE(walk.submit("redo", {{"txId", tx}})) << op;
+    Json redone = recordsAndBodies(walk.session_);
+    ASSERT_EQ(redone["recs"].size(), after["recs"].size()) << op;
+    for (const auto& rec : after["recs"]) {
+      const Json* now = walk.session_.state()->record(rec["id"].get<std::string>());
+      ASSERT_TRUE(now && ops::util::deepEqual(*now, rec)) << op << " " << args.dump() << "\n" << rec.dump() << "\n" << (now ? now->dump() : "");
+    }
+    ASSERT_TRUE(ops::util::deepEqual(redone["bodies"], after["bodies"])) << op;
+    // Every stored document is a valid vault.
+    ASSERT_NO_THROW(validateVault(walk.session_.document()));
+  }
+  EXPECT_GT(applied, 100);
+}
+
+}  // namespace
+}  // namespace sarn::session
