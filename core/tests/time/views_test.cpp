@@ -255,5 +255,56 @@ TEST(PageModel, TextsOfTheReviewAndTheSplitReview) {
             "Choose a completed timed session");
 }
 
+TEST(PageModel, RowsRunningComposerAndProjectTotals) {
+  Json archived = project("old", nullptr, "Old");
+  archived["archived"] = "2026-10-01T00:00:00";
+  Json tagged = timed("run", "2026-10-21T09:00:00+02:00", nullptr, "Live", "project:old", true);
+  tagged["tags"] = Json::array({"a", "b"});
+  auto state = stateOf({project("p", nullptr, "Acme"), archived,
+                        timed("s40", "2026-10-20T09:00:00+02:00", "2026-10-20T09:00:40+02:00", "", "project:p"),
+                        timed("s61", "2026-10-20T10:00:00+02:00", "2026-10-20T10:01:01+02:00", "Call", "project:p"),
+                        duration("d", "2026-10-20", 30, "Notes", "project:p"), tagged});
+  const auto now = at("2026-10-21T09:30:10+02:00");
+
+  PageParams week = PageParams::fromJson(Json::object({{"today", "2026-10-21"}}));
+  const Json page = timePage(*state, week, now);
+  EXPECT_EQ(page["running"]["elapsed"], "0:30:10");
+  EXPECT_EQ(page["running"]["line"], "Missing project \u00b7 a, b \u00b7 Billable \u00b7 Running since 2026-10-21 at 09:00");
+  EXPECT_EQ(page["todayText"], "0:30");
+  EXPECT_EQ(page["week"]["title"], "This week");
+  EXPECT_EQ(page["week"]["totalText"], "1:02");  // 1 + 1 + 30 + 30 (running, counted to now)
+  const Json& groups = page["entries"]["groups"];
+  ASSERT_EQ(groups.size(), 1u);  // the week list never shows the running entry
+  const Json& rows = groups[0]["rows"];
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]["duration"], "0:01");  // 61 seconds
+  EXPECT_EQ(rows[0]["range"], "10:00\u201310:01");
+  EXPECT_EQ(rows[1]["duration"], "0:00:40");
+  EXPECT_EQ(rows[1]["title"], "Untitled session");
+  EXPECT_EQ(rows[1]["continueLabel"], "Continue session");
+  EXPECT_EQ(rows[2]["range"], "\u2014");
+
+  PageParams narrowed = PageParams::fromJson(
+      Json::object({{"today", "2026-10-21"}, {"view", "projects"}, {"selectedProject", "project:old"}}));
+  const Json projectPage = timePage(*state, narrowed, now);
+  EXPECT_EQ(projectPage["entries"]["heading"], "Project entries");  // archived
+  EXPECT_EQ(projectPage["entries"]["totalText"], "0:30 total");
+  EXPECT_TRUE(projectPage["entries"]["groups"][0]["rows"][0]["running"]);  // shown first
+  EXPECT_TRUE(projectPage["week"].is_null());
+
+  PageParams list = PageParams::fromJson(Json::object({{"today", "2026-10-21"}, {"view", "projects"}}));
+  const Json projects = timePage(*state, list, now)["projects"];
+  EXPECT_EQ(projects["countText"], "1 total");
+  EXPECT_EQ(projects["rows"][0]["href"], "#/time?view=projects&project=project%3Ap");
+  EXPECT_EQ(projects["rows"][0]["total"], "0:32");
+
+  PageParams reports = PageParams::fromJson(
+      Json::object({{"today", "2026-10-21"}, {"view", "reports"}, {"from", "2026-10-22"}, {"to", "2026-10-21"}}));
+  const Json report = timePage(*state, reports, now)["report"];
+  EXPECT_EQ(report["rangeError"], "Choose an end date on or after the start.");
+  EXPECT_EQ(report["count"], 0);
+  EXPECT_FALSE(report["exportEnabled"]);
+}
+
 }  // namespace
 }  // namespace sarn::time
