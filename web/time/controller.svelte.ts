@@ -66,6 +66,8 @@ export class TimeController {
   error = $state('');
   query = $state('');
   projectFilter = $state('');
+  // Empty week, from and to follow the app clock's day: this week's Monday
+  // and today, as the core fills them in.
   week = $state('');
   from = $state('');
   to = $state('');
@@ -78,10 +80,6 @@ export class TimeController {
     this.naiveNow = ws.clock.now();
     const draft = storedDraft(ws.prefs.get(DRAFT_PREF));
     if (draft) Object.assign(this, draft);
-    const monday = this.#monday();
-    this.week = monday;
-    this.from = monday;
-    this.to = this.today;
   }
 
   get view(): string {
@@ -106,12 +104,6 @@ export class TimeController {
     const naive = this.ws.clock.now();
     const offset = offsetText(new Date(fromWallClock(naive)).getTimezoneOffset());
     return `${new Date(naive).toISOString().slice(0, 19)}${offset}`;
-  }
-
-  #monday(): string {
-    const date = new Date(`${this.today}T00:00:00Z`);
-    date.setUTCDate(date.getUTCDate() - ((date.getUTCDay() + 6) % 7));
-    return date.toISOString().slice(0, 10);
   }
 
   tick(): void {

@@ -1,0 +1,376 @@
+// The time page in the built interface, on the test clock: the timer, logged
+// and corrected time, a conflicting save, splits with undo, reports and the
+// CSV file, accessibility and screenshots of every view.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { after, before, describe, it } from 'node:test';
+import { axeViolations, screen, shoot, startApp, themeEvent } from '../app/harness.mjs';
+
+let app;
+
+before(async () => {
+  app = await startApp();
+});
+
+after(async () => {
+  await app?.close();
+});
+
+/** Pins the app clock at a wall-clock reading (the browser runs in UTC). */
+async function setClock(tab, value) {
+  await tab.evaluate((reading) => {
+    window.__SARN_CLOCK__.set(reading);
+    window.__SARN_CLOCK__.freeze(true);
+  }, value);
+  // The page reads the clock once a second.
+  await tab.waitForTimeout(1100);
+}
+
+async function go(tab, hash) {
+  await tab.evaluate((place) => {
+    location.hash = place;
+  }, hash);
+  await tab.waitForFunction((place) => document.querySelector('.time-page')?.dataset.view === place.view, {
+    view: new URLSearchParams(hash.split('?')[1] ?? '').get('view') ?? 'timer',
+  });
+}
+
+async function openTime(profile, hash = '#/time') {
+  const tab = await profile.open(`/${hash}`);
+  assert.equal(await screen(tab), 'workspace');
+  await tab.locator('.time-page').waitFor();
+  return tab;
+}
+
+const timer = (tab) => tab.getByRole('region', { name: 'Timer' });
+const editor = (tab) => tab.getByRole('region', { name: 'Entry editor' });
+const rowTitles = (tab) => tab.locator('.entries .entry .title').allTextContents();
+
+async function startTimer(tab, desc, { project, tags, billable } = {}) {
+  await tab.getByLabel('What are you working on?').fill(desc);
+  if (project) await tab.getByLabel('Timer project').selectOption({ label: project });
+  if (tags) await tab.getByLabel('Timer tags').fill(tags);
+  if (billable) await tab.getByLabel('Billable').check();
+  await timer(tab).getByRole('button', { name: 'Start timer' }).click();
+  await timer(tab).getByRole('button', { name: 'Stop timer' }).waitFor();
+}
+
+async function stopTimer(tab) {
+  await timer(tab).getByRole('button', { name: 'Stop timer' }).click();
+  await timer(tab).getByRole('button', { name: 'Start timer' }).waitFor();
+}
+
+async function logDuration(tab, desc, duration) {
+  await tab.getByRole('button', { name: 'Log time', exact: true }).click();
+  await editor(tab).getByLabel('Entry description').fill(desc);
+  await editor(tab).getByLabel('Entry duration').fill(duration);
+  await editor(tab).getByRole('button', { name: 'Save entry' }).click();
+  await editor(tab).waitFor({ state: 'detached' });
+}
+
+async function createProject(tab, name) {
+  await go(tab, '#/time?view=projects');
+  await tab.getByLabel('Project name').fill(name);
+  await tab.getByRole('button', { name: 'Create project' }).click();
+  await tab.locator('.projects .row .title', { hasText: name }).waitFor();
+}
+
+describe('time page', () => {
+  it('runs a timer that ticks, is named on the other views, and stops into the week', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2026-10-21T09:00:00');
+      await createProject(tab, 'Acme Website');
+      await go(tab, '#/time');
+
+      await startTimer(tab, 'Write report', { project: 'Acme Website', tags: 'docs, client, docs', billable: true });
+      await assert.doesNotReject(
+        timer(tab).getByText('Acme Website · docs, client · Billable · Running since 2026-10-21 at 09:00').waitFor(),
+      );
+      assert.equal(await timer(tab).getByRole('heading').textContent(), 'Write report');
+      // The composer keeps project and billable, clears description and tags.
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(65_000));
+      await timer(tab).getByText('0:01:05').waitFor();
+
+      // The week list never shows the running entry.
+      assert.deepEqual(await rowTitles(tab), []);
+
+      await go(tab, '#/time?view=reports');
+      const line = tab.getByRole('status').filter({ hasText: 'Timer running' });
+      assert.equal((await line.locator('.running-text').textContent()).trim(), 'Timer running · Write report');
+      await go(tab, '#/time?view=timesheet');
+      await line.waitFor();
+      assert.equal(await timer(tab).count(), 0, 'no composer on the timesheet');
+
+      await go(tab, '#/time');
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(90 * 60_000));
+      await timer(tab).getByText('1:31:05').waitFor();
+      await stopTimer(tab);
+      assert.deepEqual(await rowTitles(tab), ['Write report']);
+      assert.equal(await tab.locator('.entries .entry .range').textContent(), '09:00–10:31');
+      assert.equal(await tab.locator('.entries .entry .duration').textContent(), '1:31');
+      const wednesday = tab.locator('.chart .column.today');
+      assert.equal(await wednesday.locator('.value').textContent(), '1:31');
+      assert.equal(await wednesday.locator('.bar').evaluate((bar) => bar.style.height), '100%');
+      assert.equal(await tab.locator('.page-footer .today strong').textContent(), '1:31');
+
+      // Continue starts a new running entry with the row's values.
+      await tab.getByRole('button', { name: 'Continue Write report' }).click();
+      await timer(tab).getByText('Acme Website · docs, client · Billable · Running since 2026-10-21 at 10:31').waitFor();
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(60_000));
+      await stopTimer(tab);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('logs time by duration, corrects a timed entry with offsets, refuses bad input in place', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2026-10-21T12:00');
+
+      // Durations: "90" is ninety minutes, "9" nine hours, "0" is refused.
+      await logDuration(tab, 'Planning', '90');
+      await logDuration(tab, 'Workshop', '9');
+      await tab.getByRole('button', { name: 'Log time', exact: true }).click();
+      await editor(tab).getByLabel('Entry description').fill('Nothing');
+      await editor(tab).getByLabel('Entry duration').fill('0');
+      await editor(tab).getByRole('button', { name: 'Save entry' }).click();
+      await editor(tab)
+        .getByRole('alert')
+        .filter({ hasText: 'Enter a duration from 1 minute to 24 hours, such as 45m or 1h30.' })
+        .waitFor();
+      // A dirty editor refuses another entry.
+      await tab.locator('.entries .entry .open', { hasText: 'Planning' }).click();
+      await editor(tab).getByRole('alert').filter({ hasText: 'Save or cancel the open entry first.' }).waitFor();
+      assert.equal(await editor(tab).getByLabel('Entry description').inputValue(), 'Nothing');
+      await editor(tab).getByRole('button', { name: 'Cancel' }).click();
+      await editor(tab).waitFor({ state: 'detached' });
+
+      const durations = await tab.locator('.entries .entry').evaluateAll((rows) =>
+        rows.map((row) => `${row.querySelector('.title').textContent} ${row.querySelector('.duration').textContent}`),
+      );
+      assert.deepEqual(durations.sort(), ['Planning 1:30', 'Workshop 9:00']);
+
+      // A timed session, then its start moved to the previous evening with another offset.
+      await startTimer(tab, 'Deploy');
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(40_000));
+      await timer(tab).getByText('0:00:40').waitFor();
+      await stopTimer(tab);
+      assert.equal(
+        await tab.locator('.entries .entry', { hasText: 'Deploy' }).locator('.duration').textContent(),
+        '0:00:40',
+      );
+
+      await tab.locator('.entries .entry .open', { hasText: 'Deploy' }).click();
+      const pane = editor(tab);
+      assert.equal(await pane.getByLabel('Entry start', { exact: true }).inputValue(), '2026-10-21T12:00');
+      assert.equal(await pane.getByLabel('Entry start UTC offset').inputValue(), '+00:00');
+      await pane.getByLabel('Entry start', { exact: true }).fill('2026-10-20T23:30:00');
+      await pane.getByLabel('Entry start UTC offset').fill('+02:00');
+      await pane.getByLabel('Entry end', { exact: true }).fill('2026-10-21T01:15:00');
+      await pane.getByLabel('Entry end UTC offset').fill('+02:00');
+      await pane.getByText('105 minutes · Counts toward the start date.').waitFor();
+      await pane.getByLabel('Entry end', { exact: true }).fill('2026-10-20T23:00:00');
+      await pane.getByText('Choose an end after the start. · Counts toward the start date.').waitFor();
+      await pane.getByRole('button', { name: 'Save entry' }).click();
+      await pane.getByRole('alert').filter({ hasText: 'The end must be after the start.' }).waitFor();
+      await pane.getByLabel('Entry end', { exact: true }).fill('2026-10-21T01:15:00');
+      await pane.getByRole('button', { name: 'Save entry' }).click();
+      await pane.waitFor({ state: 'detached' });
+
+      // The entry moved to its new start date with its own offsets.
+      const tuesday = tab.locator('.entries .day').filter({ has: tab.locator('.entry', { hasText: 'Deploy' }) });
+      assert.match(await tuesday.locator('.day-head').textContent(), /20/);
+      assert.equal(await tuesday.locator('.entry .range').textContent(), '23:30–01:15');
+      assert.equal(await tuesday.locator('.entry .duration').textContent(), '1:45');
+
+      // Deleting the last entry of a day removes its heading at once.
+      await tab.getByRole('button', { name: 'Delete Deploy' }).click();
+      await tuesday.waitFor({ state: 'detached' });
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('keeps the draft when another window changed the vault, and shows why in the editor', async () => {
+    const profile = await app.profile();
+    try {
+      const first = await openTime(profile);
+      await setClock(first, '2026-10-21T12:00');
+      await logDuration(first, 'Review notes', '45m');
+
+      const second = await openTime(profile);
+      await setClock(second, '2026-10-21T12:00');
+      await second.locator('.entries .entry .open', { hasText: 'Review notes' }).waitFor();
+
+      await first.locator('.entries .entry .open', { hasText: 'Review notes' }).click();
+      await editor(first).getByLabel('Entry description').fill('Review notes, first window');
+
+      await second.locator('.entries .entry .open', { hasText: 'Review notes' }).click();
+      await editor(second).getByLabel('Entry duration').fill('1h');
+      await editor(second).getByRole('button', { name: 'Save entry' }).click();
+      await editor(second).waitFor({ state: 'detached' });
+
+      await editor(first).getByRole('button', { name: 'Save entry' }).click();
+      const alert = editor(first).getByRole('alert');
+      await alert.waitFor();
+      assert.equal(await alert.textContent(), 'Another window changed this vault. Lock and unlock to reload it.');
+      assert.equal(await editor(first).getByLabel('Entry description').inputValue(), 'Review notes, first window');
+      assert.equal(await first.locator('.entries .entry .duration').textContent(), '0:45');
+      assert.equal(await second.locator('.entries .entry .duration').textContent(), '1:00');
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('splits a reviewed session in two and undoes both halves at once', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2026-10-21T09:00:00');
+      await startTimer(tab, 'Client call');
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(2 * 3600_000));
+      await timer(tab).getByText('2:00:00').waitFor();
+      await stopTimer(tab);
+
+      await tab.getByText('Split a completed session').click();
+      await tab.getByRole('button', { name: 'Review split' }).click();
+      await tab.getByRole('alert').filter({ hasText: 'Choose a completed timed session' }).waitFor();
+
+      await tab.getByLabel('Session to split').selectOption({ label: '2026-10-21 · Client call · 09:00–11:00' });
+      await tab.getByLabel('Split date and time').fill('2026-10-21T10:15:00');
+      await tab.getByRole('button', { name: 'Review split' }).click();
+      const reviewed = tab.getByRole('region', { name: 'Reviewed session split' });
+      await reviewed.getByText('First: 2026-10-21T09:00:00+00:00 → 2026-10-21T10:15:00+00:00 · 75 minutes').waitFor();
+      await reviewed.getByText('Second: 2026-10-21T10:15:00+00:00 → 2026-10-21T11:00:00+00:00 · 45 minutes').waitFor();
+      // Changing a field discards the review.
+      await tab.getByLabel('Split UTC offset').fill('+00:00 ');
+      await reviewed.waitFor({ state: 'detached' });
+      await tab.getByLabel('Split UTC offset').fill('+00:00');
+      await tab.getByRole('button', { name: 'Review split' }).click();
+      await reviewed.getByRole('button', { name: 'Apply reviewed split' }).click();
+      await reviewed.waitFor({ state: 'detached' });
+
+      const ranges = () => tab.locator('.entries .entry .range').allTextContents();
+      assert.deepEqual(await ranges(), ['10:15–11:00', '09:00–10:15']);
+      const toast = tab.getByText('Session split into two reviewed intervals');
+      await toast.waitFor();
+      await tab.getByRole('button', { name: 'Undo' }).click();
+      await tab.waitForFunction(() => document.querySelectorAll('.entries .entry').length === 1);
+      assert.deepEqual(await ranges(), ['09:00–11:00']);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('reports a range and exports exactly the visible entries as CSV', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2026-10-21T12:00');
+      await createProject(tab, 'Acme Website');
+      await go(tab, '#/time');
+      await logDuration(tab, '=SUM(A1)', '30m');
+      await tab.getByRole('button', { name: 'Log time', exact: true }).click();
+      await editor(tab).getByLabel('Entry description').fill('say "hi"');
+      await editor(tab).getByLabel('Entry duration').fill('1h30');
+      await editor(tab).getByLabel('Entry project').selectOption({ label: 'Acme Website' });
+      await editor(tab).getByLabel('Entry tags').fill('calls, team');
+      await editor(tab).getByLabel('Billable').check();
+      await editor(tab).getByRole('button', { name: 'Save entry' }).click();
+      await editor(tab).waitFor({ state: 'detached' });
+      await startTimer(tab, 'Running now');
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(10 * 60_000));
+      await timer(tab).getByText('0:10:00').waitFor();
+
+      await go(tab, '#/time?view=reports');
+      const metrics = await tab.locator('.metrics .metric').evaluateAll((items) =>
+        items.map((item) => `${item.querySelector('dt').textContent}=${item.querySelector('dd').textContent}`),
+      );
+      assert.deepEqual(metrics, ['Total time=2:10', 'Billable time=1:30', 'Entries=3']);
+      const groups = await tab.locator('.breakdown .group .name').allTextContents();
+      assert.deepEqual(groups, ['Acme Website', 'No project']);
+
+      await tab.getByLabel('Report from').fill('2026-10-19');
+      await tab.getByLabel('Report to').fill('2026-10-25');
+      const downloading = tab.waitForEvent('download');
+      await tab.getByRole('button', { name: 'Export CSV' }).click();
+      const download = await downloading;
+      assert.equal(download.suggestedFilename(), 'time-2026-10-19-2026-10-25.csv');
+      const bytes = await readFile(await download.path(), 'utf8');
+      const lines = bytes.split('\r\n');
+      assert.equal(lines[0], 'Date,Description,Project,Tags,Billable,Minutes,Start,End');
+      assert.deepEqual(lines.slice(1), [
+        '"2026-10-21","\'=SUM(A1)","","","No","30","",""',
+        '"2026-10-21","say ""hi""","Acme Website","calls; team","Yes","90","",""',
+        '"2026-10-21","Running now","","","No","10","2026-10-21T12:00:00+00:00",""',
+      ]);
+      assert.equal(bytes.endsWith('\n'), false);
+      assert.equal(bytes.charCodeAt(0), 'D'.charCodeAt(0), 'no byte-order mark');
+
+      // A reversed range: the alert, nothing else, and no export.
+      await tab.getByLabel('Report from').fill('2026-10-20');
+      await tab.getByLabel('Report to').fill('2026-10-19');
+      await tab.getByRole('alert').filter({ hasText: 'Choose an end date on or after the start.' }).waitFor();
+      assert.equal(await tab.locator('.metrics').count(), 0);
+      assert.equal(await tab.getByRole('button', { name: 'Export CSV' }).isDisabled(), true);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('has no serious accessibility faults and is photographed in both themes and on a phone', async () => {
+    for (const { width, height, prefix } of [
+      { width: 1280, height: 900, prefix: '' },
+      { width: 390, height: 844, prefix: 'phone-' },
+    ]) {
+      const profile = await app.profile({ width, height });
+      try {
+        const tab = await openTime(profile);
+        await setClock(tab, '2026-10-21T09:00:00');
+        await createProject(tab, 'Acme Website');
+        await createProject(tab, 'Garden Studio');
+        await go(tab, '#/time');
+        await logDuration(tab, 'Sprint planning', '1h15m');
+        await startTimer(tab, 'Design review', { project: 'Acme Website', tags: 'design', billable: true });
+        await tab.evaluate(() => window.__SARN_CLOCK__.advance(47 * 60_000));
+        await stopTimer(tab);
+        await startTimer(tab, 'Garden layout', { project: 'Garden Studio' });
+        await tab.evaluate(() => window.__SARN_CLOCK__.advance(23 * 60_000 + 12_000));
+        await timer(tab).getByText('0:23:12').waitFor();
+
+        const views = [
+          ['timer', '#/time'],
+          ['timesheet', '#/time?view=timesheet'],
+          ['reports', '#/time?view=reports'],
+          ['projects', '#/time?view=projects'],
+        ];
+        for (const [name, hash] of views) {
+          await go(tab, hash);
+          for (const theme of ['light', 'dark']) {
+            await themeEvent(tab, theme);
+            // Colours settle before the contrast check.
+            await tab.waitForTimeout(300);
+            assert.deepEqual(await axeViolations(tab, '.time-page'), [], `${name} in ${theme}`);
+            await shoot(tab, `${prefix}time-${name}-${theme}`);
+          }
+        }
+        await themeEvent(tab, 'light');
+        await go(tab, '#/time');
+        await tab.locator('.entries .entry .open', { hasText: 'Sprint planning' }).click();
+        assert.deepEqual(await axeViolations(tab), [], 'editor');
+        await shoot(tab, `${prefix}time-editor-light`);
+        assert.deepEqual(profile.problems, []);
+      } finally {
+        await profile.context.close();
+      }
+    }
+  });
+});
