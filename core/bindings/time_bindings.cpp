@@ -1,6 +1,8 @@
 // Time tracking in the function table. Functions that read the vault take a
 // vault document in the state's place; `now` is epoch milliseconds, an
 // instant text, or null.
+#include "bindings/time_bindings.h"
+
 #include "bindings/table.h"
 #include "time/entry_checks.h"
 #include "time/entry_rules.h"
@@ -211,6 +213,27 @@ void bindTime(Table& t) {
   t.add("splitReview", 5, 6, [](const Json& a) {
     return splitReview(*stateArg(a, 0), PageParams::fromJson(argObject(a, 1)), argString(a, 2), argString(a, 3),
                        argString(a, 4), optText(a, 5));
+  });
+}
+
+void bindTimeViewsOn(Table& t, const std::string& prefix, std::function<StatePtr()> stateOf) {
+  t.add(prefix + "TimePage", 1, 2, [stateOf](const Json& a) {
+    return timePage(*stateOf(), PageParams::fromJson(argObject(a, 0)), nowArg(a, 1));
+  });
+  t.add(prefix + "TimeReview", 1, 1, [stateOf](const Json& a) {
+    return timeReview(*stateOf(), PageParams::fromJson(argObject(a, 0)));
+  });
+  t.add(prefix + "SplitReview", 4, 5, [stateOf](const Json& a) {
+    return splitReview(*stateOf(), PageParams::fromJson(argObject(a, 0)), argString(a, 1), argString(a, 2),
+                       argString(a, 3), optText(a, 4));
+  });
+  t.add(prefix + "ExportCsv", 2, 5, [stateOf](const Json& a) {
+    StatePtr state = stateOf();
+    const std::string from = argString(a, 0), to = argString(a, 1);
+    const Report r = reportFor(*state, from, to, nowArg(a, 2), optText(a, 3), optText(a, 4));
+    return Json::object({{"name", csvFileName(from, to)},
+                         {"type", "text/csv;charset=utf-8"},
+                         {"text", entriesCsv(r.rows, *state, nowArg(a, 2))}});
   });
 }
 
