@@ -131,18 +131,20 @@ export class TimeController {
     today: this.today,
   });
 
-  modelError = $state('');
-
-  readonly model = $derived.by((): PageModel | null => {
+  /** The view model for this moment, or the reason the core could not give it. */
+  readonly computed = $derived.by((): { model: PageModel | null; error: string } => {
     const doc = this.doc;
-    if (!doc) return null;
+    if (!doc) return { model: null, error: '' };
     try {
-      return timeCore.page(doc, this.params, this.epochNow);
+      return { model: timeCore.page(doc, this.params, this.epochNow), error: '' };
     } catch (error) {
-      queueMicrotask(() => (this.modelError = messageOf(error)));
-      return null;
+      return { model: null, error: messageOf(error) };
     }
   });
+
+  get model(): PageModel | null {
+    return this.computed.model;
+  }
 
   /** The review does not move with the clock: it follows the document and the filters only. */
   readonly review = $derived.by((): ReviewModel | null => {

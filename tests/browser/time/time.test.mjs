@@ -120,6 +120,19 @@ describe('time page', () => {
       await timer(tab).getByText('Acme Website · docs, client · Billable · Running since 2026-10-21 at 10:31').waitFor();
       await tab.evaluate(() => window.__SARN_CLOCK__.advance(60_000));
       await stopTimer(tab);
+
+      // The project-narrowed page: the project's entries across all dates, no composer, no week.
+      await go(tab, '#/time?view=projects');
+      await tab.locator('.projects .row', { hasText: 'Acme Website' }).locator('.total').filter({ hasText: '1:32' }).waitFor();
+      await tab.getByRole('link', { name: 'Acme Website' }).click();
+      await tab.waitForFunction(() => location.hash.includes('project=project'));
+      const heading = tab.locator('#entries-heading');
+      await heading.filter({ hasText: 'Acme Website' }).waitFor();
+      assert.equal(await heading.locator('.total').textContent(), '1:32 total');
+      assert.equal(await timer(tab).count(), 0);
+      assert.equal(await tab.locator('.chart, .sheet').count(), 0);
+      assert.equal(await tab.getByLabel('Filter project').count(), 0);
+      assert.deepEqual(await rowTitles(tab), ['Write report', 'Write report']);
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
@@ -130,13 +143,16 @@ describe('time page', () => {
     const profile = await app.profile();
     try {
       const tab = await openTime(profile);
-      await setClock(tab, '2026-10-21T12:00');
+      await setClock(tab, '2026-10-21T12:00:00');
 
       // Durations: "90" is ninety minutes, "9" nine hours, "0" is refused.
       await logDuration(tab, 'Planning', '90');
       await logDuration(tab, 'Workshop', '9');
-      await tab.getByRole('button', { name: 'Log time', exact: true }).click();
-      await editor(tab).getByLabel('Entry description').fill('Nothing');
+      // A palette draft arrives cut to 500 characters and marks the editor changed.
+      await tab.evaluate(() =>
+        window.dispatchEvent(new CustomEvent('velto-time-entry-draft', { detail: 'x'.repeat(600) })),
+      );
+      assert.equal((await editor(tab).getByLabel('Entry description').inputValue()).length, 500);
       await editor(tab).getByLabel('Entry duration').fill('0');
       await editor(tab).getByRole('button', { name: 'Save entry' }).click();
       await editor(tab)
@@ -146,7 +162,7 @@ describe('time page', () => {
       // A dirty editor refuses another entry.
       await tab.locator('.entries .entry .open', { hasText: 'Planning' }).click();
       await editor(tab).getByRole('alert').filter({ hasText: 'Save or cancel the open entry first.' }).waitFor();
-      assert.equal(await editor(tab).getByLabel('Entry description').inputValue(), 'Nothing');
+      assert.equal(await editor(tab).getByLabel('Entry description').inputValue(), 'x'.repeat(500));
       await editor(tab).getByRole('button', { name: 'Cancel' }).click();
       await editor(tab).waitFor({ state: 'detached' });
 
@@ -201,11 +217,11 @@ describe('time page', () => {
     const profile = await app.profile();
     try {
       const first = await openTime(profile);
-      await setClock(first, '2026-10-21T12:00');
+      await setClock(first, '2026-10-21T12:00:00');
       await logDuration(first, 'Review notes', '45m');
 
       const second = await openTime(profile);
-      await setClock(second, '2026-10-21T12:00');
+      await setClock(second, '2026-10-21T12:00:00');
       await second.locator('.entries .entry .open', { hasText: 'Review notes' }).waitFor();
 
       await first.locator('.entries .entry .open', { hasText: 'Review notes' }).click();
@@ -273,7 +289,7 @@ describe('time page', () => {
     const profile = await app.profile();
     try {
       const tab = await openTime(profile);
-      await setClock(tab, '2026-10-21T12:00');
+      await setClock(tab, '2026-10-21T12:00:00');
       await createProject(tab, 'Acme Website');
       await go(tab, '#/time');
       await logDuration(tab, '=SUM(A1)', '30m');
