@@ -139,6 +139,44 @@ describe('time page', () => {
     }
   });
 
+  it('keeps the composer draft through the shell flush and a reload; starting clears it', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await createProject(tab, 'Acme Website');
+      await go(tab, '#/time');
+      await tab.getByLabel('What are you working on?').fill('Half-typed idea');
+      await tab.getByLabel('Timer project').selectOption({ label: 'Acme Website' });
+      await tab.getByLabel('Timer tags').fill('ideas, later');
+      await tab.getByLabel('Billable').check();
+      // Opening settings settles the workspace first, which stores the draft.
+      await tab.getByRole('button', { name: 'Settings', exact: true }).click();
+      await tab.getByRole('region', { name: 'Settings' }).waitFor();
+      await tab.waitForTimeout(300);
+
+      await tab.reload();
+      await screen(tab);
+      await tab.locator('.time-page').waitFor();
+      assert.equal(await tab.getByLabel('What are you working on?').inputValue(), 'Half-typed idea');
+      assert.equal(await tab.getByLabel('Timer project').locator('option:checked').textContent(), 'Acme Website');
+      assert.equal(await tab.getByLabel('Timer tags').inputValue(), 'ideas, later');
+      assert.equal(await tab.getByLabel('Billable').isChecked(), true);
+
+      await timer(tab).getByRole('button', { name: 'Start timer' }).click();
+      await timer(tab).getByText('Acme Website · ideas, later · Billable', { exact: false }).waitFor();
+      await tab.reload();
+      await screen(tab);
+      await timer(tab).getByRole('button', { name: 'Stop timer' }).waitFor();
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(5 * 60_000));
+      await stopTimer(tab);
+      assert.equal(await tab.getByLabel('What are you working on?').inputValue(), '');
+      assert.equal(await tab.getByLabel('Timer tags').inputValue(), '');
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('logs time by duration, corrects a timed entry with offsets, refuses bad input in place', async () => {
     const profile = await app.profile();
     try {
@@ -351,6 +389,9 @@ describe('time page', () => {
       try {
         const tab = await openTime(profile);
         await setClock(tab, '2026-10-21T09:00:00');
+        await tab.getByText('Start with a moment.').waitFor();
+        assert.deepEqual(await axeViolations(tab, '.time-page'), [], 'empty timer view');
+        await shoot(tab, `${prefix}time-empty-light`);
         await createProject(tab, 'Acme Website');
         await createProject(tab, 'Garden Studio');
         await go(tab, '#/time');
