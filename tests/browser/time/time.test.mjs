@@ -133,6 +133,15 @@ describe('time page', () => {
       assert.equal(await tab.locator('.chart, .sheet').count(), 0);
       assert.equal(await tab.getByLabel('Filter project').count(), 0);
       assert.deepEqual(await rowTitles(tab), ['Write report', 'Write report']);
+
+      // "Track time" starts an untitled timer on the project, with the composer's tags and billable flag.
+      await go(tab, '#/time?view=projects');
+      await tab.locator('.projects .row', { hasText: 'Acme Website' }).getByRole('button', { name: 'Track time' }).click();
+      await line.filter({ hasText: 'Timer running · Untitled session' }).waitFor();
+      await go(tab, '#/time');
+      await timer(tab).getByText('Acme Website · Billable · Running since 2026-10-21 at 10:32').waitFor();
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(60_000));
+      await stopTimer(tab);
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
