@@ -433,6 +433,8 @@ describe('time page', () => {
         await tab.locator('.entries .entry .open', { hasText: 'Sprint planning' }).click();
         assert.deepEqual(await axeViolations(tab), [], 'editor');
         await shoot(tab, `${prefix}time-editor-light`);
+        // Bar sizes and everything else rendered under the content-security policy.
+        assert.deepEqual(await tab.evaluate(() => window.__violations), []);
         assert.deepEqual(profile.problems, []);
       } finally {
         await profile.context.close();
