@@ -48,7 +48,7 @@ Json Request::toJson() const {
 // ---------------------------------------------------------------- context
 
 ExecContext::ExecContext(StatePtr s, const Request& c, const Env& e)
-    : state(std::move(s)), call(c), env(e), who_(util::actorLabel(e.actor)) {}
+    : state(s), call(c), env(e), who_(util::actorLabel(e.actor)), initial_(std::move(s)) {}
 
 RecordPtr ExecContext::get(const std::string& id) const { return util::recordPtr(*state, id); }
 
@@ -110,9 +110,30 @@ const FormerIds& formerIds(const VaultState& state) {
 }
 }  // namespace
 
+bool ExecContext::formerIdTaken(const std::string& id) const {
+  // Records this request has not touched are as they were when it began, so
+  // their former identifiers come from that state's (memoised) index.
+  for (const auto& [touched, before] : recBefore_) {
+    RecordPtr now = get(touched);
+    const Json& ids = now ? member(*now, "ids") : Json();
+    if (ids.is_array())
+      for (const auto& f : ids)
+        if (f == id) return true;
+  }
+  if (!formerIds(*initial_).count(id)) return false;
+  // Taken in the initial state: still taken unless that record was touched since.
+  for (const auto& [rid, rec] : initial_->recs()) {
+    const Json& ids = member(*rec, "ids");
+    if (!ids.is_array()) continue;
+    for (const auto& f : ids)
+      if (f == id && !recSeen_.count(rid)) return true;
+  }
+  return false;
+}
+
 Json ExecContext::create(Json record) {
   std::string id = stringMember(record, "id");
-  if (id.empty() || state->record(id) || formerIds(*state).count(id))
+  if (id.empty() || state->record(id) || formerIdTaken(id))
     throw OpError("invalid", id + " already exists");
   Json rec = dropUndefined(record);
   if (!rec.contains("aliases")) rec["aliases"] = Json::array();

@@ -165,8 +165,10 @@ class ExecContext {
  private:
   void rememberRec(const std::string& id);
   void rememberBody(const std::string& id);
+  bool formerIdTaken(const std::string& id) const;
 
   std::string who_;
+  StatePtr initial_;  // the state the request began with
   std::vector<std::pair<std::string, Json>> recBefore_;
   std::vector<std::pair<std::string, Json>> bodyBefore_;
   std::map<std::string, std::size_t> recSeen_;

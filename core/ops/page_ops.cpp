@@ -129,30 +129,33 @@ std::optional<Outcome> pageCreate(ExecContext& ctx, const Json& args) {
     }
     for (auto it = props.begin(); it != props.end(); ++it) rec[it.key()] = it.value();
     if (!date.is_null()) rec["date"] = date;
-    ctx.create(rec);
-    std::string text = hasArg(args, "body") ? argText(args, "body")
-                       : type == "topic"    ? "# " + name + "\n\n"
-                                            : "";
-    if (!text.empty()) ctx.setBody(id, text);
 
+    // Everything that reads the vault's indexes is settled before the first
+    // change, so the indexes are built once, on the state the request began with.
+    Json boundFolder;
     if (type == "place" || type == "project") {
       if (RecordPtr roleFolder = util::folderByRole(*ctx.state, type == "place" ? "places" : "projects")) {
         const std::string boundId = argText(args, "boundFolderId");
         if (boundId.empty()) throw OpError("invalid", "boundFolderId required", "boundFolderId");
         const std::string parent = stringMember(*roleFolder, "id");
-        Json folder = Json::object();
-        folder["id"] = boundId;
-        folder["type"] = "folder";
-        folder["slug"] = util::keyOf(boundId);
-        folder["title"] = name;
-        folder["tree"] = "notes";
-        folder["parent"] = parent;
-        folder["dir"] = rules::uniqueDir(*ctx.state, parent, "notes", name, "");
-        folder["locked"] = false;
-        folder["bind"] = id;
-        ctx.create(folder);
+        boundFolder = Json::object();
+        boundFolder["id"] = boundId;
+        boundFolder["type"] = "folder";
+        boundFolder["slug"] = util::keyOf(boundId);
+        boundFolder["title"] = name;
+        boundFolder["tree"] = "notes";
+        boundFolder["parent"] = parent;
+        boundFolder["dir"] = rules::uniqueDir(*ctx.state, parent, "notes", name, "");
+        boundFolder["locked"] = false;
+        boundFolder["bind"] = id;
       }
     }
+    ctx.create(rec);
+    std::string text = hasArg(args, "body") ? argText(args, "body")
+                       : type == "topic"    ? "# " + name + "\n\n"
+                                            : "";
+    if (!text.empty()) ctx.setBody(id, text);
+    if (!boundFolder.is_null()) ctx.create(boundFolder);
   }
   ctx.log("created", id, "Created " + name);
   Outcome o = Outcome::toast(type == "project" ? "Created project " + name : "Created " + name);
@@ -275,7 +278,8 @@ std::optional<Outcome> pageRename(ExecContext& ctx, const Json& args) {
   if (type == "item" || type == "note" || type == "topic") {
     if (auto text = ctx.body(id)) ctx.setBody(id, renameHeading(*text, oldTitle, newTitle));
   }
-  for (const auto& f : recordsOfType(*ctx.state, "folder"))
+  const std::vector<RecordPtr> folders = recordsOfType(*ctx.state, "folder");
+  for (const auto& f : folders)
     if (stringMember(*f, "bind") == id) ctx.patch(stringMember(*f, "id"), Json{{"title", newTitle}});
   ctx.log("renamed", id, "Renamed " + oldTitle + " to " + newTitle);
   Outcome o = Outcome::toast("Renamed to " + newTitle);
@@ -395,7 +399,8 @@ std::optional<Outcome> deleteRecord(ExecContext& ctx, const Json& args) {
   if (auto reason = util::deletableReason(*ctx.state, *rec)) throw OpError("forbidden", *reason);
   const std::string name = title(ctx, *rec);
 
-  for (const auto& f : recordsOfType(*ctx.state, "folder")) {
+  const std::vector<RecordPtr> folders = recordsOfType(*ctx.state, "folder");
+  for (const auto& f : folders) {
     if (stringMember(*f, "bind") != id) continue;
     const Json bound = *f;
     const std::string boundId = stringMember(bound, "id");
