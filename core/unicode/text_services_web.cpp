@@ -10,6 +10,8 @@
 #include "unicode/utf8.h"
 
 // clang-format off
+// EM_JS bodies lose their backslashes on the way into the module, so the
+// letter pattern spells its backslash as a character code.
 EM_JS(void, sarn_text_init, (), {
   if (Module.sarnText) return;
   const decoder = new TextDecoder();
@@ -34,7 +36,7 @@ EM_JS(void, sarn_text_init, (), {
       return i8;
     };
   };
-  Module.sarnText = { read, write, byteOffsets, regexes: [], letter: /^\p{L}$/u };
+  Module.sarnText = { read, write, byteOffsets, regexes: [], letter: new RegExp("^" + String.fromCharCode(92) + "p{L}$", "u") };
 });
 
 EM_JS(char*, sarn_text_normalize, (const char* ptr, int len, int form, int* outLen), {
