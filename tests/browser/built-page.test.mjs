@@ -56,13 +56,17 @@ async function openApp({ titlebar = false, host } = {}) {
   return { context, tab, problems };
 }
 
+/** The Time shell: the vault opened and the workspace is up. */
+function workspace(tab) {
+  return tab.locator('.app-shell[data-product="time"]');
+}
+
 describe('built page', () => {
-  it('shows the product name and the core version under the policy, with no violation', async () => {
+  it('opens the workspace under the policy, with its fonts and no violation', async () => {
     const { context, tab, problems } = await openApp();
     try {
-      await tab.getByText('Core 0.2.0').waitFor({ timeout: 10_000 });
+      await workspace(tab).waitFor({ timeout: 20_000 });
       await tab.evaluate(() => document.fonts.ready);
-      assert.equal(await tab.getByRole('heading', { level: 1 }).textContent(), 'Sarn Time');
       assert.equal(await tab.title(), 'Sarn Time');
       const fonts = await tab.evaluate(() => ({
         inter: document.fonts.check('14px Inter'),
@@ -77,7 +81,7 @@ describe('built page', () => {
       );
       assert.deepEqual(await tab.evaluate(() => window.__violations), []);
       assert.deepEqual(problems, []);
-      if (screenshot) await tab.screenshot({ path: join(screenshot, 'placeholder.png') });
+      if (screenshot) await tab.screenshot({ path: join(screenshot, 'built-page.png') });
     } finally {
       await context.close();
     }
@@ -94,7 +98,7 @@ describe('built page', () => {
       },
     });
     try {
-      await tab.getByText('Core 0.2.0').waitFor({ timeout: 10_000 });
+      await workspace(tab).waitFor({ timeout: 20_000 });
       const close = tab.getByRole('button', { name: 'Close window' });
       await close.click();
       await tab.getByRole('alert').waitFor();
@@ -112,7 +116,7 @@ describe('built page', () => {
       ]);
       assert.deepEqual(await tab.evaluate(() => window.__violations), []);
       assert.deepEqual(problems, []);
-      if (screenshot) await tab.screenshot({ path: join(screenshot, 'placeholder-titlebar.png') });
+      if (screenshot) await tab.screenshot({ path: join(screenshot, 'built-page-titlebar.png') });
     } finally {
       await context.close();
     }
