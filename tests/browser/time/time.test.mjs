@@ -115,6 +115,14 @@ describe('time page', () => {
       assert.equal(await wednesday.locator('.bar').evaluate((bar) => bar.style.height), '100%');
       assert.equal(await tab.locator('.page-footer .today strong').textContent(), '1:31');
 
+      // Another week, and back.
+      await tab.getByRole('button', { name: 'Previous week' }).click();
+      await tab.locator('#week-title').filter({ hasNotText: 'This week' }).waitFor();
+      assert.equal(await tab.locator('.week-total strong').textContent(), '0:00');
+      await tab.getByRole('button', { name: 'Today', exact: true }).click();
+      await tab.locator('#week-title').filter({ hasText: 'This week' }).waitFor();
+      assert.equal(await tab.getByRole('button', { name: 'Today', exact: true }).count(), 0);
+
       // Continue starts a new running entry with the row's values.
       await tab.getByRole('button', { name: 'Continue Write report' }).click();
       await timer(tab).getByText('Acme Website · docs, client · Billable · Running since 2026-10-21 at 10:31').waitFor();
@@ -180,6 +188,16 @@ describe('time page', () => {
       await stopTimer(tab);
       assert.equal(await tab.getByLabel('What are you working on?').inputValue(), '');
       assert.equal(await tab.getByLabel('Timer tags').inputValue(), '');
+
+      // A project name still in its field is created when the workspace settles.
+      await go(tab, '#/time?view=projects');
+      await tab.getByLabel('Project name').fill('Garden Studio');
+      await tab.getByRole('button', { name: 'Settings', exact: true }).click();
+      await tab.getByRole('region', { name: 'Settings' }).waitFor();
+      await tab.waitForTimeout(300);
+      await tab.reload();
+      await screen(tab);
+      await tab.locator('.projects .row .title', { hasText: 'Garden Studio' }).waitFor();
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
