@@ -20,6 +20,35 @@ struct Prepared {
   std::optional<std::string> documentText;  // the new document; nothing when the op changed nothing
 };
 
+// What applying a commit to a document in place did, so it can be taken back.
+class CommitLog {
+ public:
+  void replaced(bool recs, std::size_t index, Json old) { steps_.push_back({Step::Replace, recs, index, std::move(old)}); }
+  void appended(bool recs) { steps_.push_back({Step::Append, recs, 0, Json()}); }
+  void removed(bool recs, std::size_t index, Json old) { steps_.push_back({Step::Remove, recs, index, std::move(old)}); }
+  void activityAppended(std::size_t n) { activity_ += n; }
+  void metaWas(Json meta) { meta_ = std::move(meta); }
+  // Restores the document as it was before the commit was applied.
+  void undo(Json& document);
+
+ private:
+  struct Step {
+    enum Kind { Replace, Append, Remove } kind;
+    bool recs;
+    std::size_t index;
+    Json old;
+  };
+  std::vector<Step> steps_;
+  std::size_t activity_ = 0;
+  Json meta_;
+};
+
+// Applies a commit to the document in place: records and bodies by identifier
+// (replaced ones keep their place, new ones are appended, deleted ones removed),
+// the activity appended, `meta.rev` set and `meta.writes` raised by one.
+CommitLog applyCommit(Json& document, const std::vector<Change>& changes, const Json& activity,
+                      std::int64_t rev);
+
 class Session {
  public:
   // Opens (validating or migrating) a document of the product kind ("time").
@@ -31,7 +60,7 @@ class Session {
 
   // Runs the request against the held state and builds the committed document.
   // Throws OpError: the op's own, "Vault is locked" (locked) when nothing is
-  // open, anything else wrapped as invalid. A pending preparation is replaced.
+  // open, anything else wrapped as invalid. A pending preparation is discarded first.
   Prepared prepare(const ops::Request& request);
   // Makes the prepared document and state current and journals the result;
   // returns the result. Throws OpError invalid when nothing is prepared.
@@ -42,14 +71,16 @@ class Session {
   std::optional<Json> journal(const std::string& txId) const;
   ops::JournalLookup journalLookup() const;
 
-  const Json& document() const { return document_; }
+  // The current (adopted) document. Not available while a preparation is
+  // pending: the prepared document is built in place (throws std::logic_error).
+  const Json& document() const;
   const StatePtr& state() const { return state_; }
 
  private:
   struct Pending {
     Json result;
     StatePtr state;
-    std::optional<Json> document;  // nothing when unchanged
+    std::optional<CommitLog> log;  // nothing when the op changed nothing
   };
 
   bool open_ = false;

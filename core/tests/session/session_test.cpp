@@ -41,7 +41,7 @@ TEST(Session, PrepareLeavesTheHeldVaultAloneUntilAdopt) {
   Prepared p = s.prepare(request("tx-0000000001", "page.create",
                                  {{"id", "project:p"}, {"type", "project"}, {"title", "Boat"}, {"boundFolderId", "folder:b"}}));
   ASSERT_TRUE(p.documentText);
-  EXPECT_EQ(s.document(), before);
+  EXPECT_THROW(s.document(), std::logic_error);  // built in place until adopted or discarded
   EXPECT_EQ(s.state(), state);
   EXPECT_FALSE(s.journal("tx-0000000001"));
 
@@ -58,10 +58,15 @@ TEST(Session, PrepareLeavesTheHeldVaultAloneUntilAdopt) {
   EXPECT_TRUE(s.journal("tx-0000000001"));
   EXPECT_THROW(s.adopt(), OpError);
 
-  // Discarded: nothing changes.
+  // Discarded: the document is exactly as before, removals included.
+  const Json adoptedDoc = s.document();
   s.prepare(request("tx-0000000002", "prop.set", {{"id", "project:p"}, {"key", "rate"}, {"value", "5"}}));
   s.discard();
-  EXPECT_FALSE(s.document()["recs"][16].contains("rate"));
+  EXPECT_EQ(s.document(), adoptedDoc);
+  s.prepare(request("tx-0000000002", "delete", {{"id", "project:p"}, {"notes", "move"}}));
+  s.prepare(request("tx-0000000002", "page.rename", {{"id", "project:p"}, {"title", "Ship"}}));
+  s.discard();
+  EXPECT_EQ(s.document(), adoptedDoc);
 
   // An op that changes nothing writes nothing but is journaled.
   p = s.prepare(request("tx-0000000003", "page.restore", {{"id", "project:p"}}));
