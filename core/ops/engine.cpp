@@ -7,6 +7,7 @@
 
 #include "ops/args.h"
 #include "ops/support.h"
+#include "records/resolve.h"
 
 namespace sarn::ops {
 
@@ -95,19 +96,6 @@ Json dropUndefined(const Json& rec) {
   return out;
 }
 
-using FormerIds = std::unordered_set<std::string>;
-const FormerIds& formerIds(const VaultState& state) {
-  return state.memo<FormerIds>("ops.formerIds", [&state] {
-    FormerIds set;
-    for (const auto& [id, rec] : state.recs()) {
-      const Json& ids = member(*rec, "ids");
-      if (ids.is_array())
-        for (const auto& f : ids)
-          if (f.is_string()) set.insert(f.get<std::string>());
-    }
-    return set;
-  });
-}
 }  // namespace
 
 bool ExecContext::formerIdTaken(const std::string& id) const {
@@ -120,15 +108,12 @@ bool ExecContext::formerIdTaken(const std::string& id) const {
       for (const auto& f : ids)
         if (f == id) return true;
   }
-  if (!formerIds(*initial_).count(id)) return false;
-  // Taken in the initial state: still taken unless that record was touched since.
-  for (const auto& [rid, rec] : initial_->recs()) {
-    const Json& ids = member(*rec, "ids");
-    if (!ids.is_array()) continue;
-    for (const auto& f : ids)
-      if (f == id && !recSeen_.count(rid)) return true;
-  }
-  return false;
+  // Taken in the initial state (the alias index the rewriting step already
+  // built): still taken unless that record was touched since.
+  const Json* owner = resolve(*initial_, id);
+  if (!owner) return false;
+  const std::string ownerId = stringMember(*owner, "id");
+  return ownerId != id && !recSeen_.count(ownerId);
 }
 
 Json ExecContext::create(Json record) {

@@ -28,8 +28,10 @@ bool deepEqual(const Json& a, const Json& b) {
 const Json& member(const Json& object, std::string_view key) {
   static const Json null;
   if (!object.is_object()) return null;
-  auto it = object.find(std::string(key));
-  return it == object.end() ? null : *it;
+  // Records are small ordered objects: a scan without building a key string.
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (it.key() == key) return *it;
+  return null;
 }
 
 std::string stringMember(const Json& object, std::string_view key) {
