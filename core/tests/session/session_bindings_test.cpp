@@ -1,0 +1,48 @@
+// The session and op functions as the web layer calls them.
+#include <gtest/gtest.h>
+
+#include "bindings/table.h"
+#include "vault/document.h"
+
+namespace sarn::bindings {
+namespace {
+
+TEST(SessionBindings, TwoPhaseSubmitThroughTheTable) {
+  Json request = Json::parse(R"({"opId":"tx-0000000001","op":"page.create",
+    "args":{"id":"project:p","type":"project","title":"Boat","boundFolderId":"folder:b"},
+    "at":"2026-10-20T10:00:00","actor":{"who":"ollen","device":"web"}})");
+  EXPECT_EQ(call("sessionPrepare", Json::array({request}))["error"]["message"], "Vault is locked");
+  EXPECT_EQ(call("sessionOpen", Json::array({seedVault()}))["ok"], Json::parse(R"({"rev":0})"));
+  Json prepared = call("sessionPrepare", Json::array({request}))["ok"];
+  EXPECT_EQ(prepared["result"]["toast"]["text"], "Created project Boat");
+  ASSERT_TRUE(prepared["document"].is_string());
+  EXPECT_TRUE(call("sessionDocument", Json::array()).contains("error"));
+  EXPECT_EQ(call("sessionAdopt", Json::array())["ok"], prepared["result"]);
+  EXPECT_EQ(call("sessionRev", Json::array())["ok"], 1);
+  EXPECT_EQ(stringify(call("sessionDocument", Json::array())["ok"]), prepared["document"].get<std::string>());
+  EXPECT_EQ(call("sessionJournal", Json::array({"tx-0000000001"}))["ok"]["op"], "page.create");
+  EXPECT_TRUE(call("sessionJournal", Json::array({"tx-none"}))["ok"].is_null());
+
+  // A rejected request leaves nothing pending.
+  request["opId"] = "tx-0000000002";
+  request["args"]["id"] = "project:q";
+  EXPECT_EQ(call("sessionPrepare", Json::array({request}))["error"]["code"], "duplicate-title");
+  EXPECT_EQ(call("sessionAdopt", Json::array())["error"]["message"], "Nothing prepared");
+  EXPECT_TRUE(call("sessionClose", Json::array())["ok"].is_null());
+}
+
+TEST(OpBindings, CatalogueDefinitionsAndExecOp) {
+  Json catalogue = call("opCatalogue", Json::array())["ok"];
+  ASSERT_TRUE(catalogue.is_array());
+  EXPECT_EQ(catalogue[0]["name"], "item.create");
+  EXPECT_EQ(call("opDef", Json::array({"redo"}))["ok"]["undoable"], false);
+  EXPECT_TRUE(call("opDef", Json::array({"todo.add"}))["ok"].is_null());
+  Json out = call("execOp", Json::array({seedVault(), Json::parse(R"({"opId":"tx-1","op":"folder.create",
+    "args":{"id":"folder:f","tree":"notes","title":"Trips"},"at":"2026-10-20T10:00:00","actor":{"who":"ollen"}})")}))["ok"];
+  EXPECT_EQ(out["rev"], 1);
+  EXPECT_EQ(out["result"]["changes"][0]["after"]["createdBy"], "ollen@mac");
+  EXPECT_EQ(call("impactOf", Json::array({seedVault(), "person:me"}))["ok"]["total"], 0);
+}
+
+}  // namespace
+}  // namespace sarn::bindings
