@@ -56,27 +56,84 @@ constexpr const char* kJsSpace =
     "\\t\\n\\x{0B}\\f\\r\\x{20}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
     "\\x{205F}\\x{3000}\\x{FEFF}";
 
-// Rewrites the classes whose meaning differs between JavaScript's Unicode mode
-// and ICU: `\d` is ASCII digits only and `\s` JavaScript's white space.
-std::string toIcuSyntax(std::string_view pattern) {
+// Rewrites what differs between JavaScript's Unicode mode and ICU:
+// - `\d` is ASCII digits only and `\s` JavaScript's white space;
+// - case-insensitive matching folds one character at a time (simple case
+//   folding), where ICU folds literal strings fully ("ß" would match "ss").
+//   Separating adjacent literal characters with an empty group makes ICU
+//   compare them one at a time too.
+std::string toIcuSyntax(std::string_view pattern, bool ignoreCase) {
   std::string out;
   bool inClass = false;
+  bool lastWasLiteral = false;
+  // Copies from `i` through the closing `close`, for \p{…}, \x{…}, \k<…> and (?<name>.
+  auto copyThrough = [&](size_t& i, char close) {
+    const size_t end = pattern.find(close, i);
+    const size_t stop = end == std::string_view::npos ? pattern.size() - 1 : end;
+    out.append(pattern.substr(i, stop - i + 1));
+    i = stop;
+  };
   for (size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
     if (c == '\\' && i + 1 < pattern.size()) {
       const char e = pattern[i + 1];
-      ++i;
-      if (e == 'd') { out += inClass ? "0-9" : "[0-9]"; continue; }
-      if (e == 's') { out += inClass ? std::string(kJsSpace) : "[" + std::string(kJsSpace) + "]"; continue; }
-      if (!inClass && e == 'D') { out += "[^0-9]"; continue; }
-      if (!inClass && e == 'S') { out += "[^" + std::string(kJsSpace) + "]"; continue; }
+      lastWasLiteral = false;
+      if (e == 'd') { out += inClass ? "0-9" : "[0-9]"; ++i; continue; }
+      if (e == 's') { out += inClass ? std::string(kJsSpace) : "[" + std::string(kJsSpace) + "]"; ++i; continue; }
+      if (!inClass && e == 'D') { out += "[^0-9]"; ++i; continue; }
+      if (!inClass && e == 'S') { out += "[^" + std::string(kJsSpace) + "]"; ++i; continue; }
+      if ((e == 'p' || e == 'P' || e == 'x' || e == 'u') && i + 2 < pattern.size() && pattern[i + 2] == '{') {
+        copyThrough(i, '}');
+        continue;
+      }
+      if (e == 'k' && i + 2 < pattern.size() && pattern[i + 2] == '<') {
+        copyThrough(i, '>');
+        continue;
+      }
       out += '\\';
       out += e;
+      ++i;
       continue;
     }
-    if (!inClass && c == '[') inClass = true;
-    else if (inClass && c == ']') inClass = false;
-    out += c;
+    if (inClass) {
+      if (c == ']') inClass = false;
+      out += c;
+      continue;
+    }
+    if (c == '[') {
+      inClass = true;
+      lastWasLiteral = false;
+      out += c;
+      continue;
+    }
+    if (c == '(' && i + 2 < pattern.size() && pattern[i + 1] == '?') {  // a group's opening syntax
+      lastWasLiteral = false;
+      if (pattern[i + 2] == '<' && i + 3 < pattern.size() && pattern[i + 3] != '=' && pattern[i + 3] != '!') {
+        copyThrough(i, '>');  // (?<name>
+        continue;
+      }
+      const size_t len = pattern[i + 2] == '<' ? 4 : 3;  // (?<= (?<! or (?: (?= (?!
+      out.append(pattern.substr(i, len));
+      i += len - 1;
+      continue;
+    }
+    if (c == '{') {  // a quantifier: copied whole
+      copyThrough(i, '}');
+      lastWasLiteral = false;
+      continue;
+    }
+    if (std::string_view("()|.*+?^$}]").find(c) != std::string_view::npos) {
+      out += c;
+      lastWasLiteral = false;
+      continue;
+    }
+    // A literal character (a whole UTF-8 sequence).
+    size_t next = i;
+    nextCodePoint(pattern, next);
+    if (ignoreCase && lastWasLiteral) out += "(?:)";
+    out.append(pattern.substr(i, next - i));
+    i = next - 1;
+    lastWasLiteral = true;
   }
   return out;
 }
@@ -118,7 +175,7 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), flag
   uint32_t icuFlags = 0;
   if (flags & IgnoreCase) icuFlags |= UREGEX_CASE_INSENSITIVE;
   auto impl = std::make_shared<Impl>();
-  impl->pattern.reset(icu::RegexPattern::compile(decode(toIcuSyntax(pattern)), icuFlags, parseError, status));
+  impl->pattern.reset(icu::RegexPattern::compile(decode(toIcuSyntax(pattern, (flags & IgnoreCase) != 0)), icuFlags, parseError, status));
   if (U_FAILURE(status) || !impl->pattern)
     throw RegexError("Invalid regular expression /" + pattern_ + "/: " + u_errorName(status));
   impl_ = std::move(impl);

@@ -53,6 +53,22 @@ TEST(TextServices, RegexSpeaksJavaScriptSyntax) {
   EXPECT_THROW(Regex("(unclosed"), RegexError);
 }
 
+TEST(TextServices, IgnoreCaseFoldsOneCharacterAtATime) {
+  struct Case { const char* pattern; const char* text; bool match; };
+  const Case cases[] = {
+      {"passport", "PASSPORT", true},
+      {"passport", "pa\xc5\xbfsport", true},   // long s folds to s
+      {"passport", "pa\xc3\x9fport", false},   // ß is not "ss"
+      {"fi", "\xef\xac\x81", false},          // nor is the ﬁ ligature "fi"
+      {"(?<!x)ab(?:cd|ef)(?<word>gh)\\k<word>", "ABEFghGH", true},
+      {"a\\p{Lu}{2}b", "aŠŽB", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " on " + c.text);
+    EXPECT_EQ(Regex(c.pattern, Regex::IgnoreCase).test(c.text), c.match);
+  }
+}
+
 TEST(TextServices, FindAllReportsByteSpans) {
   Regex run(R"(\d(?:[\s-]?\d)*)");
   const std::string text = "čč 12-3 ž 45";
