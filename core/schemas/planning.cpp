@@ -5,6 +5,7 @@
 
 #include "schemas/shape.h"
 #include "schemas/text_rules.h"
+#include "unicode/text_services.h"
 
 namespace sarn {
 namespace {
@@ -12,11 +13,13 @@ namespace {
 using namespace schema;
 using namespace sarn::textrule;
 
-// Lower-cases ASCII letters; other characters compare as they are.
+// Lower case as the web view writes it; plain ASCII needs no text service.
 std::string foldCase(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return unicode::toLower(s);
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return out;
 }
 

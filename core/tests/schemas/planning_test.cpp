@@ -60,6 +60,8 @@ TEST(TaskPlanning, FieldsAndTheirMessages) {
       {R"({"blockedBy":["item:a","item:a"]})", "Duplicate prerequisite"},
       {R"({"blockedBy":["event:a"]})", "task.blockedBy.0: Invalid task identifier"},
       {R"({"tags":["Garden"," garden"]})", "Each tag should appear once"},
+      {R"({"tags":["Čaj","čaj"]})", "Each tag should appear once"},
+      {R"({"tags":["čaj","caj"]})", ""},
       {R"({"tags":["   "]})", "task.tags.0: Must not be empty"},
       {R"({"checklist":[{"id":"1","text":"a","done":false},{"id":"1","text":"b","done":true}]})",
        "Duplicate checklist step"},
