@@ -29,8 +29,7 @@ Reason deletableReason(const Json* record, const VaultState& state);
 // Why the field of the record may not be edited (the type's `locked` rule), or nothing.
 Reason lockedReason(const Json* record, const VaultState& state, std::string_view field, std::string_view today);
 
-// The editor field descriptor of a type's field, or nothing. Provided by the
-// record schemas (core/schemas).
+// The editor field descriptor of a type's field (from the record schemas), or nothing.
 std::optional<Json> fieldDef(std::string_view type, std::string_view key);
 
 }  // namespace sarn

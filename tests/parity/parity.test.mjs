@@ -54,6 +54,9 @@ test('native and WebAssembly text services agree', async () => {
   for (const [name, args] of cases) {
     const native = callNative(name, args);
     const wasm = callWasm(name, args);
+    if (String(native.badCall ?? '').startsWith('Unknown function') || String(wasm.badCall ?? '').startsWith('Unknown function')) {
+      assert.fail(`${name} is missing from a build older than the sources; rebuild ${enginePath} and ${wasmPath}`);
+    }
     assert.ok('ok' in native, `${name}(${JSON.stringify(args)}) failed natively: ${JSON.stringify(native)}`);
     try {
       assert.deepEqual(wasm, native);
