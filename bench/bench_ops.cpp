@@ -13,8 +13,10 @@ namespace {
 
 using namespace sarn;
 
-// A seed vault grown to `size` records: projects, time entries and notes.
+// A seed vault grown to `size` records (less the two a new project adds, so
+// the largest vault stays within the limit): projects, time entries and notes.
 Json grownVault(int size) {
+  size -= 2;
   Json doc = seedVault();
   Json& recs = doc["recs"];
   Json& bodies = doc["bodies"];
