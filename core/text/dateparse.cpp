@@ -1,6 +1,7 @@
 #include "text/dateparse.h"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <utility>
 
 #include "text/dates.h"
@@ -133,10 +134,12 @@ std::optional<int> weekdayIndex(std::string_view word) {
   return lookup(kWeekdays, textutil::lower(word));
 }
 
-std::optional<std::string> parseDate(std::string_view text, std::string_view today,
-                                     const ParseDateOptions& options) {
+namespace {
+
+std::optional<std::string> parseDateIn(std::string_view text, std::string_view today,
+                                       const ParseDateOptions& options) {
   const std::string s = textutil::lower(textutil::trim(text));
-  if (s.empty()) return std::nullopt;
+  if (s.empty() || !isValidDate(today.substr(0, 10))) return std::nullopt;
   if (s == "today" || s == "danes" || s == "tod") return std::string(today.substr(0, 10));
   if (s == "tomorrow" || s == "jutri" || s == "tmr" || s == "tom") return addDays(today, 1);
   if (s == "yesterday" || s == "v\xC4\x8D" "eraj") return addDays(today, -1);
@@ -165,6 +168,19 @@ std::optional<std::string> parseDate(std::string_view text, std::string_view tod
     return std::nullopt;
   }
   return dayMonth(s, today, options);
+}
+
+}  // namespace
+
+std::optional<std::string> parseDate(std::string_view text, std::string_view today,
+                                     const ParseDateOptions& options) {
+  // A phrase that lands outside the four-digit years, or a `today` that is
+  // not a date, names no date.
+  try {
+    return parseDateIn(text, today, options);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string> parseMonth(std::string_view text, std::string_view today) {

@@ -45,10 +45,14 @@ std::int64_t dateMs(std::string_view date) {
   return *ms;
 }
 
+// Results past year 9999 (or before year 0) have no `YYYY-MM-DD` form; they
+// fail instead of coming back as text that is not a date.
 std::string checkedIso(double ms) {
   if (!(std::fabs(ms) <= static_cast<double>(kMaxMs)))
     throw std::invalid_argument("Date out of range");
-  return toNaiveIso(static_cast<std::int64_t>(ms));
+  std::string iso = toNaiveIso(static_cast<std::int64_t>(ms));
+  if (iso[0] == '+' || iso[0] == '-') throw std::invalid_argument("Date out of range");
+  return iso;
 }
 
 struct Ymd {
@@ -193,7 +197,7 @@ std::int64_t clockMinutes(std::string_view hhmm) {
 std::string shortDate(std::string_view date, std::optional<std::string_view> ref) {
   const Ymd p = partsOf(date);
   std::string out = std::to_string(p.d) + ". " + std::to_string(p.m) + ".";
-  if (!sameYear(date, ref)) out += " " + std::to_string(p.y);
+  if (!sameYear(date, ref)) (out += ' ') += std::to_string(p.y);
   return out;
 }
 
@@ -210,7 +214,7 @@ std::string dateRangeLabel(std::string_view from, std::string_view to,
       a.m == b.m ? std::to_string(a.d) + ".–" + std::to_string(b.d) + ". " + std::to_string(b.m) + "."
                  : std::to_string(a.d) + ". " + std::to_string(a.m) + ".–" + std::to_string(b.d) +
                        ". " + std::to_string(b.m) + ".";
-  if (!sameYear(from, ref)) out += " " + std::to_string(a.y);
+  if (!sameYear(from, ref)) (out += ' ') += std::to_string(a.y);
   return out;
 }
 
@@ -227,7 +231,7 @@ std::string relativeDayLabel(std::optional<std::string_view> date,
     out = kWeekdayShort[weekday(*date)];
   else
     out = weekdayDate(*date, today);
-  if (time && !time->empty()) out += " " + std::string(*time);
+  if (time && !time->empty()) (out += ' ') += *time;
   return out;
 }
 
@@ -237,7 +241,7 @@ std::string monthLabel(std::string_view date, std::optional<std::string_view> re
   const int m = numberAt(date, 5, 2);
   if (m < 1 || m > 12) notADate(date);
   std::string out = kMonthShort[m - 1];
-  if (!sameYear(date, ref)) out += " " + std::to_string(numberAt(date, 0, 4));
+  if (!sameYear(date, ref)) (out += ' ') += std::to_string(numberAt(date, 0, 4));
   return out;
 }
 

@@ -75,7 +75,11 @@ std::string clockDuration(double minutes) {
   const double m = jsRound(minutes);
   const double a = std::fabs(m);
   const double h = std::floor(a / 60);
-  return (m < 0 ? "-" : "") + wholeText(h) + ":" + pad2(a - h * 60);
+  std::string out = m < 0 ? "-" : "";
+  out += wholeText(h);
+  out += ':';
+  out += pad2(a - h * 60);
+  return out;
 }
 
 std::string elapsedText(double seconds) {

@@ -55,12 +55,16 @@ std::string moneyText(double cents, const MoneyTextOptions& options) {
   }
   std::string out;
   if (negative)
-    out = kMinus;
+    out += kMinus;
   else if (options.sign && cents > 0)
-    out = "+";
+    out += '+';
   out += grouped;
-  if (!options.whole) out += "," + std::string(rest < 10 ? "0" : "") + wholeText(rest);
-  if (!options.noSymbol) out += " " + std::string(kEuro);
+  if (!options.whole) {
+    out += ',';
+    if (rest < 10) out += '0';
+    out += wholeText(rest);
+  }
+  if (!options.noSymbol) (out += ' ') += kEuro;
   return out;
 }
 
@@ -88,7 +92,7 @@ std::optional<std::int64_t> parseMoney(std::string_view input) {
     if (!textutil::isSpace(textutil::decode(input, i))) s.append(input.substr(from, i - from));
   }
   const std::size_t minus = s.find(kMinus);
-  if (minus != std::string::npos) s.replace(minus, kMinus.size(), "-");
+  if (minus != std::string::npos) s.replace(minus, kMinus.size(), 1, '-');
   if (s.empty()) return std::nullopt;
   bool negative = false;
   if (s[0] == '-') {

@@ -148,7 +148,7 @@ std::optional<DayAtToken> dayAtToken(const std::vector<std::string>& tokens, std
   if (oneOf(w, {"today", "danes", "tomorrow", "jutri"}) || weekdayIndex(w) || plusDays)
     return found(parseDate(w, today), 1);
   if (w == "next" && index + 1 < tokens.size() && lower(tokens[index + 1]) == "week")
-    return found(addDays(weekStart(today), 7), 2);
+    return found(parseDate("next week", today), 2);
   // D.M. or D.M.YYYY in one token
   {
     const std::size_t d1 = w.find('.');

@@ -219,7 +219,7 @@ std::string toFixed(double x, int digits) {
     if (digits > 0) {
       if (n.size() <= static_cast<std::size_t>(digits))
         n.insert(0, static_cast<std::size_t>(digits) + 1 - n.size(), '0');
-      n.insert(n.size() - static_cast<std::size_t>(digits), ".");
+      n.insert(n.size() - static_cast<std::size_t>(digits), 1, '.');
     }
     out = n;
   }

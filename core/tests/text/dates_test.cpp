@@ -70,6 +70,8 @@ TEST(Dates, BadInputThrowsInsteadOfInventingADate) {
   EXPECT_THROW(addMonths("2026-10", 1), std::invalid_argument);
   EXPECT_THROW(addDays("2026-10-19", 200000000), std::invalid_argument);
   EXPECT_THROW(addMinutes("2026-10-19", 1e300), std::invalid_argument);
+  EXPECT_THROW(addDays("9999-12-31", 1), std::invalid_argument);  // no four-digit year left
+  EXPECT_THROW(addMonths("0000-01-15", -1), std::invalid_argument);
   EXPECT_THROW(shortDate("19. 10."), std::invalid_argument);
 }
 
