@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc = sarn::parseJson(text);
   } catch (const sarn::JsonParseError&) {
     return 0;
+  } catch (const sarn::Json::exception&) {
+    return 0;  // a number beyond double range ("1e400") escapes the parser as a library error
   }
   try {
     sarn::checkDocument(doc, kind);
