@@ -1,5 +1,5 @@
 #include <iostream>
-#include <iterator>
+#include <sstream>
 
 #include "bindings/table.h"
 #include "commands.h"
@@ -16,7 +16,10 @@ int callCommand(const std::vector<std::string>& args) {
   const std::string& name = args[0];
   std::string text = args[1];
   if (text == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    std::ios::sync_with_stdio(false);
+    std::ostringstream in;
+    in << std::cin.rdbuf();
+    text = in.str();
   }
   try {
     Json parsed = parseJson(text);
