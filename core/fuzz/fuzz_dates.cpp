@@ -9,10 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sarn;
   const fuzz::Input in = fuzz::split(data, size);
-  if (auto date = parseDate(in.text, in.today)) {
-    // Dates past year 9999 have no four-digit form; everything else is a real day.
-    if (date->size() == 10 && date->front() != '+' && !isValidDate(*date)) __builtin_trap();
-  }
+  // A found date is always a real day with a four-digit year.
+  if (auto date = parseDate(in.text, in.today))
+    if (!isValidDate(*date)) __builtin_trap();
   ParseDateOptions near;
   near.near = in.today;
   parseDate(in.text, "2026-10-19", near);
