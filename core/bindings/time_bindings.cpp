@@ -91,9 +91,6 @@ NamePlace placeArg(const Json& args, size_t index) {
 }  // namespace
 
 void bindTime(Table& t) {
-  // The time operations join the op registry with this module.
-  if (!timeOpsRegistered()) throw std::logic_error("time operations are not registered");
-
   // ---- entry rules ----
   t.add("checkInstant", 1, 2, [](const Json& a) {
     return Json(checkInstant(arg(a, 0), a.size() > 1 ? optText(a, 1) : "at"));

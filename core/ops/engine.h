@@ -183,11 +183,7 @@ void registerUndoOps(Registry& r);       // undo, redo
 void registerFolderOps(Registry& r);     // folder.*, page.move
 void registerCompositeOps(Registry& r);  // settings.set, manual.apply, agent.apply, view.bulk*
 
-// Further families (time tracking) add themselves here before first use.
 using FamilyRegistrar = void (*)(Registry&);
-// Adds a family registrar to run after the built-in ones; returns true so it can
-// initialise a static. Must happen before the first call of registry().
-bool addOpFamily(FamilyRegistrar registrar);
 
 // The post-checks run at the end of every request (post_checks.cpp).
 void markOutside(ExecContext& ctx);

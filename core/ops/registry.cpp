@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ops/engine.h"
+#include "time/time_ops.h"
 
 namespace sarn::ops {
 
@@ -36,28 +37,15 @@ const OpDef* Registry::find(std::string_view name) const {
   return it == index_.end() ? nullptr : &defs_[it->second];
 }
 
-namespace {
-std::vector<FamilyRegistrar>& extraFamilies() {
-  static std::vector<FamilyRegistrar> families;
-  return families;
-}
-}  // namespace
-
-bool addOpFamily(FamilyRegistrar registrar) {
-  extraFamilies().push_back(registrar);
-  return true;
-}
-
 const Registry& registry() {
   static const Registry reg = [] {
     Registry r;
     // The family table, in registration order.
     static const FamilyRegistrar families[] = {
         &registerRecordOps, &registerPageOps, &registerUndoOps, &registerFolderOps,
-        &registerCompositeOps,
+        &registerCompositeOps, &time::registerTimeOps,
     };
     for (auto family : families) family(r);
-    for (auto family : extraFamilies()) family(r);
     return r;
   }();
   return reg;

@@ -65,10 +65,4 @@ void registerTimeOps(ops::Registry& r) {
   r.add(def("time.split", "Split a session", exec::split, {"web"}));
 }
 
-namespace {
-const bool registered = ops::addOpFamily(&registerTimeOps);
-}
-
-bool timeOpsRegistered() { return registered; }
-
 }  // namespace sarn::time

@@ -24,10 +24,6 @@ std::int64_t stopAt(ops::ExecContext& ctx, const Json& entry, const std::string&
 // time.remove, time.idle, time.invoice, hours.add, hours.set, hours.delete,
 // time.correct, time.split.
 void registerTimeOps(ops::Registry& r);
-// True once the family is queued for the registry. The family registers itself
-// when this file's object is linked; calling this from a module that needs the
-// time ops makes sure it is.
-bool timeOpsRegistered();
 
 // The exec functions, one per operation.
 namespace exec {

@@ -83,7 +83,6 @@ inline Json vaultOf(const std::vector<Json>& records) {
 class Vault {
  public:
   Vault(std::initializer_list<Json> records) {
-    if (!time::timeOpsRegistered()) throw std::logic_error("time operations are not registered");
     session_.open(vaultOf(records), "time");
   }
   Vault(const Vault&) = delete;
