@@ -1,5 +1,6 @@
 // The open vault held by the core, in the function table (see core/session/README.md).
 #include "bindings/table.h"
+#include "bindings/time_bindings.h"
 #include "session/session.h"
 
 namespace sarn::bindings {
@@ -45,6 +46,12 @@ void bindSession(Table& t) {
   t.add("sessionRev", 0, 0, [](const Json&) -> Json {
     if (!current().isOpen()) throw OpError("locked", "Vault is locked");
     return current().state()->rev();
+  });
+  // The time page's view models over the held vault: sessionTimePage,
+  // sessionTimeReview, sessionSplitReview, sessionExportCsv.
+  bindTimeViewsOn(t, "session", [] {
+    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
+    return current().state();
   });
 }
 

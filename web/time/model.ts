@@ -207,12 +207,16 @@ export interface CsvFile {
 }
 
 export const timeCore = {
-  page: (doc: VaultDocument, params: PageParams, now: number) => callCore<PageModel>('timePage', doc, params, now),
-  review: (doc: VaultDocument, params: PageParams) => callCore<ReviewModel>('timeReview', doc, params),
-  splitReview: (doc: VaultDocument, params: PageParams, id: string, local: string, offset: string, project: string) =>
-    callCore<SplitAnswer>('splitReview', doc, params, id, local, offset, project),
-  exportCsv: (doc: VaultDocument, params: PageParams, now: number) =>
-    callCore<CsvFile>('exportCsv', doc, params.from, params.to, now, params.projectFilter, params.query),
+  // The view models read the vault the core holds open (its per-state memos
+  // survive the one-second tick). The document stays in these signatures so
+  // that views recompute whenever the vault they show changes.
+  page: (_doc: VaultDocument, params: PageParams, now: number) =>
+    callCore<PageModel>('sessionTimePage', params, now),
+  review: (_doc: VaultDocument, params: PageParams) => callCore<ReviewModel>('sessionTimeReview', params),
+  splitReview: (_doc: VaultDocument, params: PageParams, id: string, local: string, offset: string, project: string) =>
+    callCore<SplitAnswer>('sessionSplitReview', params, id, local, offset, project),
+  exportCsv: (_doc: VaultDocument, params: PageParams, now: number) =>
+    callCore<CsvFile>('sessionExportCsv', params.from, params.to, now, params.projectFilter, params.query),
   entryMinutes: (entry: TimeEntry, now: number) => callCore<number>('entryMinutes', entry, now),
   parseDuration: (text: string) => callCore<number | null>('parseDuration', text),
   joinLocalAndOffset: (local: string, offset: string) => callCore<string>('joinLocalAndOffset', local, offset),
