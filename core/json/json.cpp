@@ -153,9 +153,37 @@ std::string stringify(const Json& value, int indent) {
   return out;
 }
 
+namespace {
+// Copying, comparing and writing values recurse once per level, so text nested
+// deeper than this is refused before it is parsed (the WebAssembly stack is small).
+constexpr int kMaxDepth = 512;
+
+bool nestedTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 Json parseJson(std::string_view text) {
+  if (nestedTooDeep(text)) throw JsonParseError("Malformed JSON: nested more than 512 levels deep");
   try {
     return Json::parse(text.begin(), text.end());
+  } catch (const Json::out_of_range& e) {
+    throw JsonParseError("Malformed JSON: a number is out of range");
   } catch (const Json::parse_error& e) {
     std::string msg = e.what();
     // nlohmann's messages start with "[json.exception.parse_error.101] "; keep the rest.

@@ -40,5 +40,15 @@ TEST(ParseJson, ReportsMalformedInputInOneLine) {
   }
 }
 
+TEST(ParseJson, RefusesTextItCannotHoldSafely) {
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  const std::string fine = std::string(500, '[') + std::string(500, ']');
+  EXPECT_THROW(parseJson(deep), JsonParseError);
+  EXPECT_NO_THROW(parseJson(fine));
+  // Brackets inside strings are text, not nesting.
+  EXPECT_NO_THROW(parseJson("\"" + std::string(600, '[') + "\""));
+  EXPECT_THROW(parseJson("[1e400]"), JsonParseError);
+}
+
 }  // namespace
 }  // namespace sarn
