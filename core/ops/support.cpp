@@ -237,25 +237,7 @@ std::string displayTitle(const VaultState& state, const Json* rec, std::string_v
   return sarn::displayTitle(rec, state, today);
 }
 
-std::optional<std::string> lockedRoleMessage(const Json& folder) {
-  static const std::map<std::string, std::string> roles = {
-      {"daily", "Daily notes live here."},
-      {"inbox", "Captures land here."},
-      {"meetings", "Meeting notes land here."},
-      {"places", "Place notes live here."},
-      {"projects", "Project notes live here."},
-      {"people", "Person pages live here."},
-      {"orgs", "Organization pages live here."},
-      {"wiki-places", "Place pages live here."},
-      {"wiki-projects", "Project pages live here."},
-      {"topics", "New wiki pages land here."},
-      {"corrections", "Your corrections to the wiki live here."},
-  };
-  if (member(folder, "locked") != Json(true)) return std::nullopt;
-  auto it = roles.find(stringMember(folder, "role"));
-  if (it != roles.end()) return it->second;
-  return std::string("This folder is locked.");
-}
+std::optional<std::string> lockedRoleMessage(const Json& folder) { return lockedFolderReason(folder); }
 
 std::optional<std::string> deletableReason(const VaultState& state, const Json& rec) {
   return sarn::deletableReason(&rec, state);

@@ -4,6 +4,7 @@
 #include "records/display.h"
 #include "records/facets.h"
 #include "records/ids.h"
+#include "records/folders.h"
 #include "records/registry.h"
 #include "unicode/text_services.h"
 
@@ -56,22 +57,6 @@ TypeDef page(const char* type, const char* label, const char* plural, const char
 
 std::string constant(const char* text) { return text; }
 
-const std::map<std::string, std::string, std::less<>>& lockedFolderMessages() {
-  static const std::map<std::string, std::string, std::less<>> messages{
-      {"daily", "Daily notes live here."},
-      {"inbox", "Captures land here."},
-      {"meetings", "Meeting notes land here."},
-      {"places", "Place notes live here."},
-      {"projects", "Project notes live here."},
-      {"people", "Person pages live here."},
-      {"orgs", "Organization pages live here."},
-      {"wiki-places", "Place pages live here."},
-      {"wiki-projects", "Project pages live here."},
-      {"topics", "New wiki pages land here."},
-      {"corrections", "Your corrections to the wiki live here."},
-  };
-  return messages;
-}
 
 Feature kernel() {
   Feature f{"kernel", {}, "settings", {}, Json::array(), {}};
@@ -96,12 +81,7 @@ Feature kernel() {
     return "#/" + stringField(rec, "tree") + "/f/" + keyOfRecord(rec);
   };
   folder.deletable = [](const Json& rec, const VaultState& state) -> Reason {
-    const auto locked = rec.find("locked");
-    if (locked != rec.end() && locked->is_boolean() && locked->get<bool>()) {
-      const auto& messages = lockedFolderMessages();
-      const auto role = messages.find(stringField(rec, "role"));
-      return role != messages.end() ? role->second : constant("This folder is locked.");
-    }
+    if (auto locked = lockedFolderReason(rec)) return locked;
     const std::string bind = stringField(rec, "bind");
     if (bind.empty()) return std::nullopt;
     const Json* owner = state.record(bind);

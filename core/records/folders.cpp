@@ -1,5 +1,6 @@
 #include "records/folders.h"
 
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -69,6 +70,30 @@ const std::vector<RecordPtr>& folderChildren(const VaultState& state, std::strin
   static const std::vector<RecordPtr> none;
   const auto it = byParent.find(std::string(parentId));
   return it == byParent.end() ? none : it->second;
+}
+
+std::optional<std::string> lockedFolderReason(const Json& folder) {
+  static const std::map<std::string, std::string, std::less<>> messages{
+      {"daily", "Daily notes live here."},
+      {"inbox", "Captures land here."},
+      {"meetings", "Meeting notes land here."},
+      {"places", "Place notes live here."},
+      {"projects", "Project notes live here."},
+      {"people", "Person pages live here."},
+      {"orgs", "Organization pages live here."},
+      {"wiki-places", "Place pages live here."},
+      {"wiki-projects", "Project pages live here."},
+      {"topics", "New wiki pages land here."},
+      {"corrections", "Your corrections to the wiki live here."},
+  };
+  const auto locked = folder.find("locked");
+  if (locked == folder.end() || !locked->is_boolean() || !locked->get<bool>()) return std::nullopt;
+  const auto role = folder.find("role");
+  if (role != folder.end() && role->is_string()) {
+    auto it = messages.find(role->get<std::string>());
+    if (it != messages.end()) return it->second;
+  }
+  return std::string("This folder is locked.");
 }
 
 }  // namespace sarn

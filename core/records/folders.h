@@ -1,5 +1,6 @@
 #pragma once
 // Folders: roles, home folders, chains of ancestors and children.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@ namespace sarn {
 
 // The first folder (in vault order) with that `role`, or nullptr (memoised).
 const Json* folderByRole(const VaultState& state, std::string_view role);
+
+// Why a locked folder stays: its role's message, or "This folder is locked.";
+// nothing when the folder is not locked.
+std::optional<std::string> lockedFolderReason(const Json& folder);
 
 // The folder whose role is the type's home role, or nullptr.
 const Json* homeFolder(const VaultState& state, std::string_view type);
