@@ -52,7 +52,10 @@ build_web() {
 # Release build of the core, its tests, the driver, the host and the benchmarks.
 build_native() {
   say "building the core, the driver and the desktop host"
-  cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  # Every option is given each time, so a setting one script passed is never
+  # left behind in the cache for the next.
+  cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=Release \
+    -DSARN_BUILD_HOST=ON -DSARN_BUILD_TESTS=ON -DSARN_BENCH=ON -DSARN_FUZZ=OFF "$@" >/dev/null
   cmake --build "$ROOT/build" -j2 >/dev/null
 }
 
