@@ -65,6 +65,10 @@ describe("sarn-time window", () => {
     await session.navigate("sarn://localhost/index.html");
   });
 
+  // The page itself, without the in-app location: the shell moves to "#/time"
+  // on its own once the vault opens.
+  const pageOf = (url) => url.split("#")[0];
+
   test("refuses navigation away from the interface", async () => {
     for (const href of ["https://example.com/", "file:///etc/hostname", "data:text/html,hello", "http://localhost:5173/"]) {
       await session.execute(
@@ -73,7 +77,7 @@ describe("sarn-time window", () => {
         [href],
       );
       await delay(500);
-      assert.equal(await session.url(), "sarn://localhost/index.html", href);
+      assert.equal(pageOf(await session.url()), "sarn://localhost/index.html", href);
       assert.equal(await session.title(), "Sarn Time");
     }
   });
@@ -92,7 +96,7 @@ describe("sarn-time window", () => {
       return files.find((f) => f.endsWith("sarn-backup-test.velto"));
     }, { what: "the downloaded file" });
     assert.equal(await readFile(join(desktop.home, found), "utf8"), "{}");
-    assert.equal(await session.url(), "sarn://localhost/index.html");
+    assert.equal(pageOf(await session.url()), "sarn://localhost/index.html");
   });
 
   test("velto_window answers the state and toggles maximize", async () => {
