@@ -1,7 +1,6 @@
-// The slot the Time shell gives the time page. The page's component lives
-// in web/time/TimePage.svelte; until it exists the shell shows a plain list
-// of the time views. The page receives these props.
-import type { Component, Snippet } from 'svelte';
+// What the Time shell lends the time page (web/time/TimePage.svelte): the
+// page's props and the workspace services behind them.
+import type { Snippet } from 'svelte';
 import type { AppState } from '../app/app-state.svelte';
 import type { AppClock } from '../app/clock';
 import type { Pipeline } from '../app/pipeline';
@@ -9,7 +8,6 @@ import type { ToastQueue } from '../app/toasts.svelte';
 import type { LocalBackend } from '../store/backend';
 import type { FlushRegistry } from './flush-registry';
 import type { WorkspacePreferences } from './preferences.svelte';
-import PendingTimePage from './PendingTimePage.svelte';
 
 /** Editor content the time page hands up for the side pane. */
 export interface EditorPane {
@@ -41,7 +39,3 @@ export interface TimePageProps {
   onprojectopen: (projectId: string) => void;
   oneditorchange: (pane: EditorPane | null) => void;
 }
-
-const pages = import.meta.glob<{ default: Component<TimePageProps> }>('../time/TimePage.svelte', { eager: true });
-
-export const TimePage: Component<TimePageProps> = Object.values(pages)[0]?.default ?? PendingTimePage;

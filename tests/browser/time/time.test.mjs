@@ -60,8 +60,10 @@ async function stopTimer(tab) {
   await timer(tab).getByRole('button', { name: 'Start timer' }).waitFor();
 }
 
+const rail = (tab) => tab.getByRole('navigation', { name: 'Application tools' });
+
 async function logDuration(tab, desc, duration) {
-  await tab.getByRole('button', { name: 'Log time', exact: true }).click();
+  await tab.getByRole('main').getByRole('button', { name: 'Log time', exact: true }).click();
   await editor(tab).getByLabel('Entry description').fill(desc);
   await editor(tab).getByLabel('Entry duration').fill(duration);
   await editor(tab).getByRole('button', { name: 'Save entry' }).click();
@@ -198,6 +200,74 @@ describe('time page', () => {
       await tab.reload();
       await screen(tab);
       await tab.locator('.projects .row .title', { hasText: 'Garden Studio' }).waitFor();
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('moves between views from the rail and the history buttons, settling the open entry first', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2026-10-21T12:00:00');
+      await logDuration(tab, 'Standup', '15m');
+      const pressed = () => rail(tab).locator('[aria-pressed="true"][data-rail-id]').getAttribute('data-rail-id');
+      assert.equal(await pressed(), 'timer');
+
+      for (const [label, view] of [
+        ['Reports', 'reports'],
+        ['Timesheet', 'timesheet'],
+        ['Projects', 'projects'],
+        ['Timer', 'timer'],
+      ]) {
+        await rail(tab).getByRole('button', { name: label, exact: true }).click();
+        await tab.waitForFunction((want) => document.querySelector('.time-page')?.dataset.view === want, view);
+        assert.equal(await pressed(), view);
+      }
+      assert.equal(await tab.evaluate(() => location.hash), '#/time?view=timer');
+
+      // A dirty editor is saved before the view changes.
+      await tab.getByRole('button', { name: /^Standup/ }).click();
+      await editor(tab).getByLabel('Entry description').fill('Standup with the team');
+      await rail(tab).getByRole('button', { name: 'Timesheet', exact: true }).click();
+      await tab.waitForFunction(() => location.hash === '#/time?view=timesheet');
+      await editor(tab).waitFor({ state: 'detached' });
+      assert.deepEqual(await rowTitles(tab), ['Standup with the team']);
+
+      // So is one left dirty before Back; a draft that cannot be saved keeps the place.
+      await tab.getByRole('button', { name: /^Standup/ }).click();
+      await editor(tab).getByLabel('Entry duration').fill('two days');
+      const back = tab.getByRole('navigation', { name: 'Time navigation' }).getByRole('button', { name: 'Back' });
+      await back.click();
+      await editor(tab).getByText('Enter a duration from 1 minute to 24 hours, such as 45m or 1h30.').waitFor();
+      await tab.getByText('Error: Enter a duration from 1 minute to 24 hours, such as 45m or 1h30.').waitFor();
+      assert.equal(await tab.evaluate(() => location.hash), '#/time?view=timesheet');
+      await editor(tab).getByLabel('Entry duration').fill('20m');
+      await back.click();
+      await tab.waitForFunction(() => location.hash === '#/time?view=timer');
+      await editor(tab).waitFor({ state: 'detached' });
+      assert.equal(await tab.locator('.entries .entry .duration').textContent(), '0:20');
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('opens an entry on "velto-time-edit" and fills the composer on "velto-time-draft"', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await logDuration(tab, 'Reading', '45m');
+      const id = await tab.locator('.entries .entry').getAttribute('data-entry');
+      await tab.evaluate(() => window.dispatchEvent(new CustomEvent('velto-time-edit', { detail: 'timeentry:gone' })));
+      await tab.evaluate(() => window.dispatchEvent(new CustomEvent('velto-time-draft', { detail: 'y'.repeat(600) })));
+      assert.equal(await tab.getByLabel('What are you working on?').inputValue(), 'y'.repeat(500));
+      assert.equal(await editor(tab).count(), 0, 'an unknown entry opens nothing');
+
+      await tab.evaluate((entry) => window.dispatchEvent(new CustomEvent('velto-time-edit', { detail: entry })), id);
+      assert.equal(await editor(tab).getByLabel('Entry description').inputValue(), 'Reading');
+      assert.equal(await editor(tab).getByLabel('Entry duration').inputValue(), '45m');
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
@@ -358,7 +428,9 @@ describe('time page', () => {
       await createProject(tab, 'Acme Website');
       await go(tab, '#/time');
       await logDuration(tab, '=SUM(A1)', '30m');
-      await tab.getByRole('button', { name: 'Log time', exact: true }).click();
+      // The rail's Log time opens a new entry with its description focused.
+      await rail(tab).getByRole('button', { name: 'Log time' }).click();
+      await tab.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Entry description');
       await editor(tab).getByLabel('Entry description').fill('say "hi"');
       await editor(tab).getByLabel('Entry duration').fill('1h30');
       await editor(tab).getByLabel('Entry project').selectOption({ label: 'Acme Website' });

@@ -1,0 +1,85 @@
+// The tools of the workspace rail: the Time tools above, the root's utilities
+// below, and the lock tool always last.
+import type { IconName } from './icons';
+import type { RailUtility } from './root-commands';
+
+export interface RailTool {
+  id: string;
+  label: string;
+  icon: IconName;
+  /** Tooltip text; the label when absent. */
+  hint?: string;
+  pressed?: boolean;
+  expanded?: boolean;
+  /** Shortcut description for assistive technology, such as "Control+n Meta+n". */
+  keys?: string;
+  disabled?: boolean;
+  run: () => void;
+}
+
+export interface RailOrder {
+  top: string[];
+  bottom: string[];
+}
+
+/** The rail's order until someone arranges it. */
+export const DEFAULT_RAIL_ORDER: RailOrder = {
+  top: ['capture', 'search', 'timer', 'timesheet', 'reports', 'projects'],
+  bottom: ['theme', 'settings', 'lock'],
+};
+
+export interface TimeRailActions {
+  newEntry(): void;
+  switchView(view: string): void;
+  /** In the projects view toggles the sidebar; elsewhere opens the projects view. */
+  projects(): void;
+}
+
+/**
+ * The Time product's tools for the current view. `search` joins them with the
+ * command palette; until then the rail simply has no tool of that id.
+ */
+export function timeRailTools(view: string, sidebarShown: boolean, actions: TimeRailActions): RailTool[] {
+  const viewTool = (id: string, label: string, icon: IconName): RailTool => ({
+    id,
+    label,
+    icon,
+    pressed: view === id,
+    run: () => actions.switchView(id),
+  });
+  return [
+    {
+      id: 'capture',
+      label: 'Log time',
+      icon: 'plus',
+      hint: 'Log time · Ctrl/⌘ N',
+      keys: 'Control+n Meta+n',
+      run: actions.newEntry,
+    },
+    viewTool('timer', 'Timer', 'timer'),
+    viewTool('timesheet', 'Timesheet', 'calendar'),
+    viewTool('reports', 'Reports', 'chart'),
+    {
+      id: 'projects',
+      label: 'Projects',
+      icon: 'folder',
+      pressed: view === 'projects',
+      expanded: view === 'projects' && sidebarShown,
+      run: actions.projects,
+    },
+  ];
+}
+
+/** The root's utilities as rail tools. */
+export const utilityTools = (utilities: readonly RailUtility[]): RailTool[] => utilities.map((utility) => ({ ...utility }));
+
+/** The tools of each rail group in order, skipping ids without a tool; `lock` is shown apart, last. */
+export function railGroups(
+  tools: readonly RailTool[],
+  order: RailOrder = DEFAULT_RAIL_ORDER,
+): { top: RailTool[]; bottom: RailTool[]; lock: RailTool | null } {
+  const byId = new Map(tools.map((tool) => [tool.id, tool]));
+  const pick = (ids: readonly string[]) =>
+    ids.filter((id) => id !== 'lock').flatMap((id) => (byId.has(id) ? [byId.get(id)!] : []));
+  return { top: pick(order.top), bottom: pick(order.bottom), lock: byId.get('lock') ?? null };
+}
