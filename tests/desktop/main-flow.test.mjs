@@ -93,9 +93,15 @@ describe("time tracking in the desktop window", () => {
       [first],
     );
 
-    // Another view names the running timer in the shell's status line.
-    await session.execute(`location.hash = "#/time?view=week"`);
-    await until(`return document.querySelector(".time-page")?.dataset.view === "week";`, "the week view");
+    // Another view, chosen on the rail, names the running timer in the shell's status line.
+    await until(
+      `const tool = document.querySelector('[data-rail-id="reports"]');
+       if (!tool) return false;
+       tool.click();
+       return true;`,
+      "the Reports rail tool",
+    );
+    await until(`return document.querySelector(".time-page")?.dataset.view === "reports";`, "the reports view");
     const line = await until(
       `const text = document.querySelector('.running-line[role="status"] .running-text');
        return text ? text.textContent.trim() : false;`,
@@ -103,8 +109,10 @@ describe("time tracking in the desktop window", () => {
     );
     assert.equal(line, `Timer running · ${desc}`);
 
-    // Back on the timer view, stopping ends the timer and lists the entry.
-    await session.execute(`location.hash = "#/time"`);
+    // "Go to timer" returns; stopping there ends the timer and lists the entry.
+    await session.execute(
+      `[...document.querySelectorAll(".running-line button")].find((b) => b.textContent.trim() === "Go to timer").click()`,
+    );
     await until(`return document.querySelector(".time-page")?.dataset.view === "timer";`, "the timer view");
     await pressTimerButton("Stop timer");
     await until(
