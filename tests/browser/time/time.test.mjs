@@ -254,6 +254,48 @@ describe('time page', () => {
     }
   });
 
+  it('answers the workspace keys: undo and redo outside fields, new entry, settings, back', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await logDuration(tab, 'Standup', '15m');
+      await tab.getByRole('button', { name: 'Delete Standup' }).click();
+      await tab.locator('.entries .entry').waitFor({ state: 'detached' });
+      await tab.locator('body').focus();
+      await tab.keyboard.press('Control+z');
+      await tab.locator('.entries .entry .title', { hasText: 'Standup' }).waitFor();
+      await tab.keyboard.press('Control+Shift+z');
+      await tab.locator('.entries .entry').waitFor({ state: 'detached' });
+      await tab.keyboard.press('Control+y');
+      await tab.locator('.entries .entry').waitFor({ state: 'detached' });
+      await tab.getByText('Nothing to redo').waitFor();
+
+      // In a text field the keys belong to the field.
+      await tab.getByLabel('Search entries').fill('abc');
+      await tab.keyboard.press('Control+z');
+      await tab.waitForTimeout(300);
+      assert.equal(await tab.locator('.entries .entry').count(), 0);
+
+      await tab.locator('body').focus();
+      await tab.keyboard.press('Control+n');
+      await tab.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Entry description');
+      await editor(tab).getByRole('button', { name: 'Cancel' }).click();
+
+      await tab.keyboard.press('Control+,');
+      await tab.getByRole('region', { name: 'Settings' }).waitFor();
+      await tab.keyboard.press('Escape');
+      await tab.getByRole('region', { name: 'Settings' }).waitFor({ state: 'detached' });
+
+      await rail(tab).getByRole('button', { name: 'Reports', exact: true }).click();
+      await tab.waitForFunction(() => document.querySelector('.time-page')?.dataset.view === 'reports');
+      await tab.keyboard.press('Alt+ArrowLeft');
+      await tab.waitForFunction(() => document.querySelector('.time-page')?.dataset.view === 'timer');
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('opens an entry on "velto-time-edit" and fills the composer on "velto-time-draft"', async () => {
     const profile = await app.profile();
     try {
