@@ -2,34 +2,31 @@ import { describe, expect, it, vi } from 'vitest';
 import { railGroups, timeRailTools, utilityTools } from './rail-tools';
 import { railUtilities, type RootActions } from './root-commands';
 
-const actions = () => ({ newEntry: vi.fn(), switchView: vi.fn(), projects: vi.fn() });
+const actions = () => ({ newEntry: vi.fn(), switchView: vi.fn() });
 const rootActions = new Proxy({}, { get: () => () => {} }) as RootActions;
 
 describe('the rail tools', () => {
   it.each([
-    ['timer', false, ['timer'], []],
-    ['timesheet', true, ['timesheet'], []],
-    ['projects', true, ['projects'], ['projects']],
-    ['projects', false, ['projects'], []],
-    ['unknown', true, [], []],
-  ])('in the %s view (sidebar shown: %s) presses %j and expands %j', (view, sidebar, pressed, expanded) => {
-    const tools = timeRailTools(view, sidebar, actions());
+    ['timer', ['timer']],
+    ['timesheet', ['timesheet']],
+    ['projects', ['projects']],
+    ['unknown', []],
+  ])('in the %s view presses %j', (view, pressed) => {
+    const tools = timeRailTools(view, actions());
     expect(tools.filter((tool) => tool.pressed).map((tool) => tool.id)).toEqual(pressed);
-    expect(tools.filter((tool) => tool.expanded).map((tool) => tool.id)).toEqual(expanded);
   });
 
   it('runs the view switch with its own view, and the capture tool as a new entry', () => {
     const run = actions();
-    for (const tool of timeRailTools('timer', false, run)) tool.run();
-    expect(run.switchView.mock.calls.map(([view]) => view)).toEqual(['timer', 'timesheet', 'reports']);
+    for (const tool of timeRailTools('timer', run)) tool.run();
+    expect(run.switchView.mock.calls.map(([view]) => view)).toEqual(['timer', 'timesheet', 'reports', 'projects']);
     expect(run.newEntry).toHaveBeenCalledTimes(1);
-    expect(run.projects).toHaveBeenCalledTimes(1);
   });
 
   it('groups the tools in the default order, skips ids without a tool and keeps lock apart and last', () => {
     const tools = [
       ...utilityTools(railUtilities({ theme: 'light', busy: false, protected: true }, rootActions)),
-      ...timeRailTools('timer', false, actions()),
+      ...timeRailTools('timer', actions()),
     ];
     const groups = railGroups(tools);
     expect(groups.top.map((tool) => tool.id)).toEqual(['capture', 'timer', 'timesheet', 'reports', 'projects']);

@@ -31,15 +31,15 @@ export const DEFAULT_RAIL_ORDER: RailOrder = {
 export interface TimeRailActions {
   newEntry(): void;
   switchView(view: string): void;
-  /** In the projects view toggles the sidebar; elsewhere opens the projects view. */
-  projects(): void;
 }
 
 /**
  * The Time product's tools for the current view. `search` joins them with the
- * command palette; until then the rail simply has no tool of that id.
+ * command palette, and the projects tool toggles the projects sidebar once
+ * there is one; until then the rail has no search tool and Projects opens
+ * the projects view.
  */
-export function timeRailTools(view: string, sidebarShown: boolean, actions: TimeRailActions): RailTool[] {
+export function timeRailTools(view: string, actions: TimeRailActions): RailTool[] {
   const viewTool = (id: string, label: string, icon: IconName): RailTool => ({
     id,
     label,
@@ -59,14 +59,7 @@ export function timeRailTools(view: string, sidebarShown: boolean, actions: Time
     viewTool('timer', 'Timer', 'timer'),
     viewTool('timesheet', 'Timesheet', 'calendar'),
     viewTool('reports', 'Reports', 'chart'),
-    {
-      id: 'projects',
-      label: 'Projects',
-      icon: 'folder',
-      pressed: view === 'projects',
-      expanded: view === 'projects' && sidebarShown,
-      run: actions.projects,
-    },
+    viewTool('projects', 'Projects', 'folder'),
   ];
 }
 

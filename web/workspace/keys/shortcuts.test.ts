@@ -39,7 +39,7 @@ describe('the shortcut registry', () => {
     expect(map.get('shift+f6')).toBe('region-previous');
   });
 
-  it.each([
+  it.each<[string, FakePress, { inert?: boolean }, string | null]>([
     ['Ctrl+Z is undo', { key: 'z', code: 'KeyZ', ctrlKey: true }, {}, 'undo'],
     ['Ctrl+Shift+Z is redo', { key: 'Z', code: 'KeyZ', ctrlKey: true, shiftKey: true }, {}, 'redo'],
     ['a plain letter is nothing', { key: 'z', code: 'KeyZ' }, {}, null],
@@ -48,7 +48,7 @@ describe('the shortcut registry', () => {
     ['AltGraph is left alone', { key: 'z', code: 'KeyZ', ctrlKey: true, altKey: true, altGraph: true }, {}, null],
     ['an inert workspace takes nothing', { key: 'n', code: 'KeyN', ctrlKey: true }, { inert: true }, null],
   ])('%s', (_name, press, { inert = false }, expected) => {
-    const dispatch = vi.fn(() => true);
+    const dispatch = vi.fn((_id: string) => true);
     const event = keydown(press);
     shortcutHandler({ dispatch, inert: () => inert, apple: false })(event);
     expect(dispatch.mock.calls.map(([id]) => id)).toEqual(expected === null ? [] : [expected]);
