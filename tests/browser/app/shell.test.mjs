@@ -134,4 +134,18 @@ describe('time shell', () => {
       await context.close();
     }
   });
+
+  it('shows a fault that nothing else caught as a notice', async () => {
+    const { context, open } = await app.profile();
+    try {
+      const tab = await open('/#/time');
+      await screen(tab);
+      await tab.evaluate(() => {
+        void Promise.reject(new Error('The disk went away'));
+      });
+      await tab.locator('[data-toast]').filter({ hasText: 'Error: The disk went away' }).waitFor();
+    } finally {
+      await context.close();
+    }
+  });
 });
