@@ -227,6 +227,9 @@ describe('application root', () => {
       await dialog.waitFor();
       assert.deepEqual(await axeViolations(tab), []);
       await shoot(tab, 'restore-dark');
+      await themeEvent(tab, 'light');
+      await shoot(tab, 'restore-light');
+      await themeEvent(tab, 'dark');
 
       // A wrong passphrase fails before anything is written.
       await dialog.getByLabel('Backup file').setInputFiles(backupPath);
@@ -357,10 +360,14 @@ describe('application root', () => {
       await shoot(tab, 'phone-settings-dark');
       await tab.getByRole('button', { name: 'Restore backup' }).click();
       await shoot(tab, 'phone-restore-dark');
+      await themeEvent(tab, 'light');
+      await shoot(tab, 'phone-restore-light');
       await tab.keyboard.press('Escape');
       await tab.getByRole('button', { name: 'Back to time' }).click();
       await protect(tab);
       await shoot(tab, 'phone-lock-light');
+      await tab.getByRole('button', { name: 'Switch colour theme' }).click();
+      await shoot(tab, 'phone-lock-dark');
     } finally {
       await context.close();
     }
