@@ -30,6 +30,10 @@ void bindSession(Table& t) {
     out["document"] = p.documentText ? Json(*p.documentText) : Json();
     return out;
   });
+  t.add("sessionPrepareCommit", 1, 1,
+        [](const Json& args) -> Json { return current().prepareCommit(arg(args, 0)); });
+  t.add("sessionPreparePrefs", 1, 1,
+        [](const Json& args) -> Json { return current().preparePrefs(arg(args, 0)); });
   t.add("sessionAdopt", 0, 0, [](const Json&) { return current().adopt(); });
   t.add("sessionDiscard", 0, 0, [](const Json&) {
     current().discard();

@@ -84,14 +84,16 @@ StatePtr stateFromDocument(const Json& document) {
   std::vector<std::pair<std::string, std::string>> bodies;
   for (const auto& pair : document.at("bodies"))
     bodies.emplace_back(pair.at(0).get<std::string>(), pair.at(1).get<std::string>());
+  return makeState(records, bodies, revisionOf(document.at("meta")));
+}
+
+std::int64_t revisionOf(const Json& meta) {
   // A revision that is not a whole number within range starts the count afresh.
-  std::int64_t rev = 0;
-  const Json& meta = document.at("meta");
-  if (meta.contains("rev") && meta["rev"].is_number()) {
+  if (meta.is_object() && meta.contains("rev") && meta["rev"].is_number()) {
     const double value = meta["rev"].get<double>();
-    if (value == std::floor(value) && std::abs(value) < 9007199254740992.0) rev = static_cast<std::int64_t>(value);
+    if (value == std::floor(value) && std::abs(value) < 9007199254740992.0) return static_cast<std::int64_t>(value);
   }
-  return makeState(records, bodies, rev);
+  return 0;
 }
 
 StatePtr applyChanges(const StatePtr& state, const std::vector<Change>& changes,

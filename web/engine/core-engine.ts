@@ -87,16 +87,32 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
   };
   const refresh = () => viewOf(call<number>(CORE_FUNCTIONS.rev));
 
-  // Reads of the whole document, cached until the held document changes.
-  let cached: VaultDocument | null = null;
-  const held = (): VaultDocument => (cached ??= call<VaultDocument>(CORE_FUNCTIONS.document));
-
   // A document prepared on this side (commit or preferences) waiting to be adopted.
   let staged: { document: VaultDocument; prefsOnly: boolean } | null = null;
   const stage = (next: VaultDocument, prefsOnly: boolean): string => {
     rules.checkDocument(next, kind);
+    preparedText = null;
     staged = { document: next, prefsOnly };
     return JSON.stringify(next);
+  };
+
+  // Reads of the whole document, cached until the held document changes. The
+  // text of a document the core prepared is the held document once adopted,
+  // so it is read from that text instead of asking the core for it again.
+  let cached: VaultDocument | null = null;
+  let heldText: string | null = null;
+  const held = (): VaultDocument => {
+    if (cached) return cached;
+    cached = heldText !== null ? (JSON.parse(heldText) as VaultDocument) : call<VaultDocument>(CORE_FUNCTIONS.document);
+    heldText = null;
+    return cached;
+  };
+  // The core's text of its pending preparation; null when it changes nothing.
+  let preparedText: string | null = null;
+  const prepared = (text: string | null): string | null => {
+    staged = null;
+    preparedText = text;
+    return text;
   };
 
   // Preferences saved since the core opened its document, and the JSON text of
@@ -122,25 +138,29 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
   const session: VaultSession = {
     open: (document, openKind) => {
       kind = openKind;
-      cached = staged = view = prefs = corePrefsText = null;
+      cached = heldText = preparedText = staged = view = prefs = corePrefsText = null;
       call(CORE_FUNCTIONS.open, document, openKind);
       return refresh();
     },
     prepare: (request: OpRequest): Prepared => {
-      staged = null;
-      const prepared = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
-      const text = prepared.document ?? null;
-      return { result: prepared.result, documentText: text === null ? null : withPrefs(text) };
+      prepared(null);
+      const answer = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
+      const text = prepared(answer.document ?? null);
+      return { result: answer.result, documentText: text === null ? null : withPrefs(text) };
     },
     prepareCommit: (batch: CommitBatch) => {
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.prepareCommit)) {
-        return withPrefs(call<string>(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch));
+        prepared(null);
+        return withPrefs(prepared(call<string>(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch))!);
       }
       return stage(applyBatch(current(), batch), false);
     },
+    // With the core's function the core holds the preferences: they are in
+    // every document it prepares from then on, and none are kept here.
     preparePrefs: (next) => {
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.preparePrefs)) {
-        return call<string>(OPTIONAL_CORE_FUNCTIONS.preparePrefs, next);
+        prepared(null);
+        return prepared(call<string>(OPTIONAL_CORE_FUNCTIONS.preparePrefs, next))!;
       }
       return stage({ ...current(), prefs: structuredClone(next) }, true);
     },
@@ -151,16 +171,24 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
         prefs = next.document.prefs ?? {};
         return refresh();
       }
-      cached = null;
       if (next) {
+        cached = heldText = null;
         call(CORE_FUNCTIONS.open, next.document, kind);
         prefs = corePrefsText = null;
       } else {
+        const text = preparedText;
+        preparedText = null;
         call(CORE_FUNCTIONS.adopt);
+        // A preparation that changed nothing leaves the held document as it was.
+        if (text !== null) {
+          cached = null;
+          heldText = text;
+        }
       }
       return refresh();
     },
     discard: () => {
+      preparedText = null;
       if (staged) staged = null;
       else call(CORE_FUNCTIONS.discard);
     },
@@ -174,7 +202,7 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
         .reverse(),
     activityCount: () => held().activity?.length ?? 0,
     close: () => {
-      cached = staged = view = prefs = corePrefsText = null;
+      cached = heldText = preparedText = staged = view = prefs = corePrefsText = null;
       call(CORE_FUNCTIONS.close);
     },
   };

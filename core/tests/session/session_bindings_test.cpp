@@ -31,6 +31,23 @@ TEST(SessionBindings, TwoPhaseSubmitThroughTheTable) {
   EXPECT_TRUE(call("sessionClose", Json::array())["ok"].is_null());
 }
 
+TEST(SessionBindings, CommitBatchAndPreferencesThroughTheTable) {
+  Json batch = Json::parse(R"({"meta":{"lastBackup":"2026-10-20"}})");
+  EXPECT_EQ(call("sessionPrepareCommit", Json::array({batch}))["error"]["code"], "locked");
+  call("sessionOpen", Json::array({seedVault()}));
+  Json text = call("sessionPrepareCommit", Json::array({batch}))["ok"];
+  ASSERT_TRUE(text.is_string());
+  EXPECT_TRUE(call("sessionAdopt", Json::array())["ok"].is_null());
+  EXPECT_EQ(stringify(call("sessionDocument", Json::array())["ok"]), text.get<std::string>());
+
+  text = call("sessionPreparePrefs", Json::array({Json{{"theme", "dark"}}}))["ok"];
+  EXPECT_EQ(parseJson(text.get<std::string>())["prefs"], Json::parse(R"({"theme":"dark"})"));
+  EXPECT_TRUE(call("sessionDiscard", Json::array())["ok"].is_null());
+  EXPECT_EQ(call("sessionDocument", Json::array())["ok"]["prefs"], Json::object());
+  EXPECT_EQ(call("sessionPreparePrefs", Json::array({"dark"}))["error"]["message"], "Invalid Orra vault");
+  call("sessionClose", Json::array());
+}
+
 TEST(OpBindings, CatalogueDefinitionsAndExecOp) {
   Json catalogue = call("opCatalogue", Json::array())["ok"];
   ASSERT_TRUE(catalogue.is_array());
