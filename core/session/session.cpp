@@ -8,8 +8,12 @@
 
 namespace sarn::session {
 
-void Session::open(const Json& document, const std::string& kind) {
-  Json opened = openVault(document, kind);
+void Session::open(Json document, const std::string& kind) {
+  checked_.reset();
+  hold(openVault(std::move(document), kind));
+}
+
+void Session::hold(Json opened) {
   StatePtr state = stateFromDocument(opened);
   document_ = std::move(opened);
   state_ = std::move(state);
@@ -18,7 +22,23 @@ void Session::open(const Json& document, const std::string& kind) {
   open_ = true;
 }
 
+std::optional<std::int64_t> Session::check(Json document, const std::string& kind) {
+  checked_.reset();
+  checkDocument(document, kind);
+  if (open_ || !isCurrentVersion(document)) return std::nullopt;
+  checked_ = Checked{++checks_, std::move(document)};
+  return checked_->token;
+}
+
+void Session::openChecked(std::int64_t token) {
+  if (!checked_ || checked_->token != token) throw OpError("invalid", "Nothing checked");
+  Json document = std::move(checked_->document);
+  checked_.reset();
+  hold(std::move(document));
+}
+
 void Session::close() {
+  checked_.reset();
   open_ = false;
   document_ = Json();
   state_.reset();

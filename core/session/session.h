@@ -61,8 +61,19 @@ class Session {
   // Opens (validating or migrating) a document of the product kind ("time").
   // Throws the vault's error when it is not a valid vault. Any open vault,
   // pending preparation and journal are dropped first.
-  void open(const Json& document, const std::string& kind);
+  void open(Json document, const std::string& kind);
   void close();
+
+  // Checks a document as `checkDocument` does (throws the vault's error). A
+  // valid version-2 document checked while no vault is open is kept, so that
+  // opening it next (unlocking checks the unsealed document, then opens it)
+  // neither parses nor validates it again; answers a token for `openChecked`,
+  // or nothing when the document was not kept. Any open, close or later
+  // check drops the kept document.
+  std::optional<std::int64_t> check(Json document, const std::string& kind);
+  // Opens the document kept by the check that answered `token`. Throws
+  // OpError invalid "Nothing checked" when that document is no longer kept.
+  void openChecked(std::int64_t token);
   bool isOpen() const { return open_; }
 
   // Runs the request against the held state and builds the committed document.
@@ -103,6 +114,15 @@ class Session {
   // Validates the document built in place by `log` and answers its text; on
   // failure takes the build back and rethrows.
   std::string validatedText(CommitLog& log);
+
+  void hold(Json opened);
+
+  struct Checked {
+    std::int64_t token;
+    Json document;
+  };
+  std::optional<Checked> checked_;
+  std::int64_t checks_ = 0;
 
   bool open_ = false;
   Json document_;

@@ -93,6 +93,40 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     engine.session.close();
   });
 
+  it('opens a document it checked without sending it to the core again', (t) => {
+    if (!ready) return t.skip();
+    const names: string[] = [];
+    const call = <T>(name: string, ...args: unknown[]): T => {
+      names.push(name);
+      return callCore<T>(name, ...args);
+    };
+    const engine = createCoreEngine(call);
+    const seed = engine.seedVault();
+    seed.prefs = { theme: 'dark' };
+    const cases: { name: string; opened: VaultDocument; checked: boolean }[] = [
+      { name: 'the same document', opened: structuredClone(seed), checked: true },
+      { name: 'a changed document', opened: { ...structuredClone(seed), prefs: {} }, checked: false },
+    ];
+    for (const { name, opened, checked } of cases) {
+      engine.session.close();
+      engine.checkDocument(seed, 'time');
+      names.length = 0;
+      expect(engine.session.open(opened, 'time').rev, name).toBe(0);
+      expect(names.includes('sessionOpenChecked'), name).toBe(checked);
+      expect(names.includes('sessionOpen'), name).toBe(!checked);
+      expect(engine.session.document(), name).toEqual(opened);
+    }
+    // Another check in between: the kept document is not the one opened.
+    engine.session.close();
+    engine.checkDocument(seed, 'time');
+    callCore('sessionCheck', { ...seed, prefs: { theme: 'light' } }, 'time');
+    expect(engine.session.open(structuredClone(seed), 'time').rev).toBe(0);
+    expect(engine.session.document().prefs).toEqual({ theme: 'dark' });
+    // A failed check still fails, with the vault's message.
+    expect(() => engine.checkDocument({ ...seed, recs: 'none' }, 'time')).toThrow('Invalid Orra vault');
+    engine.session.close();
+  });
+
   // The core's batch and preference preparations against the same steps
   // applied on this side: every stored text must be the same.
   it('prepares commit batches and preferences in the core as this side does', (t) => {

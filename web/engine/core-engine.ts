@@ -34,11 +34,14 @@ export const CORE_FUNCTIONS = {
  * Core functions used when the core offers them. Without them, preference
  * saves are kept on this side and written into every document text the core
  * prepares; commits are applied to a copy of the held document here and
- * re-opened in the core, which restarts the core's journal.
+ * re-opened in the core, which restarts the core's journal; and a document
+ * checked (when unsealed) is parsed and validated again when it is opened.
  */
 export const OPTIONAL_CORE_FUNCTIONS = {
   prepareCommit: 'sessionPrepareCommit',
   preparePrefs: 'sessionPreparePrefs',
+  check: 'sessionCheck',
+  openChecked: 'sessionOpenChecked',
 } as const;
 
 type Call = <T>(name: string, ...args: unknown[]) => T;
@@ -135,11 +138,35 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
     return document;
   };
 
+  // The last document the core checked and kept for opening: its token and
+  // its JSON text. Opening a document with the same text opens the kept one.
+  let checked: { token: number; text: string } | null = null;
+  const canCheck = functions.has(OPTIONAL_CORE_FUNCTIONS.check) && functions.has(OPTIONAL_CORE_FUNCTIONS.openChecked);
+  const checkDocument = (document: unknown, checkKind: string): void => {
+    if (!canCheck) return rules.checkDocument(document, checkKind);
+    checked = null;
+    const token = call<number | null>(OPTIONAL_CORE_FUNCTIONS.check, document, checkKind);
+    if (token !== null) checked = { token, text: JSON.stringify(document) };
+  };
+  /** Opens the kept document when it is this one; false when it is not kept. */
+  const openChecked = (document: VaultDocument): boolean => {
+    const kept = checked;
+    checked = null;
+    if (!kept || JSON.stringify(document) !== kept.text) return false;
+    try {
+      call(OPTIONAL_CORE_FUNCTIONS.openChecked, kept.token);
+    } catch {
+      return false; // no longer kept (another check came first): open it as given
+    }
+    heldText = kept.text;
+    return true;
+  };
+
   const session: VaultSession = {
     open: (document, openKind) => {
       kind = openKind;
       cached = heldText = preparedText = staged = view = prefs = corePrefsText = null;
-      call(CORE_FUNCTIONS.open, document, openKind);
+      if (!openChecked(document)) call(CORE_FUNCTIONS.open, document, openKind);
       return refresh();
     },
     prepare: (request: OpRequest): Prepared => {
@@ -202,13 +229,14 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
         .reverse(),
     activityCount: () => held().activity?.length ?? 0,
     close: () => {
-      cached = heldText = preparedText = staged = view = prefs = corePrefsText = null;
+      checked = cached = heldText = preparedText = staged = view = prefs = corePrefsText = null;
       call(CORE_FUNCTIONS.close);
     },
   };
 
   return {
     ...rules,
+    checkDocument,
     session,
     opDef: (name) => call<OpDefinition | null>(CORE_FUNCTIONS.opDef, name) ?? undefined,
     newKey: () => call<string>(CORE_FUNCTIONS.newKey),

@@ -48,6 +48,19 @@ TEST(SessionBindings, CommitBatchAndPreferencesThroughTheTable) {
   call("sessionClose", Json::array());
 }
 
+TEST(SessionBindings, ACheckedDocumentOpensByItsToken) {
+  call("sessionClose", Json::array());
+  Json token = call("sessionCheck", Json::array({seedVault(), "time"}))["ok"];
+  ASSERT_TRUE(token.is_number_integer());
+  EXPECT_EQ(call("sessionOpenChecked", Json::array({token}))["ok"], Json::parse(R"({"rev":0})"));
+  EXPECT_EQ(call("sessionDocument", Json::array())["ok"], seedVault());
+  EXPECT_EQ(call("sessionOpenChecked", Json::array({token}))["error"]["message"], "Nothing checked");
+  // While a vault is open a check keeps nothing; a failed one answers the vault's message.
+  EXPECT_TRUE(call("sessionCheck", Json::array({seedVault(), "time"}))["ok"].is_null());
+  EXPECT_EQ(call("sessionCheck", Json::array({Json::object(), "time"}))["error"]["message"], "Invalid vault");
+  call("sessionClose", Json::array());
+}
+
 TEST(OpBindings, CatalogueDefinitionsAndExecOp) {
   Json catalogue = call("opCatalogue", Json::array())["ok"];
   ASSERT_TRUE(catalogue.is_array());

@@ -2,6 +2,7 @@
 // journal; and a seeded random walk of ops with undo and redo.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "ops/support.h"
@@ -309,6 +310,56 @@ TEST(SessionPrefs, ReplacesPrefsInPlaceAndKeepsTheState) {
   s.preparePrefs(Json::object());
   s.discard();
   EXPECT_EQ(s.document(), held);
+}
+
+TEST(SessionCheck, AKeptDocumentOpensWithoutBeingReadAgain) {
+  Session s;
+  Json seed = seedVault();
+  seed["prefs"]["theme"] = "dark";
+  auto token = s.check(seed, "time");
+  ASSERT_TRUE(token);
+  EXPECT_FALSE(s.isOpen());
+  s.openChecked(*token);
+  EXPECT_TRUE(s.isOpen());
+  EXPECT_EQ(s.document(), seed);
+  EXPECT_EQ(s.state()->rev(), 0);
+  EXPECT_EQ(recordsToJson(*s.state()), seed["recs"]);
+  // Opened once only.
+  EXPECT_THROW(s.openChecked(*token), OpError);
+  // Nothing is kept while a vault is open.
+  EXPECT_FALSE(s.check(seedVault(), "time"));
+}
+
+TEST(SessionCheck, OnlyTheLastCheckedDocumentIsKept) {
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> between;  // what happens between the check and the open
+  };
+  Json invalid = seedVault();
+  invalid["meta"]["schemaVersion"] = 3;
+  const Json legacy = Json::parse(R"({"version":1,"items":[]})");
+  const Case cases[] = {
+      {"another check", [](Session& s) { s.check(seedVault(), "time"); }},
+      {"a failed check",
+       [&invalid](Session& s) { EXPECT_THROW(s.check(invalid, "time"), VaultError); }},
+      {"a legacy document checked", [&legacy](Session& s) { EXPECT_FALSE(s.check(legacy, "time")); }},
+      {"an open", [](Session& s) { s.open(seedVault(), "time"); s.close(); }},
+      {"a close", [](Session& s) { s.close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    auto token = s.check(seedVault(), "time");
+    ASSERT_TRUE(token);
+    c.between(s);
+    try {
+      s.openChecked(*token);
+      ADD_FAILURE() << "opened";
+    } catch (const OpError& e) {
+      EXPECT_EQ(e.message, "Nothing checked");
+    }
+    EXPECT_FALSE(s.isOpen());
+  }
 }
 
 // Random requests over a seeded vault: every applied document is valid, and for
