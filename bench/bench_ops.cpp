@@ -44,7 +44,7 @@ Json grownVault(int size) {
       recs.push_back(stamp({{"id", "timeentry:t" + n}, {"type", "timeentry"}, {"slug", "t" + n},
                             {"title", nullptr}, {"project", "project:p0"}, {"desc", "Work " + n},
                             {"date", "2026-10-19"}, {"start", "2026-10-19T09:00:00+02:00"},
-                            {"end", "2026-10-19T10:00:00+02:00"}, {"tags", Json::array()}}));
+                            {"end", "2026-10-19T10:00:00+02:00"}, {"tags", Json::array()}, {"billable", false}}));
     }
   }
   return doc;

@@ -56,6 +56,8 @@ function vaultOf(engine: VaultEngine, n: number, useCore: boolean): { document: 
     actor,
   });
   engine.session.discard();
+  // Unlocking happens on a fresh page: no vault is open yet.
+  engine.session.close();
   const template = prepared.result.changes[0]!.after as Record<string, unknown>;
   const day = Date.UTC(2020, 0, 1);
   const entry = (i: number) => ({

@@ -14,9 +14,20 @@ session::Session& current() {
 }  // namespace
 
 void bindSession(Table& t) {
-  t.add("sessionOpen", 1, 2, [](const Json& args) {
+  // The document is moved out of the arguments, not copied.
+  t.addConsuming("sessionOpen", 1, 2, [](Json& args) {
     std::string kind = args.size() > 1 ? argString(args, 1) : "time";
-    current().open(argObject(args, 0), kind);
+    argObject(args, 0);
+    current().open(std::move(args[0]), kind);
+    return Json{{"rev", current().state()->rev()}};
+  });
+  t.addConsuming("sessionCheck", 2, 2, [](Json& args) -> Json {
+    std::string kind = argString(args, 1);
+    auto token = current().check(std::move(args[0]), kind);
+    return token ? Json(*token) : Json();
+  });
+  t.add("sessionOpenChecked", 1, 1, [](const Json& args) {
+    current().openChecked(argInt(args, 0));
     return Json{{"rev", current().state()->rev()}};
   });
   t.add("sessionClose", 0, 0, [](const Json&) {
@@ -30,6 +41,10 @@ void bindSession(Table& t) {
     out["document"] = p.documentText ? Json(*p.documentText) : Json();
     return out;
   });
+  t.add("sessionPrepareCommit", 1, 1,
+        [](const Json& args) -> Json { return current().prepareCommit(arg(args, 0)); });
+  t.add("sessionPreparePrefs", 1, 1,
+        [](const Json& args) -> Json { return current().preparePrefs(arg(args, 0)); });
   t.add("sessionAdopt", 0, 0, [](const Json&) { return current().adopt(); });
   t.add("sessionDiscard", 0, 0, [](const Json&) {
     current().discard();

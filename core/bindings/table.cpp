@@ -8,7 +8,13 @@ namespace sarn::bindings {
 
 void Table::add(std::string name, int minArgs, int maxArgs, Handler handler) {
   if (functions_.count(name)) throw std::logic_error("function " + name + " bound twice");
-  Function f{name, minArgs, maxArgs, std::move(handler)};
+  Function f{name, minArgs, maxArgs, std::move(handler), nullptr};
+  functions_.emplace(std::move(name), std::move(f));
+}
+
+void Table::addConsuming(std::string name, int minArgs, int maxArgs, ConsumingHandler handler) {
+  if (functions_.count(name)) throw std::logic_error("function " + name + " bound twice");
+  Function f{name, minArgs, maxArgs, nullptr, std::move(handler)};
   functions_.emplace(std::move(name), std::move(f));
 }
 
@@ -40,7 +46,10 @@ const Table& table() {
   return built;
 }
 
-Json call(std::string_view name, const Json& args) {
+namespace {
+
+Json invoke(std::string_view name, const Json* given, Json* owned) {
+  const Json& args = owned ? *owned : *given;
   const Function* f = table().find(name);
   if (!f) throw ArgumentError("Unknown function " + std::string(name));
   if (!args.is_array()) throw ArgumentError("Arguments must be a JSON array");
@@ -55,7 +64,14 @@ Json call(std::string_view name, const Json& args) {
   }
   try {
     Json out = Json::object();
-    out["ok"] = f->handler(args);
+    if (f->handler) {
+      out["ok"] = f->handler(args);
+    } else if (owned) {
+      out["ok"] = f->consume(*owned);
+    } else {
+      Json copy = args;
+      out["ok"] = f->consume(copy);
+    }
     return out;
   } catch (const OpError& e) {
     Json out = Json::object();
@@ -71,6 +87,11 @@ Json call(std::string_view name, const Json& args) {
     return out;
   }
 }
+
+}  // namespace
+
+Json call(std::string_view name, const Json& args) { return invoke(name, &args, nullptr); }
+Json call(std::string_view name, Json&& args) { return invoke(name, nullptr, &args); }
 
 namespace {
 [[noreturn]] void bad(size_t index, const char* want) {

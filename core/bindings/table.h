@@ -19,18 +19,23 @@ struct ArgumentError : std::runtime_error {
 };
 
 using Handler = std::function<Json(const Json& args)>;
+// A handler that may take its arguments apart (move a whole document out of
+// them instead of copying it).
+using ConsumingHandler = std::function<Json(Json& args)>;
 
 struct Function {
   std::string name;
   int minArgs = 0;
   int maxArgs = 0;  // inclusive
-  Handler handler;
+  Handler handler;            // one of the two is set
+  ConsumingHandler consume;
 };
 
 class Table {
  public:
   // Adding a name twice is a programming error and throws.
   void add(std::string name, int minArgs, int maxArgs, Handler handler);
+  void addConsuming(std::string name, int minArgs, int maxArgs, ConsumingHandler handler);
   const Function* find(std::string_view name) const;
   std::vector<std::string> names() const;
 
@@ -45,6 +50,8 @@ const Table& table();
 // {"error": {code, message, field?, hint?}} for domain failures. Throws
 // ArgumentError for a bad call.
 Json call(std::string_view name, const Json& args);
+// The same, letting the function take the arguments apart.
+Json call(std::string_view name, Json&& args);
 
 // Argument helpers for handlers: they throw ArgumentError naming the position.
 const Json& arg(const Json& args, size_t index);

@@ -1,13 +1,19 @@
 #include "session/session.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "vault/document.h"
 
 namespace sarn::session {
 
-void Session::open(const Json& document, const std::string& kind) {
-  Json opened = openVault(document, kind);
+void Session::open(Json document, const std::string& kind) {
+  checked_.reset();
+  hold(openVault(std::move(document), kind));
+}
+
+void Session::hold(Json opened) {
   StatePtr state = stateFromDocument(opened);
   document_ = std::move(opened);
   state_ = std::move(state);
@@ -16,7 +22,23 @@ void Session::open(const Json& document, const std::string& kind) {
   open_ = true;
 }
 
+std::optional<std::int64_t> Session::check(Json document, const std::string& kind) {
+  checked_.reset();
+  checkDocument(document, kind);
+  if (open_ || !isCurrentVersion(document)) return std::nullopt;
+  checked_ = Checked{++checks_, std::move(document)};
+  return checked_->token;
+}
+
+void Session::openChecked(std::int64_t token) {
+  if (!checked_ || checked_->token != token) throw OpError("invalid", "Nothing checked");
+  Json document = std::move(checked_->document);
+  checked_.reset();
+  hold(std::move(document));
+}
+
 void Session::close() {
+  checked_.reset();
   open_ = false;
   document_ = Json();
   state_.reset();
@@ -43,6 +65,11 @@ void CommitLog::undo(Json& document) {
   Json& activity = document["activity"];
   for (; activity_ > 0; --activity_) activity.erase(activity.size() - 1);
   if (!meta_.is_null()) document["meta"] = std::move(meta_);
+  if (prefsReplaced_) {
+    if (prefs_) document["prefs"] = std::move(*prefs_);
+    else document.erase("prefs");
+    prefsReplaced_ = false;
+  }
 }
 
 CommitLog applyCommit(Json& doc, const std::vector<Change>& changes, const Json& activity,
@@ -112,6 +139,168 @@ Json commitDocument(const Json& document, const std::vector<Change>& changes,
   return doc;
 }
 
+namespace {
+
+// A list of a commit batch: absent and null read as empty.
+const Json& batchList(const Json& batch, const char* key) {
+  static const Json none = Json::array();
+  auto it = batch.find(key);
+  if (it == batch.end() || it->is_null()) return none;
+  if (!it->is_array()) throw std::invalid_argument(std::string("A commit batch's ") + key + " must be a list");
+  return *it;
+}
+
+// Whether a key is an array index ("0" … "4294967294" without leading zeros),
+// which JavaScript objects list first, in numeric order.
+bool isArrayIndex(const std::string& key) {
+  if (key.empty() || key.size() > 10 || (key.size() > 1 && key[0] == '0')) return false;
+  if (!std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  return std::stoull(key) < 4294967295ULL;
+}
+
+// Orders an object's keys as a JavaScript object lists them: array indices
+// first in numeric order, then the others in insertion order.
+void orderKeysLikeJavaScript(Json& object) {
+  auto& members = object.get_ref<Json::object_t&>();
+  if (std::none_of(members.begin(), members.end(), [](const auto& m) { return isArrayIndex(m.first); })) return;
+  std::vector<std::pair<std::string, Json>> indices, names;
+  for (auto& [key, value] : members) (isArrayIndex(key) ? indices : names).emplace_back(key, std::move(value));
+  std::stable_sort(indices.begin(), indices.end(),
+                   [](const auto& a, const auto& b) { return std::stoull(a.first) < std::stoull(b.first); });
+  Json ordered = Json::object();
+  for (auto* list : {&indices, &names})
+    for (auto& [key, value] : *list) ordered[key] = std::move(value);
+  object = std::move(ordered);
+}
+
+// Entries of `recs` or `bodies` by identifier, applied the way a map keyed by
+// identifier in vault order is: a put replaces the entry in its place or
+// appends one, a deletion removes it.
+class KeyedList {
+ public:
+  KeyedList(Json& list, bool recs, CommitLog& log) : list_(list), recs_(recs), log_(log) {}
+
+  void put(const Json& key, Json entry) {
+    if (key.is_string()) {
+      if (auto at = find(key.get_ref<const std::string&>())) {
+        log_.replaced(recs_, *at, std::move(list_[*at]));
+        list_[*at] = std::move(entry);
+        return;
+      }
+      index_.emplace(key.get<std::string>(), list_.size());
+    }
+    list_.push_back(std::move(entry));
+    log_.appended(recs_);
+  }
+
+  // False when there was no such entry.
+  bool remove(const Json& key) {
+    if (!key.is_string()) return false;
+    auto at = find(key.get_ref<const std::string&>());
+    if (!at) return false;
+    log_.removed(recs_, *at, std::move(list_[*at]));
+    list_.erase(*at);
+    built_ = false;
+    return true;
+  }
+
+ private:
+  const Json& keyOf(const Json& entry) const {
+    static const Json none;
+    if (recs_) {
+      if (!entry.is_object()) return none;
+      auto it = entry.find("id");
+      return it == entry.end() ? none : *it;
+    }
+    return entry.is_array() && !entry.empty() ? entry[0] : none;
+  }
+
+  std::optional<std::size_t> find(const std::string& key) {
+    if (!built_) build();
+    auto it = index_.find(key);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // Indexes the list; a body listed twice becomes one, in the first place,
+  // with the later text (as when the list is read into a map).
+  void build() {
+    index_.clear();
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      const Json& key = keyOf(list_[i]);
+      if (!key.is_string()) continue;
+      auto [it, added] = index_.emplace(key.get<std::string>(), i);
+      if (added) continue;
+      const std::size_t first = it->second;
+      log_.replaced(recs_, first, std::move(list_[first]));
+      list_[first] = list_[i];
+      log_.removed(recs_, i, std::move(list_[i]));
+      list_.erase(i);
+      --i;
+    }
+    built_ = true;
+  }
+
+  Json& list_;
+  bool recs_;
+  CommitLog& log_;
+  std::unordered_map<std::string, std::size_t> index_;
+  bool built_ = false;
+};
+
+}  // namespace
+
+void applyBatch(Json& doc, const Json& batch, CommitLog& log, std::vector<Change>& changes) {
+  if (!batch.is_object()) throw std::invalid_argument("A commit batch must be an object");
+  const Json& puts = batchList(batch, "put");
+  const Json& dels = batchList(batch, "del");
+  const Json& bodyPuts = batchList(batch, "bodies");
+  const Json& bodyDels = batchList(batch, "delBodies");
+  const Json& activity = batchList(batch, "activity");
+  const Json* metaPatch = nullptr;
+  if (auto it = batch.find("meta"); it != batch.end() && !it->is_null()) {
+    if (!it->is_object()) throw std::invalid_argument("A commit batch's meta must be an object");
+    metaPatch = &*it;
+  }
+  for (const auto& pair : bodyPuts)
+    if (!pair.is_array()) throw std::invalid_argument("A commit batch's bodies must be [id, text] pairs");
+
+  KeyedList recs(doc["recs"], true, log);
+  for (const auto& rec : puts) {
+    static const Json none;
+    const Json& id = rec.is_object() && rec.contains("id") ? rec["id"] : none;
+    recs.put(id, rec);
+    if (id.is_string()) changes.push_back(Change::rec(id.get<std::string>(), Json(), rec));
+  }
+  for (const auto& id : dels)
+    if (recs.remove(id)) changes.push_back(Change::rec(id.get<std::string>(), Json(), Json()));
+
+  KeyedList bodies(doc["bodies"], false, log);
+  for (const auto& pair : bodyPuts) {
+    const Json id = pair.empty() ? Json() : pair[0];
+    const Json text = pair.size() > 1 ? pair[1] : Json();
+    bodies.put(id, Json::array({id, text}));
+    // A text that is not a string fails validation unless a later pair of the
+    // batch replaces it; the state only needs the body's place from it.
+    if (id.is_string())
+      changes.push_back(Change::body(id.get<std::string>(), Json(), text.is_string() ? text : Json("")));
+  }
+  for (const auto& id : bodyDels)
+    if (bodies.remove(id)) changes.push_back(Change::body(id.get<std::string>(), Json(), Json()));
+
+  Json& list = doc["activity"];
+  for (const auto& entry : activity) list.push_back(entry);
+  log.activityAppended(activity.size());
+
+  Json& meta = doc["meta"];
+  log.metaWas(meta);
+  if (metaPatch) {
+    if (!meta.is_object()) meta = Json::object();
+    for (const auto& [key, value] : metaPatch->items()) meta[key] = value;
+    orderKeysLikeJavaScript(meta);
+  }
+}
+
 const Json& Session::document() const {
   if (prepared_ && prepared_->log) throw std::logic_error("a submission is being prepared");
   return document_;
@@ -146,12 +335,70 @@ Prepared Session::prepare(const ops::Request& request) {
   }
 }
 
+namespace {
+// Failures of a preparation: OpError as it is, anything else as invalid.
+template <typename Fn>
+auto asOpError(Fn fn) -> decltype(fn()) {
+  try {
+    return fn();
+  } catch (const OpError&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::string message = e.what();
+    throw OpError("invalid", message.empty() ? "Could not save" : message);
+  }
+}
+}  // namespace
+
+std::string Session::validatedText(CommitLog& log) {
+  try {
+    validateVault(document_);
+    return stringify(document_);
+  } catch (...) {
+    log.undo(document_);
+    throw;
+  }
+}
+
+std::string Session::prepareCommit(const Json& batch) {
+  if (!open_) throw OpError("locked", "Vault is locked");
+  discard();
+  return asOpError([&] {
+    std::vector<Change> changes;
+    CommitLog log;
+    try {
+      applyBatch(document_, batch, log, changes);
+    } catch (...) {
+      log.undo(document_);
+      throw;
+    }
+    std::string text = validatedText(log);
+    StatePtr state = applyChanges(state_, changes, revisionOf(document_["meta"]));
+    prepared_ = Pending{Json(), std::move(state), std::move(log)};
+    return text;
+  });
+}
+
+std::string Session::preparePrefs(const Json& prefs) {
+  if (!open_) throw OpError("locked", "Vault is locked");
+  discard();
+  return asOpError([&] {
+    CommitLog log;
+    auto it = document_.find("prefs");
+    log.prefsWas(it == document_.end() ? std::nullopt : std::optional<Json>(std::move(*it)));
+    document_["prefs"] = prefs;
+    std::string text = validatedText(log);
+    prepared_ = Pending{Json(), state_, std::move(log)};
+    return text;
+  });
+}
+
 Json Session::adopt() {
   if (!prepared_) throw OpError("invalid", "Nothing prepared");
   Pending p = std::move(*prepared_);
   prepared_.reset();
   state_ = p.state;
-  journal_[p.result["txId"].get<std::string>()] = p.result;
+  if (!p.result.is_null()) journal_[p.result["txId"].get<std::string>()] = p.result;
   return p.result;
 }
 

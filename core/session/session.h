@@ -28,6 +28,11 @@ class CommitLog {
   void removed(bool recs, std::size_t index, Json old) { steps_.push_back({Step::Remove, recs, index, std::move(old)}); }
   void activityAppended(std::size_t n) { activity_ += n; }
   void metaWas(Json meta) { meta_ = std::move(meta); }
+  // `prefs` before it was replaced; nothing when the document had none.
+  void prefsWas(std::optional<Json> prefs) {
+    prefsReplaced_ = true;
+    prefs_ = std::move(prefs);
+  }
   // Restores the document as it was before the commit was applied.
   void undo(Json& document);
 
@@ -41,6 +46,8 @@ class CommitLog {
   std::vector<Step> steps_;
   std::size_t activity_ = 0;
   Json meta_;
+  bool prefsReplaced_ = false;
+  std::optional<Json> prefs_;
 };
 
 // Applies a commit to the document in place: records and bodies by identifier
@@ -54,16 +61,37 @@ class Session {
   // Opens (validating or migrating) a document of the product kind ("time").
   // Throws the vault's error when it is not a valid vault. Any open vault,
   // pending preparation and journal are dropped first.
-  void open(const Json& document, const std::string& kind);
+  void open(Json document, const std::string& kind);
   void close();
+
+  // Checks a document as `checkDocument` does (throws the vault's error). A
+  // valid version-2 document checked while no vault is open is kept, so that
+  // opening it next (unlocking checks the unsealed document, then opens it)
+  // neither parses nor validates it again; answers a token for `openChecked`,
+  // or nothing when the document was not kept. Any open, close or later
+  // check drops the kept document.
+  std::optional<std::int64_t> check(Json document, const std::string& kind);
+  // Opens the document kept by the check that answered `token`. Throws
+  // OpError invalid "Nothing checked" when that document is no longer kept.
+  void openChecked(std::int64_t token);
   bool isOpen() const { return open_; }
 
   // Runs the request against the held state and builds the committed document.
   // Throws OpError: the op's own, "Vault is locked" (locked) when nothing is
   // open, anything else wrapped as invalid. A pending preparation is discarded first.
   Prepared prepare(const ops::Request& request);
+  // Builds the document a commit batch writes ({put?, del?, bodies?, delBodies?,
+  // activity?, meta?}) from the held one and validates it like a commit; answers
+  // its JSON text. Records and bodies by identifier (puts replace in place or
+  // append, then deletions remove), the activity appended, `meta` merged key by
+  // key. Throws OpError like `prepare`. The journal is not touched.
+  std::string prepareCommit(const Json& batch);
+  // Builds the held document with `prefs` replaced, validated; answers its JSON
+  // text. Records, activity and meta are unchanged; so is the state.
+  std::string preparePrefs(const Json& prefs);
   // Makes the prepared document and state current and journals the result;
-  // returns the result. Throws OpError invalid when nothing is prepared.
+  // returns the result (null for a commit batch or preferences). Throws
+  // OpError invalid when nothing is prepared.
   Json adopt();
   void discard();
   bool hasPrepared() const { return prepared_.has_value(); }
@@ -78,10 +106,23 @@ class Session {
 
  private:
   struct Pending {
-    Json result;
+    Json result;                   // null for a commit batch or preferences: nothing to journal
     StatePtr state;
     std::optional<CommitLog> log;  // nothing when the op changed nothing
   };
+
+  // Validates the document built in place by `log` and answers its text; on
+  // failure takes the build back and rethrows.
+  std::string validatedText(CommitLog& log);
+
+  void hold(Json opened);
+
+  struct Checked {
+    std::int64_t token;
+    Json document;
+  };
+  std::optional<Checked> checked_;
+  std::int64_t checks_ = 0;
 
   bool open_ = false;
   Json document_;
@@ -96,5 +137,10 @@ class Session {
 // `meta.writes` (+1) updated.
 Json commitDocument(const Json& document, const std::vector<Change>& changes,
                     const Json& activity, std::int64_t rev);
+
+// Applies a commit batch to the document in place, as `prepareCommit` does,
+// noting in `log` how to take it back and listing in `changes` the record and
+// body changes it made (for the state).
+void applyBatch(Json& document, const Json& batch, CommitLog& log, std::vector<Change>& changes);
 
 }  // namespace sarn::session

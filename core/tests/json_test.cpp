@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "json/json.h"
 
 namespace sarn {
@@ -48,6 +50,77 @@ TEST(ParseJson, RefusesTextItCannotHoldSafely) {
   // Brackets inside strings are text, not nesting.
   EXPECT_NO_THROW(parseJson("\"" + std::string(600, '[') + "\""));
   EXPECT_THROW(parseJson("[1e400]"), JsonParseError);
+}
+
+// Same values and the same kinds of number as nlohmann's own parser builds.
+bool sameValue(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+      if (x.key() != y.key() || !sameValue(x.value(), y.value())) return false;
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!sameValue(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_number_float()) return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
+  return a == b;
+}
+
+TEST(ParseJson, BuildsWhatTheLibraryParserBuilds) {
+  const char* texts[] = {
+      "0", "-0", "7", "-7", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+      "-9223372036854775809", "1.5", "-0.0", "1e2", "1E+2", "2.5e-3", "1e-400", "123456789012345678901234567890",
+      "\"\"", "\"plain\"", "\"esc \\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u0000 \\u00e9 \\u20AC \\ud834\\udd1e\"",
+      "\"é € 𝄞 \x7f\"", "true", "false", "null", " \t\r\n[ 1 , 2 ]\n", "[]", "{}", "[[],{},[{}]]",
+      R"({"b":1,"a":{"c":[true,null]},"b":2})",  // a repeated key: first place, last value
+      R"({"id":"timeentry:x","start":"2026-10-19T09:00:00+02:00","minutes":15,"rate":65.5,"tags":[]})",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const Json library = Json::parse(text);
+    const Json ours = parseJson(text);
+    EXPECT_TRUE(sameValue(ours, library)) << ours.dump() << " vs " << library.dump();
+  }
+}
+
+TEST(ParseJson, MalformedTextGetsTheLibraryParsersMessage) {
+  const char* texts[] = {
+      "", " ", "[1,]", "{\"a\" 1}", "{\"a\":1,}", "01", "-", "1.", ".5", "1e", "+1", "tru", "nul", "[1] x",
+      "\"open", "\"tab\there\"", "\"\\x\"", "\"\\u12\"", "\"\\ud834\"", "\"\\ud834\\u0041\"", "\"\\udd1e\"",
+      "\"\xc3\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe2\x82\"", "[1e400]",
+      "{\"a\":1}}", "\xef\xbb\xbf[1]", "\xef\xbb[1]",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string expected;
+    bool libraryParses = true;
+    try {
+      const Json parsed = Json::parse(text);
+    } catch (const Json::out_of_range&) {
+      libraryParses = false;
+      expected = "Malformed JSON: a number is out of range";
+    } catch (const Json::parse_error& e) {
+      libraryParses = false;
+      std::string msg = e.what();
+      expected = "Malformed JSON: " + msg.substr(msg.find("] ") + 2);
+    }
+    if (libraryParses) {
+      // A byte order mark is the library's to skip; the result is the same.
+      EXPECT_TRUE(sameValue(parseJson(text), Json::parse(text)));
+      continue;
+    }
+    try {
+      parseJson(text);
+      ADD_FAILURE() << "parsed";
+    } catch (const JsonParseError& e) {
+      EXPECT_EQ(e.what(), expected);
+    }
+  }
 }
 
 }  // namespace

@@ -438,8 +438,16 @@ Json openVault(const Json& doc, std::string_view kind) {
   return migrated;
 }
 
+Json openVault(Json&& doc, std::string_view kind) {
+  if (!isCurrentVersion(doc)) return openVault(static_cast<const Json&>(doc), kind);
+  validateVault(doc);
+  return std::move(doc);
+}
+
+bool isCurrentVersion(const Json& doc) { return doc.is_object() && numberEquals(member(doc, "version"), 2); }
+
 const Json& checkDocument(const Json& doc, std::string_view kind) {
-  if (doc.is_object() && numberEquals(member(doc, "version"), 2)) return validateVault(doc);
+  if (isCurrentVersion(doc)) return validateVault(doc);
   return validateLegacyVault(doc, kind);
 }
 

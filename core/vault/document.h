@@ -37,6 +37,13 @@ Json migrateLegacyVault(const Json& legacy, std::string_view kind);
 // document, migrated and the result validated.
 Json openVault(const Json& document, std::string_view kind);
 
+// The same for a document the caller gives up: a version-2 document is
+// validated and answered as it is, without a copy.
+Json openVault(Json&& document, std::string_view kind);
+
+// Whether the document is an object stating version 2 (the current layout).
+bool isCurrentVersion(const Json& document);
+
 // validateVault for version 2, validateLegacyVault otherwise.
 const Json& checkDocument(const Json& document, std::string_view kind);
 

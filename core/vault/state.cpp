@@ -77,21 +77,30 @@ StatePtr makeState(const std::vector<Json>& records,
 }
 
 StatePtr stateFromDocument(const Json& document) {
-  std::vector<Json> records;
-  const Json& recs = document.at("recs");
-  records.reserve(recs.size());
-  for (const auto& r : recs) records.push_back(r);
-  std::vector<std::pair<std::string, std::string>> bodies;
-  for (const auto& pair : document.at("bodies"))
-    bodies.emplace_back(pair.at(0).get<std::string>(), pair.at(1).get<std::string>());
-  // A revision that is not a whole number within range starts the count afresh.
-  std::int64_t rev = 0;
-  const Json& meta = document.at("meta");
-  if (meta.contains("rev") && meta["rev"].is_number()) {
-    const double value = meta["rev"].get<double>();
-    if (value == std::floor(value) && std::abs(value) < 9007199254740992.0) rev = static_cast<std::int64_t>(value);
+  // As makeState, with one copy of each record and body straight from the document.
+  const Json& list = document.at("recs");
+  auto recs = std::make_shared<RecordMap>();
+  recs->reserve(list.size());
+  for (const auto& r : list) (*recs)[r.at("id").get<std::string>()] = std::make_shared<const Json>(r);
+  auto bodies = std::make_shared<BodyMap>();
+  auto etags = std::make_shared<EtagMap>();
+  for (const auto& pair : document.at("bodies")) {
+    const std::string& id = pair.at(0).get_ref<const std::string&>();
+    const std::string& text = pair.at(1).get_ref<const std::string&>();
+    (*bodies)[id] = std::make_shared<const std::string>(text);
+    (*etags)[id] = contentHash(text);
   }
-  return makeState(records, bodies, rev);
+  return std::make_shared<const VaultState>(std::move(recs), std::move(bodies), std::move(etags),
+                                            revisionOf(document.at("meta")));
+}
+
+std::int64_t revisionOf(const Json& meta) {
+  // A revision that is not a whole number within range starts the count afresh.
+  if (meta.is_object() && meta.contains("rev") && meta["rev"].is_number()) {
+    const double value = meta["rev"].get<double>();
+    if (value == std::floor(value) && std::abs(value) < 9007199254740992.0) return static_cast<std::int64_t>(value);
+  }
+  return 0;
 }
 
 StatePtr applyChanges(const StatePtr& state, const std::vector<Change>& changes,

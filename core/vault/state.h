@@ -94,6 +94,10 @@ StatePtr makeState(const std::vector<Json>& records,
 // (the document is assumed valid).
 StatePtr stateFromDocument(const Json& document);
 
+// The revision a document's `meta` states: `meta.rev` when it is a whole
+// number within the safe integer range, otherwise 0.
+std::int64_t revisionOf(const Json& meta);
+
 // A new state with the changes applied in order. With no changes and no
 // revision, returns the same state. The revision becomes `rev`, or old + 1.
 StatePtr applyChanges(const StatePtr& state, const std::vector<Change>& changes,

@@ -26,7 +26,7 @@ EMSCRIPTEN_KEEPALIVE char* sarn_call(const char* name, const char* argsJson) {
   Json reply = Json::object();
   try {
     Json args = parseJson(argsJson);
-    reply = bindings::call(name, args);
+    reply = bindings::call(name, std::move(args));
   } catch (const std::exception& e) {
     reply["badCall"] = e.what();
   }

@@ -3,8 +3,8 @@ import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { callCore, loadCore, type CoreModule } from './core';
-import { applyBatch, createCoreEngine } from './core-engine';
-import type { VaultDocument } from './types';
+import { OPTIONAL_CORE_FUNCTIONS, applyBatch, createCoreEngine } from './core-engine';
+import type { CommitBatch, VaultDocument } from './types';
 
 describe('applyBatch', () => {
   const doc: VaultDocument = {
@@ -91,5 +91,120 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     engine.session.adopt();
     expect(engine.session.document()).toEqual(undone);
     engine.session.close();
+  });
+
+  it('opens a document it checked without sending it to the core again', (t) => {
+    if (!ready) return t.skip();
+    const names: string[] = [];
+    const call = <T>(name: string, ...args: unknown[]): T => {
+      names.push(name);
+      return callCore<T>(name, ...args);
+    };
+    const engine = createCoreEngine(call);
+    const seed = engine.seedVault();
+    seed.prefs = { theme: 'dark' };
+    const cases: { name: string; opened: VaultDocument; checked: boolean }[] = [
+      { name: 'the same document', opened: structuredClone(seed), checked: true },
+      { name: 'a changed document', opened: { ...structuredClone(seed), prefs: {} }, checked: false },
+    ];
+    for (const { name, opened, checked } of cases) {
+      engine.session.close();
+      engine.checkDocument(seed, 'time');
+      names.length = 0;
+      expect(engine.session.open(opened, 'time').rev, name).toBe(0);
+      expect(names.includes('sessionOpenChecked'), name).toBe(checked);
+      expect(names.includes('sessionOpen'), name).toBe(!checked);
+      expect(engine.session.document(), name).toEqual(opened);
+    }
+    // Another check in between: the kept document is not the one opened.
+    engine.session.close();
+    engine.checkDocument(seed, 'time');
+    callCore('sessionCheck', { ...seed, prefs: { theme: 'light' } }, 'time');
+    expect(engine.session.open(structuredClone(seed), 'time').rev).toBe(0);
+    expect(engine.session.document().prefs).toEqual({ theme: 'dark' });
+    // A failed check still fails, with the vault's message.
+    expect(() => engine.checkDocument({ ...seed, recs: 'none' }, 'time')).toThrow('Invalid Orra vault');
+    engine.session.close();
+  });
+
+  // The core's batch and preference preparations against the same steps
+  // applied on this side: every stored text must be the same.
+  it('prepares commit batches and preferences in the core as this side does', (t) => {
+    if (!ready) return t.skip();
+    const all = new Set(callCore<string[]>('functions'));
+    const optional = new Set<string>(Object.values(OPTIONAL_CORE_FUNCTIONS));
+    expect([...optional].every((name) => all.has(name))).toBe(true);
+    const local = new Set([...all].filter((name) => !optional.has(name)));
+
+    const probe = createCoreEngine(callCore, local);
+    const seed = probe.seedVault();
+    const folder = (key: string, title: string) => ({ ...seed.recs![3], id: `folder:${key}`, slug: key, title });
+    const keys = Array.from({ length: 3 }, () => probe.newKey());
+    const add = (i: number) => ({
+      opId: keys[i]!,
+      op: 'time.add',
+      args: { id: `timeentry:${keys[i]}`, fields: { date: '2026-10-19', minutes: 30 + i, desc: 'Work', tags: [], billable: false } },
+      at: '2026-10-19T09:00:00',
+      actor: { who: 'ollen', device: 'test' },
+    });
+    const batch: CommitBatch = {
+      put: [folder('notes-ideas', 'Thoughts'), folder('extra', 'Extra'), folder('extra', 'Extra again')],
+      del: ['folder:notes-business', 'folder:none'],
+      bodies: [['person:me', 'About me'], ['folder:extra', 'x']],
+      delBodies: ['folder:extra'],
+      activity: [{ verb: 'edited', subject: 'folder:extra', text: '', tx: 't', at: '2026-10-19T09:00:00', actor: 'ollen' }],
+      meta: { lastBackup: '2026-10-19', rev: 40, '7': true },
+    };
+
+    const run = (offered: ReadonlySet<string>) => {
+      const engine = createCoreEngine(callCore, offered);
+      const texts: (string | null)[] = [];
+      const first = engine.session.open(structuredClone(seed), 'time');
+      const op = engine.session.prepare(add(0));
+      texts.push(op.documentText);
+      engine.session.adopt();
+      texts.push(engine.session.preparePrefs({ theme: 'dark', 'velto.timeDraft': { desc: 'a "quoted" draft' } }));
+      expect(engine.session.adopt().rev).toBe(first.rev + 1);
+      texts.push(engine.session.prepareCommit(batch));
+      const rev = engine.session.adopt().rev;
+      const afterBatch = engine.session.document();
+      texts.push(JSON.stringify(afterBatch));
+      // A rejected batch changes nothing.
+      let message = '';
+      try {
+        engine.session.prepareCommit({ put: [{ ...folder('bad', 'Bad'), locked: 'yes' }] });
+      } catch (error) {
+        message = (error as Error).message;
+      }
+      expect(engine.session.document()).toEqual(afterBatch);
+      // A discarded batch changes nothing either.
+      engine.session.prepareCommit({ meta: { lastBackup: 'never' } });
+      engine.session.discard();
+      expect(engine.session.document()).toEqual(afterBatch);
+      texts.push(engine.session.prepare(add(1)).documentText);
+      expect(engine.session.adopt().rev).toBe(rev + 1);
+      texts.push(JSON.stringify(engine.session.document()));
+      texts.push(engine.session.preparePrefs({ theme: 'light' }));
+      engine.session.adopt();
+      texts.push(engine.session.prepare(add(2)).documentText);
+      engine.session.adopt();
+      texts.push(JSON.stringify(engine.session.document()));
+      const journaled = engine.session.journal(op.result.txId) !== undefined;
+      engine.session.close();
+      return { texts, message, journaled };
+    };
+
+    const inCore = run(all);
+    const here = run(local);
+    expect(inCore.message).toMatch(/^Invalid record: /);
+    expect(inCore.message).toBe(here.message);
+    expect(inCore.texts).toHaveLength(here.texts.length);
+    inCore.texts.forEach((text, i) => expect(text, `step ${i}`).toBe(here.texts[i]));
+    const last = JSON.parse(inCore.texts.at(-1)!) as VaultDocument;
+    expect(last.prefs).toEqual({ theme: 'light' });
+    expect(last.meta).toMatchObject({ lastBackup: '2026-10-19', rev: 42 });
+    // Only re-opening on this side forgets the journal.
+    expect(inCore.journaled).toBe(true);
+    expect(here.journaled).toBe(false);
   });
 });

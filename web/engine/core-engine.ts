@@ -34,11 +34,14 @@ export const CORE_FUNCTIONS = {
  * Core functions used when the core offers them. Without them, preference
  * saves are kept on this side and written into every document text the core
  * prepares; commits are applied to a copy of the held document here and
- * re-opened in the core, which restarts the core's journal.
+ * re-opened in the core, which restarts the core's journal; and a document
+ * checked (when unsealed) is parsed and validated again when it is opened.
  */
 export const OPTIONAL_CORE_FUNCTIONS = {
   prepareCommit: 'sessionPrepareCommit',
   preparePrefs: 'sessionPreparePrefs',
+  check: 'sessionCheck',
+  openChecked: 'sessionOpenChecked',
 } as const;
 
 type Call = <T>(name: string, ...args: unknown[]) => T;
@@ -87,16 +90,32 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
   };
   const refresh = () => viewOf(call<number>(CORE_FUNCTIONS.rev));
 
-  // Reads of the whole document, cached until the held document changes.
-  let cached: VaultDocument | null = null;
-  const held = (): VaultDocument => (cached ??= call<VaultDocument>(CORE_FUNCTIONS.document));
-
   // A document prepared on this side (commit or preferences) waiting to be adopted.
   let staged: { document: VaultDocument; prefsOnly: boolean } | null = null;
   const stage = (next: VaultDocument, prefsOnly: boolean): string => {
     rules.checkDocument(next, kind);
+    preparedText = null;
     staged = { document: next, prefsOnly };
     return JSON.stringify(next);
+  };
+
+  // Reads of the whole document, cached until the held document changes. The
+  // text of a document the core prepared is the held document once adopted,
+  // so it is read from that text instead of asking the core for it again.
+  let cached: VaultDocument | null = null;
+  let heldText: string | null = null;
+  const held = (): VaultDocument => {
+    if (cached) return cached;
+    cached = heldText !== null ? (JSON.parse(heldText) as VaultDocument) : call<VaultDocument>(CORE_FUNCTIONS.document);
+    heldText = null;
+    return cached;
+  };
+  // The core's text of its pending preparation; null when it changes nothing.
+  let preparedText: string | null = null;
+  const prepared = (text: string | null): string | null => {
+    staged = null;
+    preparedText = text;
+    return text;
   };
 
   // Preferences saved since the core opened its document, and the JSON text of
@@ -119,28 +138,56 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
     return document;
   };
 
+  // The last document the core checked and kept for opening: its token and
+  // its JSON text. Opening a document with the same text opens the kept one.
+  let checked: { token: number; text: string } | null = null;
+  const canCheck = functions.has(OPTIONAL_CORE_FUNCTIONS.check) && functions.has(OPTIONAL_CORE_FUNCTIONS.openChecked);
+  const checkDocument = (document: unknown, checkKind: string): void => {
+    if (!canCheck) return rules.checkDocument(document, checkKind);
+    checked = null;
+    const token = call<number | null>(OPTIONAL_CORE_FUNCTIONS.check, document, checkKind);
+    if (token !== null) checked = { token, text: JSON.stringify(document) };
+  };
+  /** Opens the kept document when it is this one; false when it is not kept. */
+  const openChecked = (document: VaultDocument): boolean => {
+    const kept = checked;
+    checked = null;
+    if (!kept || JSON.stringify(document) !== kept.text) return false;
+    try {
+      call(OPTIONAL_CORE_FUNCTIONS.openChecked, kept.token);
+    } catch {
+      return false; // no longer kept (another check came first): open it as given
+    }
+    heldText = kept.text;
+    return true;
+  };
+
   const session: VaultSession = {
     open: (document, openKind) => {
       kind = openKind;
-      cached = staged = view = prefs = corePrefsText = null;
-      call(CORE_FUNCTIONS.open, document, openKind);
+      cached = heldText = preparedText = staged = view = prefs = corePrefsText = null;
+      if (!openChecked(document)) call(CORE_FUNCTIONS.open, document, openKind);
       return refresh();
     },
     prepare: (request: OpRequest): Prepared => {
-      staged = null;
-      const prepared = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
-      const text = prepared.document ?? null;
-      return { result: prepared.result, documentText: text === null ? null : withPrefs(text) };
+      prepared(null);
+      const answer = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
+      const text = prepared(answer.document ?? null);
+      return { result: answer.result, documentText: text === null ? null : withPrefs(text) };
     },
     prepareCommit: (batch: CommitBatch) => {
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.prepareCommit)) {
-        return withPrefs(call<string>(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch));
+        prepared(null);
+        return withPrefs(prepared(call<string>(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch))!);
       }
       return stage(applyBatch(current(), batch), false);
     },
+    // With the core's function the core holds the preferences: they are in
+    // every document it prepares from then on, and none are kept here.
     preparePrefs: (next) => {
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.preparePrefs)) {
-        return call<string>(OPTIONAL_CORE_FUNCTIONS.preparePrefs, next);
+        prepared(null);
+        return prepared(call<string>(OPTIONAL_CORE_FUNCTIONS.preparePrefs, next))!;
       }
       return stage({ ...current(), prefs: structuredClone(next) }, true);
     },
@@ -151,16 +198,24 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
         prefs = next.document.prefs ?? {};
         return refresh();
       }
-      cached = null;
       if (next) {
+        cached = heldText = null;
         call(CORE_FUNCTIONS.open, next.document, kind);
         prefs = corePrefsText = null;
       } else {
+        const text = preparedText;
+        preparedText = null;
         call(CORE_FUNCTIONS.adopt);
+        // A preparation that changed nothing leaves the held document as it was.
+        if (text !== null) {
+          cached = null;
+          heldText = text;
+        }
       }
       return refresh();
     },
     discard: () => {
+      preparedText = null;
       if (staged) staged = null;
       else call(CORE_FUNCTIONS.discard);
     },
@@ -174,13 +229,14 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
         .reverse(),
     activityCount: () => held().activity?.length ?? 0,
     close: () => {
-      cached = staged = view = prefs = corePrefsText = null;
+      checked = cached = heldText = preparedText = staged = view = prefs = corePrefsText = null;
       call(CORE_FUNCTIONS.close);
     },
   };
 
   return {
     ...rules,
+    checkDocument,
     session,
     opDef: (name) => call<OpDefinition | null>(CORE_FUNCTIONS.opDef, name) ?? undefined,
     newKey: () => call<string>(CORE_FUNCTIONS.newKey),

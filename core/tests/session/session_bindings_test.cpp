@@ -31,6 +31,36 @@ TEST(SessionBindings, TwoPhaseSubmitThroughTheTable) {
   EXPECT_TRUE(call("sessionClose", Json::array())["ok"].is_null());
 }
 
+TEST(SessionBindings, CommitBatchAndPreferencesThroughTheTable) {
+  Json batch = Json::parse(R"({"meta":{"lastBackup":"2026-10-20"}})");
+  EXPECT_EQ(call("sessionPrepareCommit", Json::array({batch}))["error"]["code"], "locked");
+  call("sessionOpen", Json::array({seedVault()}));
+  Json text = call("sessionPrepareCommit", Json::array({batch}))["ok"];
+  ASSERT_TRUE(text.is_string());
+  EXPECT_TRUE(call("sessionAdopt", Json::array())["ok"].is_null());
+  EXPECT_EQ(stringify(call("sessionDocument", Json::array())["ok"]), text.get<std::string>());
+
+  text = call("sessionPreparePrefs", Json::array({Json{{"theme", "dark"}}}))["ok"];
+  EXPECT_EQ(parseJson(text.get<std::string>())["prefs"], Json::parse(R"({"theme":"dark"})"));
+  EXPECT_TRUE(call("sessionDiscard", Json::array())["ok"].is_null());
+  EXPECT_EQ(call("sessionDocument", Json::array())["ok"]["prefs"], Json::object());
+  EXPECT_EQ(call("sessionPreparePrefs", Json::array({"dark"}))["error"]["message"], "Invalid Orra vault");
+  call("sessionClose", Json::array());
+}
+
+TEST(SessionBindings, ACheckedDocumentOpensByItsToken) {
+  call("sessionClose", Json::array());
+  Json token = call("sessionCheck", Json::array({seedVault(), "time"}))["ok"];
+  ASSERT_TRUE(token.is_number_integer());
+  EXPECT_EQ(call("sessionOpenChecked", Json::array({token}))["ok"], Json::parse(R"({"rev":0})"));
+  EXPECT_EQ(call("sessionDocument", Json::array())["ok"], seedVault());
+  EXPECT_EQ(call("sessionOpenChecked", Json::array({token}))["error"]["message"], "Nothing checked");
+  // While a vault is open a check keeps nothing; a failed one answers the vault's message.
+  EXPECT_TRUE(call("sessionCheck", Json::array({seedVault(), "time"}))["ok"].is_null());
+  EXPECT_EQ(call("sessionCheck", Json::array({Json::object(), "time"}))["error"]["message"], "Invalid vault");
+  call("sessionClose", Json::array());
+}
+
 TEST(OpBindings, CatalogueDefinitionsAndExecOp) {
   Json catalogue = call("opCatalogue", Json::array())["ok"];
   ASSERT_TRUE(catalogue.is_array());

@@ -2,6 +2,7 @@
 // journal; and a seeded random walk of ops with undo and redo.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "ops/support.h"
@@ -114,6 +115,251 @@ TEST(Session, CommitDocumentKeepsPlacesAppendsAndRemoves) {
   EXPECT_EQ(out["bodies"], Json::parse(R"([["a:2","y"],["a:3","z"]])"));
   EXPECT_EQ(out["meta"], Json::parse(R"({"rev":5,"writes":10})"));
   EXPECT_EQ(out["activity"].size(), 1u);
+}
+
+// A held vault with one journaled op, for the batch and preference preparations.
+Session openedWithJournal() {
+  Session s;
+  s.open(seedVault(), "time");
+  s.prepare(request("tx-0000000001", "page.create", {{"id", "note:n"}, {"type", "note"}, {"title", "Plan"}}));
+  s.adopt();
+  return s;
+}
+
+// What a caller sees of the held vault: the state's records and bodies must
+// be the document's, in its order, and its revision the document's.
+void expectStateMatchesDocument(const Session& s) {
+  const Json& doc = s.document();
+  EXPECT_EQ(recordsToJson(*s.state()), doc["recs"]);
+  EXPECT_EQ(bodiesToJson(*s.state()), doc["bodies"]);
+  EXPECT_EQ(s.state()->rev(), revisionOf(doc["meta"]));
+}
+
+Json folderCopy(const Session& s, const std::string& from, const std::string& key, const std::string& title) {
+  Json rec = *s.state()->record(from);
+  rec["id"] = "folder:" + key;
+  rec["slug"] = key;
+  rec["title"] = title;
+  return rec;
+}
+
+TEST(SessionCommitBatch, AppliesByIdentifierAndAdoptsWithoutJournaling) {
+  Session s = openedWithJournal();
+  const Json before = s.document();
+  const StatePtr state = s.state();
+  Json renamed = folderCopy(s, "folder:notes-ideas", "notes-ideas", "Thoughts");
+  Json added = folderCopy(s, "folder:notes-ideas", "extra", "Extra");
+  Json batch = {
+      {"put", Json::array({renamed, added})},
+      {"del", Json::array({"folder:notes-business", "folder:none"})},
+      {"bodies", Json::array({Json::array({"note:n", "new text"}), Json::array({"person:me", "About me"})})},
+      {"delBodies", Json::array({"folder:none"})},
+      {"activity", Json::array({{{"verb", "edited"}, {"subject", "folder:notes-ideas"}, {"text", ""},
+                                 {"tx", "t"}, {"at", "2026-10-20T10:00:00"}, {"actor", "ollen"}}})},
+      {"meta", {{"rev", 7}, {"lastBackup", "2026-10-20"}, {"12", true}, {"3", false}}}};
+
+  const std::string text = s.prepareCommit(batch);
+  EXPECT_THROW(s.document(), std::logic_error);
+  EXPECT_EQ(s.state(), state);
+
+  const Json doc = parseJson(text);
+  std::vector<std::string> ids;
+  for (const auto& rec : doc["recs"]) ids.push_back(rec["id"]);
+  std::vector<std::string> want;
+  for (const auto& rec : before["recs"])
+    if (rec["id"] != "folder:notes-business") want.push_back(rec["id"]);
+  want.push_back("folder:extra");
+  EXPECT_EQ(ids, want);
+  EXPECT_EQ(doc["recs"][3]["title"], "Thoughts");
+  EXPECT_EQ(doc["bodies"].back(), Json::array({"person:me", "About me"}));
+  EXPECT_EQ(doc["activity"].size(), before["activity"].size() + 1);
+  // Merged key by key; array-index keys come first, as in a JavaScript object.
+  EXPECT_EQ(stringify(doc["meta"]),
+            R"({"3":false,"12":true,"schemaVersion":4,"seedVersion":0,"rev":7,"origin":"baseline","writes":1,"lastBackup":"2026-10-20"})");
+
+  EXPECT_TRUE(s.adopt().is_null());
+  EXPECT_EQ(stringify(s.document()), text);
+  EXPECT_TRUE(s.journal("tx-0000000001"));
+  expectStateMatchesDocument(s);
+  EXPECT_EQ(s.state()->rev(), 7);
+  EXPECT_EQ(*s.state()->body("note:n"), "new text");
+
+  // Ops go on from the adopted batch.
+  s.prepare(request("tx-0000000002", "page.rename", {{"id", "note:n"}, {"title", "Plans"}}));
+  s.adopt();
+  EXPECT_EQ(s.state()->record("note:n")->at("title"), "Plans");
+  EXPECT_EQ(s.document()["meta"]["rev"], 8);
+  expectStateMatchesDocument(s);
+}
+
+TEST(SessionCommitBatch, StateFollowsTheDocumentInEdgeCases) {
+  struct Case {
+    const char* name;
+    Json batch;
+  };
+  Session probe;
+  probe.open(seedVault(), "time");
+  const Json extra = folderCopy(probe, "folder:notes-ideas", "extra", "Extra");
+  const Json other = folderCopy(probe, "folder:notes-ideas", "other", "Other");
+  const Case cases[] = {
+      {"put twice keeps the first place and the last value",
+       {{"put", Json::array({extra, other, folderCopy(probe, "folder:notes-ideas", "extra", "Again")})}}},
+      {"put then delete removes", {{"put", Json::array({extra})}, {"del", Json::array({"folder:extra"})}}},
+      {"a body replaced by a later pair keeps its first place",
+       {{"bodies", Json::array({Json::array({"person:me", nullptr}), Json::array({"folder:notes-inbox", "b"}),
+                                Json::array({"person:me", "a"})})}}},
+      {"a body put and deleted", {{"bodies", Json::array({Json::array({"person:me", "a"})})},
+                                  {"delBodies", Json::array({"person:me"})}}},
+      {"meta only", {{"meta", {{"lastBackup", "x"}}}}},
+      {"nothing", Json::object()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s = openedWithJournal();
+    const std::string text = s.prepareCommit(c.batch);
+    s.adopt();
+    EXPECT_EQ(stringify(s.document()), text);
+    expectStateMatchesDocument(s);
+  }
+}
+
+TEST(SessionCommitBatch, ARejectedBatchLeavesNothingPending) {
+  struct Case {
+    const char* name;
+    Json batch;
+    const char* message;
+  };
+  Json badRecord = seedVault()["recs"][0];
+  badRecord["locked"] = "yes";
+  const Case cases[] = {
+      {"invalid record", {{"put", Json::array({badRecord})}}, "Invalid record: "},
+      {"record without identifier", {{"put", Json::array({{{"type", "note"}}})}}, "Invalid record"},
+      {"body text that is not a string", {{"bodies", Json::array({Json::array({"person:me", nullptr})})}}, "Invalid body"},
+      {"body of no record", {{"bodies", Json::array({Json::array({"note:none", "x"})})}}, "Invalid body"},
+      {"meta without its schema version", {{"meta", {{"schemaVersion", 3}}}}, "Invalid Orra vault"},
+      {"put that is not a list", {{"put", Json::object()}}, "A commit batch's put must be a list"},
+      {"meta that is not an object", {{"meta", "x"}}, "A commit batch's meta must be an object"},
+      {"not an object", Json::array(), "A commit batch must be an object"},
+  };
+  Session s = openedWithJournal();
+  const Json before = s.document();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      s.prepareCommit(c.batch);
+      ADD_FAILURE() << "accepted";
+    } catch (const OpError& e) {
+      EXPECT_EQ(e.code, "invalid");
+      EXPECT_EQ(e.message.rfind(c.message, 0), 0u) << e.message;
+    }
+    EXPECT_FALSE(s.hasPrepared());
+    EXPECT_EQ(s.document(), before);
+  }
+  s.close();
+  try {
+    s.prepareCommit(Json::object());
+    FAIL() << "prepared without a vault";
+  } catch (const OpError& e) {
+    EXPECT_EQ(e.code, "locked");
+  }
+}
+
+TEST(SessionCommitBatch, ABodyListedTwiceBecomesOneLikeAMap) {
+  Json seed = seedVault();
+  seed["bodies"] = Json::parse(R"([["person:me","a"],["settings:main","s"],["person:me","b"]])");
+  Session s;
+  s.open(seed, "time");
+  const Json before = s.document();
+  const Json doc = parseJson(s.prepareCommit({{"bodies", Json::array({Json::array({"settings:main", "t"})})}}));
+  EXPECT_EQ(doc["bodies"], Json::parse(R"([["person:me","b"],["settings:main","t"]])"));
+  s.discard();
+  EXPECT_EQ(s.document(), before);
+}
+
+TEST(SessionPrefs, ReplacesPrefsInPlaceAndKeepsTheState) {
+  Session s = openedWithJournal();
+  const Json before = s.document();
+  const StatePtr state = s.state();
+  const Json prefs = {{"theme", "dark"}, {"velto.timeDraft", {{"desc", "a \"quoted\" draft"}}}};
+  const std::string text = s.preparePrefs(prefs);
+  Json expected = before;
+  expected["prefs"] = prefs;
+  EXPECT_EQ(text, stringify(expected));
+  EXPECT_TRUE(s.adopt().is_null());
+  EXPECT_EQ(s.state(), state);
+  EXPECT_EQ(s.document(), expected);
+  EXPECT_TRUE(s.journal("tx-0000000001"));
+
+  // Later commits keep them.
+  Prepared p = s.prepare(request("tx-0000000002", "page.rename", {{"id", "note:n"}, {"title", "Plans"}}));
+  EXPECT_EQ(parseJson(*p.documentText)["prefs"], prefs);
+  s.adopt();
+
+  const Json held = s.document();
+  for (const Json& bad : {Json("dark"), Json(nullptr), Json::array()}) {
+    try {
+      s.preparePrefs(bad);
+      FAIL() << "accepted " << bad.dump();
+    } catch (const OpError& e) {
+      EXPECT_EQ(e.code, "invalid");
+      EXPECT_EQ(e.message, "Invalid Orra vault");
+    }
+    EXPECT_FALSE(s.hasPrepared());
+    EXPECT_EQ(s.document(), held);
+  }
+  s.preparePrefs(Json::object());
+  s.discard();
+  EXPECT_EQ(s.document(), held);
+}
+
+TEST(SessionCheck, AKeptDocumentOpensWithoutBeingReadAgain) {
+  Session s;
+  Json seed = seedVault();
+  seed["prefs"]["theme"] = "dark";
+  auto token = s.check(seed, "time");
+  ASSERT_TRUE(token);
+  EXPECT_FALSE(s.isOpen());
+  s.openChecked(*token);
+  EXPECT_TRUE(s.isOpen());
+  EXPECT_EQ(s.document(), seed);
+  EXPECT_EQ(s.state()->rev(), 0);
+  EXPECT_EQ(recordsToJson(*s.state()), seed["recs"]);
+  // Opened once only.
+  EXPECT_THROW(s.openChecked(*token), OpError);
+  // Nothing is kept while a vault is open.
+  EXPECT_FALSE(s.check(seedVault(), "time"));
+}
+
+TEST(SessionCheck, OnlyTheLastCheckedDocumentIsKept) {
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> between;  // what happens between the check and the open
+  };
+  Json invalid = seedVault();
+  invalid["meta"]["schemaVersion"] = 3;
+  const Json legacy = Json::parse(R"({"version":1,"items":[]})");
+  const Case cases[] = {
+      {"another check", [](Session& s) { s.check(seedVault(), "time"); }},
+      {"a failed check",
+       [&invalid](Session& s) { EXPECT_THROW(s.check(invalid, "time"), VaultError); }},
+      {"a legacy document checked", [&legacy](Session& s) { EXPECT_FALSE(s.check(legacy, "time")); }},
+      {"an open", [](Session& s) { s.open(seedVault(), "time"); s.close(); }},
+      {"a close", [](Session& s) { s.close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    auto token = s.check(seedVault(), "time");
+    ASSERT_TRUE(token);
+    c.between(s);
+    try {
+      s.openChecked(*token);
+      ADD_FAILURE() << "opened";
+    } catch (const OpError& e) {
+      EXPECT_EQ(e.message, "Nothing checked");
+    }
+    EXPECT_FALSE(s.isOpen());
+  }
 }
 
 // Random requests over a seeded vault: every applied document is valid, and for
