@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/nesting.h"
 #include "json/json.h"
 #include "records/op_error.h"
 #include "schemas/records.h"
@@ -14,29 +15,13 @@ namespace {
 
 constexpr std::string_view kKinds[] = {"time", "todo", "calendar", "notes"};
 
-// Copying, comparing and writing JSON values recurse once per nesting level,
-// so text nested thousands of levels deep exhausts the stack in any of them,
-// whatever the vault code does. Such inputs are left out here; the parser's
-// own nesting limit is what keeps them out of the product.
-bool nestedTooDeep(std::string_view text) {
-  int depth = 0;
-  for (char c : text) {
-    if (c == '[' || c == '{') {
-      if (++depth > 512) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view kind = kKinds[data[0] % 4];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (nestedTooDeep(text)) return 0;
+  if (sarn::fuzz::nestedTooDeep(text)) return 0;
   sarn::Json doc;
   try {
     doc = sarn::parseJson(text);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "json/json.h"
+#include "json/same_value.h"
 
 namespace sarn {
 namespace {
@@ -52,25 +53,6 @@ TEST(ParseJson, RefusesTextItCannotHoldSafely) {
   EXPECT_THROW(parseJson("[1e400]"), JsonParseError);
 }
 
-// Same values and the same kinds of number as nlohmann's own parser builds.
-bool sameValue(const Json& a, const Json& b) {
-  if (a.type() != b.type()) return false;
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-      if (x.key() != y.key() || !sameValue(x.value(), y.value())) return false;
-    return true;
-  }
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (!sameValue(a[i], b[i])) return false;
-    return true;
-  }
-  if (a.is_number_float()) return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
-  return a == b;
-}
-
 TEST(ParseJson, BuildsWhatTheLibraryParserBuilds) {
   const char* texts[] = {
       "0", "-0", "7", "-7", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
@@ -84,7 +66,7 @@ TEST(ParseJson, BuildsWhatTheLibraryParserBuilds) {
     SCOPED_TRACE(text);
     const Json library = Json::parse(text);
     const Json ours = parseJson(text);
-    EXPECT_TRUE(sameValue(ours, library)) << ours.dump() << " vs " << library.dump();
+    EXPECT_TRUE(sameJson(ours, library)) << ours.dump() << " vs " << library.dump();
   }
 }
 
@@ -111,7 +93,7 @@ TEST(ParseJson, MalformedTextGetsTheLibraryParsersMessage) {
     }
     if (libraryParses) {
       // A byte order mark is the library's to skip; the result is the same.
-      EXPECT_TRUE(sameValue(parseJson(text), Json::parse(text)));
+      EXPECT_TRUE(sameJson(parseJson(text), Json::parse(text)));
       continue;
     }
     try {
