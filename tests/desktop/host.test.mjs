@@ -14,6 +14,10 @@ describe("sarn-time window", () => {
   let desktop;
   let session;
 
+  // The page itself, without the in-app location: the shell moves to "#/time"
+  // on its own once the vault opens.
+  const pageOf = (url) => url.split("#")[0];
+
   before(async () => {
     desktop = await startDesktop();
     session = await startSession(desktop);
@@ -28,9 +32,13 @@ describe("sarn-time window", () => {
   });
 
   test("opens the embedded interface on the app origin with the title bar", async () => {
-    assert.equal(await session.url(), "sarn://localhost/index.html");
+    assert.equal(pageOf(await session.url()), "sarn://localhost/index.html");
     assert.equal(await session.title(), "Sarn Time");
-    assert.match(await session.execute("return document.body.innerText"), /Sarn Time/);
+    // The interface itself runs: the root has drawn the workspace or the lock screen.
+    await waitFor(
+      async () => session.execute(`return document.querySelector(".app-shell, .lock-card") !== null`),
+      { what: "the interface" },
+    );
     const page = await session.execute(`return {
       bars: document.querySelectorAll("[data-velto-titlebar]").length,
       host: typeof window.__VELTO_HOST__,
@@ -64,10 +72,6 @@ describe("sarn-time window", () => {
     assert.equal(ran, false);
     await session.navigate("sarn://localhost/index.html");
   });
-
-  // The page itself, without the in-app location: the shell moves to "#/time"
-  // on its own once the vault opens.
-  const pageOf = (url) => url.split("#")[0];
 
   test("refuses navigation away from the interface", async () => {
     for (const href of ["https://example.com/", "file:///etc/hostname", "data:text/html,hello", "http://localhost:5173/"]) {
