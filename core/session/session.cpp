@@ -72,53 +72,108 @@ void CommitLog::undo(Json& document) {
   }
 }
 
+namespace {
+
+// Entries of `recs` or `bodies` by identifier: a put replaces the entry in its
+// place or appends one, a deletion removes it; every step is noted in the log.
+// With `mergeRepeats` an identifier listed twice is first made one entry, as
+// when the list is read into a map keyed by identifier; without it the first
+// one listed is the one changed.
+class KeyedList {
+ public:
+  KeyedList(Json& list, bool recs, CommitLog& log, bool mergeRepeats)
+      : list_(list), recs_(recs), mergeRepeats_(mergeRepeats), log_(log) {}
+
+  void put(const std::string& key, Json entry) {
+    if (auto at = find(key)) {
+      log_.replaced(recs_, *at, std::move(list_[*at]));
+      list_[*at] = std::move(entry);
+      return;
+    }
+    index_.emplace(key, list_.size());
+    append(std::move(entry));
+  }
+
+  // An entry whose identifier is not text is appended as it is.
+  void put(const Json& key, Json entry) {
+    if (key.is_string()) put(key.get_ref<const std::string&>(), std::move(entry));
+    else append(std::move(entry));
+  }
+
+  // False when there was no such entry.
+  bool remove(const std::string& key) {
+    auto at = find(key);
+    if (!at) return false;
+    log_.removed(recs_, *at, std::move(list_[*at]));
+    list_.erase(*at);
+    built_ = false;
+    return true;
+  }
+
+  bool remove(const Json& key) { return key.is_string() && remove(key.get_ref<const std::string&>()); }
+
+ private:
+  const Json& keyOf(const Json& entry) const {
+    static const Json none;
+    if (recs_) {
+      if (!entry.is_object()) return none;
+      auto it = entry.find("id");
+      return it == entry.end() ? none : *it;
+    }
+    return entry.is_array() && !entry.empty() ? entry[0] : none;
+  }
+
+  void append(Json entry) {
+    list_.push_back(std::move(entry));
+    log_.appended(recs_);
+  }
+
+  std::optional<std::size_t> find(const std::string& key) {
+    if (!built_) build();
+    auto it = index_.find(key);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // Indexes the list; with `mergeRepeats` an entry listed twice becomes one,
+  // in the first place, with the later value.
+  void build() {
+    index_.clear();
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      const Json& key = keyOf(list_[i]);
+      if (!key.is_string()) continue;
+      auto [it, added] = index_.emplace(key.get<std::string>(), i);
+      if (added || !mergeRepeats_) continue;
+      const std::size_t first = it->second;
+      log_.replaced(recs_, first, std::move(list_[first]));
+      list_[first] = list_[i];
+      log_.removed(recs_, i, std::move(list_[i]));
+      list_.erase(i);
+      --i;
+    }
+    built_ = true;
+  }
+
+  Json& list_;
+  bool recs_;
+  bool mergeRepeats_;
+  CommitLog& log_;
+  std::unordered_map<std::string, std::size_t> index_;
+  bool built_ = false;
+};
+
+}  // namespace
+
 CommitLog applyCommit(Json& doc, const std::vector<Change>& changes, const Json& activity,
                       std::int64_t rev) {
   CommitLog log;
-  Json& recs = doc["recs"];
-  Json& bodies = doc["bodies"];
-  // Identifier → position, built once per list and kept while nothing is removed.
-  std::unordered_map<std::string, std::size_t> recAt, bodyAt;
-  bool recIndexed = false, bodyIndexed = false;
-  auto index = [&](bool isRec) -> std::unordered_map<std::string, std::size_t>& {
-    auto& at = isRec ? recAt : bodyAt;
-    bool& built = isRec ? recIndexed : bodyIndexed;
-    if (!built) {
-      at.clear();
-      const Json& list = isRec ? recs : bodies;
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        const Json& v = list[i];
-        if (isRec && v.is_object() && v.contains("id") && v["id"].is_string())
-          at.emplace(v["id"].get<std::string>(), i);
-        if (!isRec && v.is_array() && !v.empty() && v[0].is_string())
-          at.emplace(v[0].get<std::string>(), i);
-      }
-      built = true;
-    }
-    return at;
-  };
+  KeyedList recs(doc["recs"], true, log, false);
+  KeyedList bodies(doc["bodies"], false, log, false);
   for (const auto& c : changes) {
     const bool isRec = c.kind == Change::Kind::Rec;
-    Json& list = isRec ? recs : bodies;
-    auto& at = index(isRec);
-    auto it = at.find(c.id);
-    if (c.after.is_null()) {
-      if (it == at.end()) continue;
-      std::size_t i = it->second;
-      log.removed(isRec, i, std::move(list[i]));
-      list.erase(i);
-      (isRec ? recIndexed : bodyIndexed) = false;
-      continue;
-    }
-    Json value = isRec ? c.after : Json::array({c.id, c.after});
-    if (it != at.end()) {
-      log.replaced(isRec, it->second, std::move(list[it->second]));
-      list[it->second] = std::move(value);
-    } else {
-      at.emplace(c.id, list.size());
-      list.push_back(std::move(value));
-      log.appended(isRec);
-    }
+    KeyedList& list = isRec ? recs : bodies;
+    if (c.after.is_null()) list.remove(c.id);
+    else list.put(c.id, isRec ? c.after : Json::array({c.id, c.after}));
   }
   for (const auto& a : activity) doc["activity"].push_back(a);
   log.activityAppended(activity.size());
@@ -173,80 +228,6 @@ void orderKeysLikeJavaScript(Json& object) {
   object = std::move(ordered);
 }
 
-// Entries of `recs` or `bodies` by identifier, applied the way a map keyed by
-// identifier in vault order is: a put replaces the entry in its place or
-// appends one, a deletion removes it.
-class KeyedList {
- public:
-  KeyedList(Json& list, bool recs, CommitLog& log) : list_(list), recs_(recs), log_(log) {}
-
-  void put(const Json& key, Json entry) {
-    if (key.is_string()) {
-      if (auto at = find(key.get_ref<const std::string&>())) {
-        log_.replaced(recs_, *at, std::move(list_[*at]));
-        list_[*at] = std::move(entry);
-        return;
-      }
-      index_.emplace(key.get<std::string>(), list_.size());
-    }
-    list_.push_back(std::move(entry));
-    log_.appended(recs_);
-  }
-
-  // False when there was no such entry.
-  bool remove(const Json& key) {
-    if (!key.is_string()) return false;
-    auto at = find(key.get_ref<const std::string&>());
-    if (!at) return false;
-    log_.removed(recs_, *at, std::move(list_[*at]));
-    list_.erase(*at);
-    built_ = false;
-    return true;
-  }
-
- private:
-  const Json& keyOf(const Json& entry) const {
-    static const Json none;
-    if (recs_) {
-      if (!entry.is_object()) return none;
-      auto it = entry.find("id");
-      return it == entry.end() ? none : *it;
-    }
-    return entry.is_array() && !entry.empty() ? entry[0] : none;
-  }
-
-  std::optional<std::size_t> find(const std::string& key) {
-    if (!built_) build();
-    auto it = index_.find(key);
-    if (it == index_.end()) return std::nullopt;
-    return it->second;
-  }
-
-  // Indexes the list; a body listed twice becomes one, in the first place,
-  // with the later text (as when the list is read into a map).
-  void build() {
-    index_.clear();
-    for (std::size_t i = 0; i < list_.size(); ++i) {
-      const Json& key = keyOf(list_[i]);
-      if (!key.is_string()) continue;
-      auto [it, added] = index_.emplace(key.get<std::string>(), i);
-      if (added) continue;
-      const std::size_t first = it->second;
-      log_.replaced(recs_, first, std::move(list_[first]));
-      list_[first] = list_[i];
-      log_.removed(recs_, i, std::move(list_[i]));
-      list_.erase(i);
-      --i;
-    }
-    built_ = true;
-  }
-
-  Json& list_;
-  bool recs_;
-  CommitLog& log_;
-  std::unordered_map<std::string, std::size_t> index_;
-  bool built_ = false;
-};
 
 }  // namespace
 
@@ -265,7 +246,7 @@ void applyBatch(Json& doc, const Json& batch, CommitLog& log, std::vector<Change
   for (const auto& pair : bodyPuts)
     if (!pair.is_array()) throw std::invalid_argument("A commit batch's bodies must be [id, text] pairs");
 
-  KeyedList recs(doc["recs"], true, log);
+  KeyedList recs(doc["recs"], true, log, true);
   for (const auto& rec : puts) {
     static const Json none;
     const Json& id = rec.is_object() && rec.contains("id") ? rec["id"] : none;
@@ -275,7 +256,7 @@ void applyBatch(Json& doc, const Json& batch, CommitLog& log, std::vector<Change
   for (const auto& id : dels)
     if (recs.remove(id)) changes.push_back(Change::rec(id.get<std::string>(), Json(), Json()));
 
-  KeyedList bodies(doc["bodies"], false, log);
+  KeyedList bodies(doc["bodies"], false, log, true);
   for (const auto& pair : bodyPuts) {
     const Json id = pair.empty() ? Json() : pair[0];
     const Json text = pair.size() > 1 ? pair[1] : Json();

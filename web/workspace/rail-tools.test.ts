@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { railGroups, timeRailTools, utilityTools } from './rail-tools';
+import { railGroups, timeRailTools } from './rail-tools';
 import { railUtilities, type RootActions } from './root-commands';
 
 const actions = () => ({ newEntry: vi.fn(), switchView: vi.fn() });
@@ -25,7 +25,7 @@ describe('the rail tools', () => {
 
   it('groups the tools in the default order, skips ids without a tool and keeps lock apart and last', () => {
     const tools = [
-      ...utilityTools(railUtilities({ theme: 'light', busy: false, protected: true }, rootActions)),
+      ...railUtilities({ theme: 'light', busy: false, protected: true }, rootActions),
       ...timeRailTools('timer', actions()),
     ];
     const groups = railGroups(tools);

@@ -1,7 +1,6 @@
 // The tools of the workspace rail: the Time tools above, the root's utilities
 // below, and the lock tool always last.
 import type { IconName } from './icons';
-import type { RailUtility } from './root-commands';
 
 export interface RailTool {
   id: string;
@@ -62,9 +61,6 @@ export function timeRailTools(view: string, actions: TimeRailActions): RailTool[
     viewTool('projects', 'Projects', 'folder'),
   ];
 }
-
-/** The root's utilities as rail tools. */
-export const utilityTools = (utilities: readonly RailUtility[]): RailTool[] => utilities.map((utility) => ({ ...utility }));
 
 /** The tools of each rail group in order, skipping ids without a tool; `lock` is shown apart, last. */
 export function railGroups(
