@@ -18,6 +18,20 @@ describe("sarn-time window", () => {
   // on its own once the vault opens.
   const pageOf = (url) => url.split("#")[0];
 
+  /**
+   * Returns to the interface's entry page. A page that is still starting may
+   * replace its own history entry while the navigation is under way, which can
+   * cancel it, so the navigation is repeated until it lands.
+   */
+  const backToInterface = () =>
+    waitFor(async () => {
+      if (pageOf(await session.url()) !== "sarn://localhost/index.html") {
+        await session.navigate("sarn://localhost/index.html");
+      }
+      return (await session.execute("return document.readyState")) === "complete" &&
+        pageOf(await session.url()) === "sarn://localhost/index.html";
+    }, { what: "the entry page" });
+
   before(async () => {
     desktop = await startDesktop();
     session = await startSession(desktop);
@@ -70,10 +84,11 @@ describe("sarn-time window", () => {
       await new Promise((r) => setTimeout(r, 100));
       return window.__inlineRan === true;`);
     assert.equal(ran, false);
-    await session.navigate("sarn://localhost/index.html");
+    await backToInterface();
   });
 
   test("refuses navigation away from the interface", async () => {
+    await backToInterface();
     for (const href of ["https://example.com/", "file:///etc/hostname", "data:text/html,hello", "http://localhost:5173/"]) {
       await session.execute(
         `const a = document.createElement("a"); a.href = arguments[0]; a.id = "away";
