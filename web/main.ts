@@ -2,6 +2,7 @@ import './styles/app.css';
 import { mount } from 'svelte';
 import { appClock, createAppClock, type AppClock } from './app/clock';
 import AppRoot from './workspace/root/AppRoot.svelte';
+import { installContextMenuGuard } from './workspace/context-menu';
 
 const target = document.getElementById('app');
 if (!target) throw new Error('The page has no #app element.');
@@ -15,5 +16,6 @@ if (import.meta.env.VITE_SARN_CLOCK === 'test') {
 }
 
 document.documentElement.setAttribute('data-theme', 'light');
+installContextMenuGuard();
 
 export default mount(AppRoot, { target, props: { clock } });

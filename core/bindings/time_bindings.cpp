@@ -224,13 +224,9 @@ void bindTimeViewsOn(Table& t, const std::string& prefix, std::function<StatePtr
     return splitReview(*stateOf(), PageParams::fromJson(argObject(a, 0)), argString(a, 1), argString(a, 2),
                        argString(a, 3), optText(a, 4));
   });
-  t.add(prefix + "ExportCsv", 2, 5, [stateOf](const Json& a) {
-    StatePtr state = stateOf();
-    const std::string from = argString(a, 0), to = argString(a, 1);
-    const Report r = reportFor(*state, from, to, nowArg(a, 2), optText(a, 3), optText(a, 4));
-    return Json::object({{"name", csvFileName(from, to)},
-                         {"type", "text/csv;charset=utf-8"},
-                         {"text", entriesCsv(r.rows, *state, nowArg(a, 2))}});
+  // ExportCsv(params, now): the file of exactly the report the page shows.
+  t.add(prefix + "ExportCsv", 1, 2, [stateOf](const Json& a) {
+    return reportCsv(*stateOf(), PageParams::fromJson(argObject(a, 0)), nowArg(a, 1));
   });
 }
 

@@ -46,6 +46,16 @@ std::string firstWord(const std::string& title) {
   return space == std::string::npos ? t : t.substr(0, space);
 }
 
+// The default tag of a project or place: the slug of the title's first word.
+// A tag must start with a letter (so that #tag can name it), so a word that
+// starts otherwise ("2025 review", "3D print", "#1 client") gets the type in
+// front: "project-2025", "project-3d", "project-1".
+std::string defaultTag(const std::string& type, const std::string& title) {
+  std::string base = util::slug(firstWord(title));
+  if (!base.empty() && !(base[0] >= 'a' && base[0] <= 'z')) base = type + "-" + base;
+  return base;
+}
+
 std::optional<Outcome> pageCreate(ExecContext& ctx, const Json& args) {
   const std::string type = argText(args, "type");
   if (!util::isPageType(type)) throw OpError("invalid", type + " is not a page type", "type");
@@ -111,7 +121,7 @@ std::optional<Outcome> pageCreate(ExecContext& ctx, const Json& args) {
     } else if (type == "org") {
       rec["handle"] = rules::uniqueHandleOrTag(*ctx.state, "handle", util::slug(orgHandleBase(name)), "");
     } else if (type == "place") {
-      rec["tag"] = rules::uniqueHandleOrTag(*ctx.state, "tag", util::slug(firstWord(name)), "");
+      rec["tag"] = rules::uniqueHandleOrTag(*ctx.state, "tag", defaultTag(type, name), "");
       rec["kind"] = "Other";
       rec["address"] = "";
       rec["color"] = "gray";
@@ -121,7 +131,7 @@ std::optional<Outcome> pageCreate(ExecContext& ctx, const Json& args) {
       rec["utilitiesToTenant"] = false;
       rec["monthlyBills"] = Json::array();
     } else if (type == "project") {
-      rec["tag"] = rules::uniqueHandleOrTag(*ctx.state, "tag", util::slug(firstWord(name)), "");
+      rec["tag"] = rules::uniqueHandleOrTag(*ctx.state, "tag", defaultTag(type, name), "");
       rec["status"] = "Active";
       rec["color"] = rules::projectColour(*ctx.state);
     } else if (type == "topic") {

@@ -282,21 +282,9 @@ Json parseValue(const VaultState& state, const std::string& type, const std::str
     if (value.is_number()) return static_cast<std::int64_t>(std::llround(value.get<double>()));
     if (value.is_string()) {
       std::string text = value.get<std::string>();
-      // Only the symbol and spaces: nothing to store.
-      std::string rest;
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "€") == 0) {
-          i += 2;
-          continue;
-        }
-        if (text.compare(i, 2, "\xC2\xA0") == 0) {
-          ++i;
-          continue;
-        }
-        if (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') continue;
-        rest += text[i];
-      }
-      if (rest.empty()) return util::undefinedValue();
+      // Only an empty text clears the amount; a text of just the symbol or
+      // spaces is a mistyped amount, not a request to remove it.
+      if (text.empty()) return util::undefinedValue();
       if (auto cents = parseMoney(text)) return *cents;
     }
     throw OpError("invalid", "Enter an amount like 1.234,56", key);

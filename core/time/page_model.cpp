@@ -97,6 +97,10 @@ PageParams PageParams::fromJson(const Json& j) {
   p.week = text("week").empty() ? weekStart(p.today) : weekStart(text("week"));
   p.from = text("from").empty() ? weekStart(p.today) : text("from");
   p.to = text("to").empty() ? p.today : text("to");
+  const bool narrowed = !p.selectedProject.empty();
+  const bool listShown = p.view != "reports" && !(p.view == "projects" && !narrowed);
+  if (!listShown) p.query.clear();
+  if (!(listShown && !narrowed) && p.view != "reports") p.projectFilter.clear();
   return p;
 }
 
@@ -187,6 +191,13 @@ Json reportSection(const VaultState& state, const PageParams& p, Now now) {
   out["exportEnabled"] = !r.rows.empty();
   out["fileName"] = csvFileName(p.from, p.to);
   return out;
+}
+
+Json reportCsv(const VaultState& state, const PageParams& p, Now now) {
+  const Report r = reportFor(state, p.from, p.to, now, p.projectFilter, p.query);
+  return Json::object({{"name", csvFileName(p.from, p.to)},
+                       {"type", "text/csv;charset=utf-8"},
+                       {"text", entriesCsv(r.rows, state, now)}});
 }
 
 Json projectsSection(const VaultState& state, Now now) {
@@ -373,10 +384,10 @@ Json splitReview(const VaultState& state, const PageParams& p, const std::string
                                     {"before", est.before},
                                     {"after", est.after}});
     out["overlaps"] = overlapping;
-    out["first"] = "First: " + plan.first.start + " \u2192 " + plan.first.end + kDot + numberText(plan.first.minutes) + " minutes";
+    out["first"] = "First: " + plan.first.start + " \u2192 " + plan.first.end + kDot + twoDecimals(plan.first.minutes) + " minutes";
     out["second"] = "Second: " + plan.second.start + " \u2192 " + plan.second.end + kDot +
-                    numberText(plan.second.minutes) + " minutes";
-    out["total"] = "Total: " + numberText(plan.total) + " minutes. " + std::to_string(overlapping) +
+                    twoDecimals(plan.second.minutes) + " minutes";
+    out["total"] = "Total: " + twoDecimals(plan.total) + " minutes. " + std::to_string(overlapping) +
                    " other sessions overlap the original interval; splitting does not remove these overlaps. "
                    "Reported minutes (rounded per session): " +
                    numberText(est.beforeMinutes) + " before \u2192 " + numberText(est.afterMinutes) +

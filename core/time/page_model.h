@@ -25,7 +25,10 @@ struct PageParams {
   std::string today;            // the local calendar day
 
   // {view, selectedProject, projectFilter, query, week, from, to, today}; week,
-  // from and to default to this week's Monday and today.
+  // from and to default to this week's Monday and today. A filter counts only
+  // in the views that show its control: the search where the entry list is
+  // shown, the project filter there and in the reports; elsewhere it is empty,
+  // so a search typed in one view never changes another view's figures.
   static PageParams fromJson(const Json& j);
 };
 
@@ -42,6 +45,8 @@ Json runningView(const VaultState& state, Now now);
 Json weekSection(const VaultState& state, const std::string& week, const std::string& today, Now now);
 Json reportSection(const VaultState& state, const PageParams& params, Now now);
 Json projectsSection(const VaultState& state, Now now);
+// The CSV file of the report section for these parameters: {name, type, text}.
+Json reportCsv(const VaultState& state, const PageParams& params, Now now);
 Json entriesSection(const VaultState& state, const PageParams& params, Now now);
 
 }  // namespace sarn::time

@@ -311,11 +311,18 @@ const Json& validateVault(const Json& doc) {
     if (info.type == "timeentry") entries.push_back(&rec);
   }
 
+  // One body per record at most: with two, loading would keep one and op
+  // commits change the other, so an edit could silently come undone.
+  std::vector<bool> hasBody(records.size(), false);
   for (const auto& pair : doc["bodies"]) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string() ||
-        !ids.find(pair[0].get_ref<const std::string&>()) ||
         !lengthWithin(pair[1].get_ref<const std::string&>(), 0, kMaxBodyLength))
       fail("Invalid body");
+    const RecordInfo* owner = ids.find(pair[0].get_ref<const std::string&>());
+    if (!owner) fail("Invalid body");
+    const auto index = static_cast<std::size_t>(owner - records.data());
+    if (hasBody[index]) fail("Invalid body");
+    hasBody[index] = true;
   }
 
   checkPlanning(records);

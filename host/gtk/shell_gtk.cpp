@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "../lib/downloads.h"
 #include "../lib/embedded.h"
 #include "../lib/origins.h"
 #include "../lib/shell.h"
@@ -322,6 +323,84 @@ class GtkShell final : public Shell {
     return TRUE;
   }
 
+  // Downloads (backups, CSV files) go to the user's download folder under a
+  // name no existing file has; the page is told where each one was saved.
+  static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    webkit_download_set_allow_overwrite(download, FALSE);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkShell::onDecideDestination), self);
+    g_signal_connect(download, "failed", G_CALLBACK(&GtkShell::onDownloadFailed), self);
+    g_signal_connect(download, "finished", G_CALLBACK(&GtkShell::onDownloadFinished), self);
+  }
+
+  static std::string downloadFolder() {
+    const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    gchar* folder = special != nullptr ? g_strdup(special) : g_build_filename(g_get_home_dir(), "Downloads", nullptr);
+    g_mkdir_with_parents(folder, 0700);
+    std::string out = folder;
+    g_free(folder);
+    return out;
+  }
+
+  static gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+    const std::string path = freeDownloadPath(downloadFolder(), safeDownloadName(suggested != nullptr ? suggested : ""),
+                                              [](const std::string& candidate) {
+                                                return g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS) != FALSE;
+                                              });
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) {
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+  }
+
+  static void onDownloadFailed(WebKitDownload* download, GError*, gpointer) {
+    g_object_set_data(G_OBJECT(download), "sarn-failed", GINT_TO_POINTER(1));
+  }
+
+  static void onDownloadFinished(WebKitDownload* download, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    const bool failed = g_object_get_data(G_OBJECT(download), "sarn-failed") != nullptr;
+    const char* destination = webkit_download_get_destination(download);
+    gchar* path = destination != nullptr ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
+    const std::string detail = failed || path == nullptr ? std::string("null") : downloadSavedDetail(path);
+    g_free(path);
+    shell->evaluate_impl("window.dispatchEvent(new CustomEvent(\"" +
+                         std::string(failed ? "sarn-download-failed" : "sarn-download-saved") +
+                         "\", {detail: " + detail + "}));");
+  }
+
+  // The page turns the web view's menu off outside text fields; whatever menu
+  // still opens never offers to leave the page without saving.
+  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* node = items; node != nullptr; node = node->next) {
+      auto* item = static_cast<WebKitContextMenuItem*>(node->data);
+      switch (webkit_context_menu_item_get_stock_action(item)) {
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+        case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+        case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+          webkit_context_menu_remove(menu, item);
+          break;
+        case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+          if (!shell->options_.devMode) webkit_context_menu_remove(menu, item);
+          break;
+        default:
+          break;
+      }
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+  }
+
   static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -373,6 +452,8 @@ bool GtkShell::start() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   // (not registered as local: local schemes cannot load module scripts)
 
+  g_signal_connect(context_, "download-started", G_CALLBACK(&GtkShell::onDownloadStarted), this);
+
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkShell::onAutomationStarted), this);
@@ -400,6 +481,7 @@ bool GtkShell::start() {
   g_object_unref(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::onDecidePolicy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::onButtonPress), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(&GtkShell::onContextMenu), this);
   if (options_.automation) {
     // A driver ending its session closes the browsing context.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(&GtkShell::onAutomationClose), this);

@@ -94,3 +94,24 @@ describe('local instants', () => {
     expect(localNowWithOffset(at)).toMatch(/^2026-10-19T09:05:07[+-]\d{2}:\d{2}$/);
   });
 });
+
+describe('the current instant across a clock change', () => {
+  // 2026-10-25 in Ljubljana: 03:00 summer time goes back to 02:00, so 02:30 happens twice.
+  const zone = 'Europe/Ljubljana';
+  it.each([
+    ['2026-10-25T00:30:00Z', '2026-10-25T02:30:00+02:00'],
+    ['2026-10-25T01:30:00Z', '2026-10-25T02:30:00+01:00'],
+    ['2026-10-25T02:15:00Z', '2026-10-25T03:15:00+01:00'],
+    ['2026-03-29T01:30:00Z', '2026-03-29T03:30:00+02:00'],
+  ])('live at %s reads %s', (real, text) => {
+    const clock = createAppClock('live', { realNow: () => Date.parse(real), timeZone: zone });
+    expect(clock.instant()).toBe(text);
+    expect(clock.epoch()).toBe(Date.parse(real));
+  });
+
+  it('an override reading is turned into an instant in the clock zone', () => {
+    const clock = createAppClock('test', { now: '2026-07-01T10:00', freeze: true, timeZone: zone });
+    expect(clock.instant()).toBe('2026-07-01T10:00:00+02:00');
+    expect(clock.epoch()).toBe(Date.parse('2026-07-01T08:00:00Z'));
+  });
+});

@@ -25,6 +25,15 @@ export interface AppClock {
   iso(): string;
   /** The current wall-clock date as `YYYY-MM-DD`. */
   today(): string;
+  /**
+   * The current instant in epoch milliseconds. Running live it is the real
+   * moment, so a wall-clock reading that occurs twice (the repeated hour of
+   * an autumn clock change) still names one instant; an override reading is
+   * turned back into an instant in the clock's zone.
+   */
+  epoch(): number;
+  /** The current instant as `YYYY-MM-DDTHH:MM:SS±HH:MM`, its offset that of the moment. */
+  instant(): string;
   /** Present only in test mode. */
   readonly control?: ClockControl;
 }
@@ -164,6 +173,14 @@ export function createAppClock(mode: ClockMode = 'live', options: ClockOptions =
     };
   }
 
+  const epoch = (): number => (override === null ? realNow() : fromWallClock(now(), timeZone));
+  const instant = (): string => {
+    const at = epoch();
+    const wall = override === null ? wallClockOf(at, timeZone) : now();
+    const offsetMinutes = Math.round((Math.floor(wall / 1000) - Math.floor(at / 1000)) / 60);
+    return `${toNaiveIso(wall)}${offsetText(-offsetMinutes)}`;
+  };
+
   const clock: AppClock = {
     mode,
     get frozen() {
@@ -172,6 +189,8 @@ export function createAppClock(mode: ClockMode = 'live', options: ClockOptions =
     now,
     iso: () => toNaiveIso(now()),
     today: () => toNaiveIso(now()).slice(0, 10),
+    epoch,
+    instant,
     ...(control ? { control } : {}),
   };
   return clock;

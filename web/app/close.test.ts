@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { closeFailedMessage, installCloseHandler } from './close';
+import { closeFailedMessage, closeUnsavableMessage, installCloseHandler } from './close';
 
 function deferred<T = void>() {
   let resolve!: (value: T) => void;
@@ -69,6 +69,25 @@ describe('close handler', () => {
     await settle();
     expect(invoke).toHaveBeenLastCalledWith('velto_window', { action: 'close' });
     expect(onFailure).toHaveBeenCalledTimes(1);
+  });
+
+  it('closes on the second request when what failed to save can never be saved', async () => {
+    const target = new EventTarget();
+    const invoke = vi.fn<VeltoHost['invoke']>(async () => ({ maximized: false }));
+    const onFailure = vi.fn();
+    const flush = vi.fn(async () => {
+      throw new Error('Another window changed this vault. Lock and unlock to reload it.');
+    });
+    installCloseHandler({ target, host: () => ({ invoke }), flush, onFailure, unsavable: async () => true });
+    const request = () => target.dispatchEvent(new Event('velto-close-request'));
+    request();
+    await settle();
+    expect(onFailure).toHaveBeenCalledWith(closeUnsavableMessage);
+    expect(invoke).not.toHaveBeenCalled();
+    request();
+    await settle();
+    expect(flush).toHaveBeenCalledTimes(1);
+    expect(invoke).toHaveBeenCalledWith('velto_window', { action: 'close' });
   });
 
   it('does nothing without a host bridge, and nothing after removal', async () => {

@@ -4,6 +4,8 @@
 // then asks the host to destroy the window.
 
 export const closeFailedMessage = 'Could not save before closing. Your draft is still open.';
+export const closeUnsavableMessage =
+  'Another window changed this vault, so this window’s last changes cannot be saved. Close again to close without them.';
 
 export interface CloseHandlerOptions {
   /** Where the close request arrives; the page's window. */
@@ -16,6 +18,11 @@ export interface CloseHandlerOptions {
   onFailure: (message: string) => void;
   /** Hears when a close starts (true) and when a failed one ends (false). */
   onClosing?: (closing: boolean) => void;
+  /**
+   * Whether what failed to save can never be saved (another window changed
+   * the vault). Then the next close request closes without saving.
+   */
+  unsavable?: () => Promise<boolean>;
 }
 
 /** Installs the close handler; returns a function that removes it. */
@@ -24,6 +31,8 @@ export function installCloseHandler(options: CloseHandlerOptions): () => void {
   const host = options.host ?? (() => window.__VELTO_HOST__);
   const flush = options.flush ?? (() => {});
   let closing = false;
+  // Set once a close failed on changes that can never be saved.
+  let discard = false;
 
   const onCloseRequest = async () => {
     if (closing) return;
@@ -32,13 +41,20 @@ export function installCloseHandler(options: CloseHandlerOptions): () => void {
     if (!bridge) return;
     closing = true;
     options.onClosing?.(true);
+    let saved = discard;
     try {
-      await flush();
+      if (!discard) await flush();
+      saved = true;
       await bridge.invoke('velto_window', { action: 'close' });
     } catch {
       closing = false;
       options.onClosing?.(false);
-      options.onFailure(closeFailedMessage);
+      if (!saved && (await options.unsavable?.())) {
+        discard = true;
+        options.onFailure(closeUnsavableMessage);
+      } else {
+        options.onFailure(closeFailedMessage);
+      }
     }
   };
 

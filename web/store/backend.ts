@@ -203,7 +203,13 @@ export function createLocalBackend(
         try {
           const result = await exclusive(async () => {
             const prepared = session.prepare(request);
-            if (prepared.result.changes.length > 0 && prepared.documentText !== null) {
+            if (prepared.result.changes.length > 0) {
+              // A result with changes always comes with the document to store;
+              // without one there is nothing safe to adopt.
+              if (prepared.documentText === null) {
+                session.discard();
+                throw new Error(backendMessages.couldNotSave);
+              }
               await store(prepared.documentText);
             } else {
               // Nothing changed: nothing is written, but the result is journaled.

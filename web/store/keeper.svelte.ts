@@ -6,6 +6,7 @@ import type { DocumentRules } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
 import { BACKUP_MAX_BYTES, backupFileName, backupMessages, offerDownload } from './backup';
 import {
+  messages as storeMessages,
   readCurrent,
   readDeviceAccess,
   setDeviceAccess,
@@ -180,11 +181,31 @@ export class VaultKeeper {
     const key = this.#key;
     const salt = this.#salt;
     if (!key || salt === null) throw new Error(keeperMessages.locked);
+    // What the write expects is taken before sealing: a re-key, restore or
+    // lock that lands while this save seals must make it fail, never let it
+    // store the old document under the old key.
+    const expected = this.#sealed;
+    const legacy = this.#legacy;
     const text = envelopeText(await sealText(documentText, key, salt, this.kind));
-    await writeCurrent(this.#db, this.#sealed, text, this.#legacy);
+    if (this.#key !== key || this.#salt !== salt) throw new Error(keeperMessages.locked);
+    if (this.#sealed !== expected) throw new Error(storeMessages.conflict);
+    await writeCurrent(this.#db, expected, text, legacy);
     this.#sealed = text;
     this.#legacy = null;
   };
+
+  /**
+   * Whether another writer changed the stored vault since this window last
+   * read or wrote it. Then nothing this window holds can be saved any more.
+   */
+  async changedElsewhere(): Promise<boolean> {
+    if (this.#sealed === null) return false;
+    try {
+      return (await readCurrent(this.#db)) !== this.#sealed;
+    } catch {
+      return false;
+    }
+  }
 
   /** Locks: flushes (unless told not to), forgets the key and reloads the page. */
   async lock(options: { flush?: boolean } = {}): Promise<void> {

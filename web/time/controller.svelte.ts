@@ -1,7 +1,6 @@
 // The time page's state and actions. Views read the core's view models from
 // here and call its actions; every write goes through the pipeline quietly,
 // one at a time, with its failure kept as the page error.
-import { fromWallClock, offsetText } from '../app/clock';
 import type { VaultDocument } from '../engine/types';
 import type { TimeWorkspace } from '../workspace/time-page';
 import { EntryEditor, DRAFT_LIMIT } from './editor.svelte';
@@ -78,6 +77,7 @@ export class TimeController {
     this.ws = ws;
     this.#place = place;
     this.naiveNow = ws.clock.now();
+    this.epochNow = ws.clock.epoch();
     const draft = storedDraft(ws.prefs.get(DRAFT_PREF));
     if (draft) Object.assign(this, draft);
   }
@@ -90,24 +90,20 @@ export class TimeController {
     return this.#place().project;
   }
 
-  get today(): string {
-    return new Date(this.naiveNow).toISOString().slice(0, 10);
-  }
+  /** The local calendar day; it changes once a day, not with every tick. */
+  readonly today = $derived(new Date(this.naiveNow).toISOString().slice(0, 10));
 
-  /** Epoch milliseconds of the app clock's reading. */
-  get epochNow(): number {
-    return fromWallClock(this.naiveNow);
-  }
+  /** The app clock's instant in epoch milliseconds, refreshed with `naiveNow`. */
+  epochNow = $state(0);
 
-  /** The app clock's reading with seconds and its UTC offset. */
+  /** The app clock's instant with seconds and its UTC offset. */
   instantNow(): string {
-    const naive = this.ws.clock.now();
-    const offset = offsetText(new Date(fromWallClock(naive)).getTimezoneOffset());
-    return `${new Date(naive).toISOString().slice(0, 19)}${offset}`;
+    return this.ws.clock.instant();
   }
 
   tick(): void {
     this.naiveNow = this.ws.clock.now();
+    this.epochNow = this.ws.clock.epoch();
   }
 
   /** The open document, read again whenever the published state changes. */
@@ -146,14 +142,16 @@ export class TimeController {
     return this.computed.model;
   }
 
-  /** The review does not move with the clock: it follows the document and the filters only. */
+  /**
+   * The review does not move with the clock: it follows the document, the
+   * filters and the day only (`params` holds no clock reading finer than the day).
+   */
   readonly review = $derived.by((): ReviewModel | null => {
     const doc = this.doc;
     if (!doc) return null;
-    const { view, selectedProject, projectFilter, query, week, from, to } = this.params;
-    const today = this.today;
+    const params = this.params;
     try {
-      return timeCore.review(doc, { view, selectedProject, projectFilter, query, week, from, to, today });
+      return timeCore.review(doc, params);
     } catch {
       return null;
     }

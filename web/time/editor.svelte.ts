@@ -44,6 +44,8 @@ export class EntryEditor {
   tags = $state('');
   billable = $state(false);
   returnFocus: Element | null = null;
+  loadedDuration = '';
+  hasHours = false;
 
   get heading(): string {
     return this.id ? 'Edit entry' : 'Log time';
@@ -67,7 +69,11 @@ export class EntryEditor {
     this.tags = (entry?.tags ?? []).join(', ');
     this.billable = entry?.billable === true;
     this.date = entry?.date ?? defaults.today;
-    this.duration = entry ? `${timeCore.entryMinutes(entry, defaults.now)}m` : '';
+    // An hours line can hold a fraction of a minute; the field shows whole
+    // minutes, and saving without touching it keeps the stored duration.
+    this.duration = entry ? `${Math.max(1, Math.round(timeCore.entryMinutes(entry, defaults.now)))}m` : '';
+    this.loadedDuration = this.duration;
+    this.hasHours = entry?.hours !== undefined && entry?.hours !== null;
     this.dirty = false;
     this.open = true;
   }
@@ -101,10 +107,12 @@ export class EntryEditor {
       tags: tagsOf(this.tags),
       billable: this.billable,
     };
-    if (this.kind === 'new' || this.kind === 'duration') {
+    if (this.kind === 'new' || (this.kind === 'duration' && this.duration !== this.loadedDuration)) {
       const minutes = timeCore.parseDuration(this.duration);
       if (minutes === null || !(minutes >= 1 && minutes <= 1440)) throw new Error(editorMessages.duration);
       fields.minutes = minutes;
+      // A new duration replaces the hours an old hours line counted by.
+      if (this.hasHours) fields.hours = null;
     } else if (this.kind === 'timed') {
       const start = timeCore.joinLocalAndOffset(this.startLocal, this.startOffset);
       const end = timeCore.joinLocalAndOffset(this.endLocal, this.endOffset);

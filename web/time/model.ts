@@ -216,7 +216,7 @@ export const timeCore = {
   splitReview: (_doc: VaultDocument, params: PageParams, id: string, local: string, offset: string, project: string) =>
     callCore<SplitAnswer>('sessionSplitReview', params, id, local, offset, project),
   exportCsv: (_doc: VaultDocument, params: PageParams, now: number) =>
-    callCore<CsvFile>('sessionExportCsv', params.from, params.to, now, params.projectFilter, params.query),
+    callCore<CsvFile>('sessionExportCsv', params, now),
   entryMinutes: (entry: TimeEntry, now: number) => callCore<number>('entryMinutes', entry, now),
   parseDuration: (text: string) => callCore<number | null>('parseDuration', text),
   joinLocalAndOffset: (local: string, offset: string) => callCore<string>('joinLocalAndOffset', local, offset),

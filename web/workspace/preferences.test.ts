@@ -46,4 +46,19 @@ describe('flush registry', () => {
     await registry.flushAll();
     expect(ran).toEqual(['editor', 'last']);
   });
+
+  it('runs only the functions of the owner it is given', async () => {
+    const registry = new FlushRegistry();
+    const ran: string[] = [];
+    const page = {};
+    registry.register(() => void ran.push('unowned'));
+    registry.register(() => void ran.push('page editor'), page);
+    registry.register(() => void ran.push('panes'), 'panes');
+    registry.register(() => void ran.push('page draft'), page);
+    await registry.flushAll(page);
+    expect(ran).toEqual(['page editor', 'page draft']);
+    ran.length = 0;
+    await registry.flushAll();
+    expect(ran).toEqual(['unowned', 'page editor', 'panes', 'page draft']);
+  });
 });

@@ -20,4 +20,8 @@ export const rootMessages = {
   returnToDraft: 'Return to your draft',
   backupStarted: 'Backup download started. Check that the file was saved.',
   coreFailed: 'Could not load the app. Reload the window and try again.',
+  lockWithoutSaving: 'Lock without saving',
+  lockedUnsaved: 'Locked without saving this window’s last changes: another window had changed this vault.',
+  downloadSaved: 'Saved as {path}',
+  downloadFailed: 'The download could not be saved.',
 } as const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ops/rules.h"
+#include "schemas/records.h"
 #include "ops/support.h"
 #include "ops_fixture.h"
 
@@ -88,6 +89,37 @@ TEST(PageCreate, ProjectsGetUniqueTagsSlugsBoundFoldersAndRotatingColours) {
   EXPECT_EQ(rules::fnv1a("a"), 0xe40c292cu);
 }
 
+// A tag must start with a letter; names that start otherwise still make a
+// project whose record the vault accepts.
+TEST(PageCreate, ProjectNamesNotStartingWithALetterGetAValidTag) {
+  struct Case {
+    std::string title, tag;
+  } cases[] = {
+      {"2025 review", "project-2025"},
+      {"3D print", "project-3d"},
+      {"#1 client", "project-1"},
+      {"-minus start", "minus"},
+      {"2025 plan", "project-2025-2"},
+      {"Élan studio", "elan"},
+      {"!!!", "x"},
+  };
+  Vault v;
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string key = "p" + std::to_string(++n);
+    v.run("page.create", project(key, c.title));
+    Json rec = v.rec("project:" + key);
+    EXPECT_EQ(rec["tag"], c.tag) << c.title;
+    EXPECT_EQ(validateRecord(rec), std::nullopt) << c.title;
+  }
+  Json doc = seedVault();
+  doc["recs"] = recordsToJson(*v.state);
+  doc["bodies"] = bodiesToJson(*v.state);
+  EXPECT_NO_THROW(validateVault(doc));
+  v.run("page.create", {{"id", "place:h"}, {"type", "place"}, {"title", "42 Main Street"}, {"boundFolderId", "folder:ph"}});
+  EXPECT_EQ(v.rec("place:h")["tag"], "place-42");
+}
+
 TEST(PageCreate, WithoutAProjectsNotesFolderNoBoundFolderIsMade) {
   Vault v;
   v.state = applyChanges(v.state, {Change::rec("folder:notes-projects", Json(), Json())}, 0);
@@ -145,6 +177,10 @@ TEST(PropSet, ParsesByFieldKind) {
       {"rate", 1999.6, 2000, ""},
       {"rate", "0.234", Json(), "Enter an amount like 1.234,56"},
       {"rate", "", util::undefinedValue(), ""},
+      {"rate", "€", Json(), "Enter an amount like 1.234,56"},
+      {"rate", "   ", Json(), "Enter an amount like 1.234,56"},
+      {"rate", " € ", Json(), "Enter an amount like 1.234,56"},
+      {"rate", "\u00a0", Json(), "Enter an amount like 1.234,56"},
       {"status", "Paused", "Paused", ""},
       {"status", "Archived", Json(), "Choose one of Active, Paused, Done"},
       {"client", "org:c", "org:c", ""},

@@ -253,6 +253,65 @@ TEST(PageModel, TextsOfTheReviewAndTheSplitReview) {
   EXPECT_EQ(split["expected"], stringify(*state->record("timeentry:b")));
   EXPECT_EQ(splitReview(*state, p, "timeentry:zz", "2026-10-19T10:40", "+02:00", "")["error"],
             "Choose a completed timed session");
+
+  // Fractions of a minute are written with at most two decimals.
+  const Json odd = splitReview(*state, p, "timeentry:b", "2026-10-19T10:41:13", "+02:00", "");
+  EXPECT_EQ(odd["first"], "First: 2026-10-19T10:30:00+02:00 \u2192 2026-10-19T10:41:13+02:00 \u00b7 11.22 minutes");
+  EXPECT_EQ(odd["second"], "Second: 2026-10-19T10:41:13+02:00 \u2192 2026-10-19T11:00:00+02:00 \u00b7 18.78 minutes");
+  EXPECT_EQ(odd["total"].get<std::string>().rfind("Total: 30 minutes. ", 0), 0u);
+}
+
+// A filter counts only in the views that show its control, and the CSV is
+// exactly the report the reports view shows, over its resolved range.
+TEST(PageModel, FiltersApplyOnlyWhereTheyAreShownAndTheCsvFollowsTheReport) {
+  auto state = stateOf({project("a", 6000, "Acme"),
+                        timed("w", "2026-10-19T09:00:00+02:00", "2026-10-19T10:00:00+02:00", "Write report", "project:a"),
+                        timed("c", "2026-10-20T09:00:00+02:00", "2026-10-20T09:30:00+02:00", "Call", ""),
+                        timed("old", "2026-10-01T09:00:00+02:00", "2026-10-01T09:30:00+02:00", "Old", "")});
+  const auto now = at("2026-10-21T12:00:00+02:00");
+  auto params = [](const char* view, Json extra = Json::object()) {
+    Json j = Json::object({{"view", view}, {"today", "2026-10-21"}, {"query", "write"}, {"projectFilter", "project:a"}});
+    for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
+    return PageParams::fromJson(j);
+  };
+  struct Case {
+    const char* view;
+    const char* selected;
+    const char* query;
+    const char* filter;
+  } cases[] = {
+      {"timer", "", "write", "project:a"},
+      {"timesheet", "", "write", "project:a"},
+      {"reports", "", "", "project:a"},
+      {"projects", "", "", ""},
+      {"projects", "project:a", "write", ""},
+  };
+  for (const auto& c : cases) {
+    const PageParams p = params(c.view, Json::object({{"selectedProject", c.selected}}));
+    EXPECT_EQ(p.query, c.query) << c.view << " " << c.selected;
+    EXPECT_EQ(p.projectFilter, c.filter) << c.view << " " << c.selected;
+  }
+
+  // Reports with nothing typed in its own fields: this week so far, every entry in it.
+  const PageParams reports = PageParams::fromJson(
+      Json::object({{"view", "reports"}, {"today", "2026-10-21"}, {"query", "write"}}));
+  const Json section = reportSection(*state, reports, now);
+  const Json file = reportCsv(*state, reports, now);
+  EXPECT_EQ(section["count"], 2);
+  EXPECT_EQ(file["name"], "time-2026-10-19-2026-10-21.csv");
+  EXPECT_EQ(file["name"], section["fileName"]);
+  const std::string text = file["text"].get<std::string>();
+  EXPECT_NE(text.find("Write report"), std::string::npos);
+  EXPECT_NE(text.find("Call"), std::string::npos);
+  EXPECT_EQ(text.find("Old"), std::string::npos);
+  // Only From or only To given: the other end is still the one on screen.
+  const Json onlyFrom = reportCsv(*state, PageParams::fromJson(Json::object(
+      {{"view", "reports"}, {"today", "2026-10-21"}, {"from", "2026-10-01"}})), now);
+  EXPECT_EQ(onlyFrom["name"], "time-2026-10-01-2026-10-21.csv");
+  const Json onlyTo = reportCsv(*state, PageParams::fromJson(Json::object(
+      {{"view", "reports"}, {"today", "2026-10-21"}, {"to", "2026-10-19"}})), now);
+  EXPECT_EQ(onlyTo["name"], "time-2026-10-19-2026-10-19.csv");
+  EXPECT_EQ(onlyTo["text"].get<std::string>().find("Call"), std::string::npos);
 }
 
 TEST(PageModel, RowsRunningComposerAndProjectTotals) {

@@ -80,6 +80,17 @@ const VaultCase kVaultCases[] = {
     {"body pair of three",
      [](Json& d) { d["bodies"].push_back(Json::array({"person:me", "x", "y"})); }, "Invalid body"},
     {"body not text", [](Json& d) { d["bodies"].push_back(Json::array({"person:me", 5})); }, "Invalid body"},
+    {"two bodies for one record",
+     [](Json& d) {
+       d["bodies"].push_back(Json::array({"person:me", "first"}));
+       d["bodies"].push_back(Json::array({"person:me", "second"}));
+     },
+     "Invalid body"},
+    {"bodies for two records", [](Json& d) {
+       d["bodies"].push_back(Json::array({"person:me", "mine"}));
+       d["bodies"].push_back(Json::array({d["recs"][1]["id"], "theirs"}));
+     },
+     ""},
     {"body of 500000 characters",
      [](Json& d) { d["bodies"].push_back(Json::array({"person:me", std::string(500000, 'a')})); }, ""},
     {"body of 500001 characters",

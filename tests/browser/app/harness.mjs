@@ -39,8 +39,12 @@ export async function startApp() {
    * command; `host.onClose` may run before the close is answered, and
    * `host.failClose` makes the close call fail.
    */
-  async function profile({ width = 1180, height = 780 } = {}) {
-    const context = await browser.newContext({ viewport: { width, height }, acceptDownloads: true });
+  async function profile({ width = 1180, height = 780, timezoneId } = {}) {
+    const context = await browser.newContext({
+      viewport: { width, height },
+      acceptDownloads: true,
+      ...(timezoneId ? { timezoneId } : {}),
+    });
     const host = { calls: [], onClose: null, failClose: false };
     await context.exposeFunction('__sarnTestHost', async (command, args) => {
       host.calls.push(args?.action ?? command);

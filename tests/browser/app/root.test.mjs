@@ -283,6 +283,45 @@ describe('application root', () => {
       await curtain.getByRole('button', { name: 'Return to your draft' }).click();
       await workspaceShown(tab);
       assert.equal(await tab.getByRole('alertdialog').count(), 0);
+
+      // Nothing from this window can be saved any more, yet it can always lock,
+      // and the other window's vault is kept as it was.
+      const other = await tab.evaluate(
+        () =>
+          new Promise((done) => {
+            const request = indexedDB.open('velto-time-v1');
+            request.onsuccess = () => {
+              const get = request.result.transaction('vault').objectStore('vault').get('current');
+              get.onsuccess = () => {
+                request.result.close();
+                done(get.result);
+              };
+            };
+          }),
+      );
+      await tab.keyboard.press('Control+Shift+L');
+      await curtain.getByRole('button', { name: 'Lock without saving' }).click();
+      await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
+      await tab
+        .getByRole('status')
+        .filter({ hasText: 'Locked without saving this window’s last changes: another window had changed this vault.' })
+        .waitFor();
+      const after = await tab.evaluate(
+        () =>
+          new Promise((done) => {
+            const request = indexedDB.open('velto-time-v1');
+            request.onsuccess = () => {
+              const get = request.result.transaction('vault').objectStore('vault').get('current');
+              get.onsuccess = () => {
+                request.result.close();
+                done(get.result);
+              };
+            };
+          }),
+      );
+      assert.equal(after, other);
+      await unlock(tab);
+      await workspaceShown(tab);
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
@@ -333,15 +372,71 @@ describe('application root', () => {
       await changeStoredVault(tab);
       await tab.getByRole('button', { name: 'Switch colour theme' }).click();
       await tab.locator('.save-error').waitFor();
+      const changed = await stored();
       await tab.getByRole('button', { name: 'Close window' }).click();
       await tab
         .getByRole('alert')
-        .filter({ hasText: 'Could not save before closing. Your draft is still open.' })
+        .filter({
+          hasText:
+            'Another window changed this vault, so this window’s last changes cannot be saved. Close again to close without them.',
+        })
         .waitFor();
       assert.deepEqual(host.calls, []);
       assert.equal(await tab.locator('.app-shell').getAttribute('inert'), null);
       await shoot(tab, 'close-refused-light');
+      // The second request closes, and the other window's vault stays as it was.
+      await tab.getByRole('button', { name: 'Close window' }).click();
+      for (let i = 0; i < 50 && !host.calls.includes('close'); i += 1) await tab.waitForTimeout(100);
+      assert.ok(host.calls.includes('close'));
+      assert.equal(await stored(), changed);
       assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('keeps the web view menu only in text fields', async () => {
+    const { context, open } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      const kept = await tab.evaluate(() =>
+        ['h2', 'input[aria-label="What are you working on?"]', '.app-shell', 'input[type="checkbox"]'].map((selector) => {
+          const target = document.querySelector(selector);
+          const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
+          return [selector, target ? target.dispatchEvent(event) : 'missing'];
+        }),
+      );
+      assert.deepEqual(kept, [
+        ['h2', false],
+        ['input[aria-label="What are you working on?"]', true],
+        ['.app-shell', false],
+        ['input[type="checkbox"]', false],
+      ]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('opens the new vault when the page shows again after being hidden while it was created', async () => {
+    const { context, open } = await app.profile();
+    try {
+      // The page starts hidden, so the first automatic open gives up.
+      await context.addInitScript(() => {
+        window.__hidden = true;
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => window.__hidden });
+        Object.defineProperty(document, 'visibilityState', {
+          configurable: true,
+          get: () => (window.__hidden ? 'hidden' : 'visible'),
+        });
+      });
+      const tab = await open();
+      assert.equal(await screen(tab), 'lock');
+      await tab.evaluate(() => {
+        window.__hidden = false;
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await workspaceShown(tab);
     } finally {
       await context.close();
     }

@@ -490,6 +490,89 @@ describe('local backend', () => {
     await context.close();
   });
 
+  it('refuses a result that has changes but no document, and adopts nothing', async () => {
+    const { page, context } = await freshPage();
+    await page.evaluate(() => window.sarn.openWorkspace());
+    const result = await page.evaluate(async () => {
+      const { current, stored } = window.sarn;
+      const local = current().local;
+      const before = (await stored()).current;
+      const outcome = await local.backend.submit({ opId: 'textless1', op: 'test.textless', args: {}, at: '2026-10-19T09:00:00', actor: { who: 'ollen' } });
+      const next = await window.sarn.put('item:after', 'After');
+      return {
+        outcome: outcome.status === 'rejected' ? outcome.error.message : outcome.status,
+        ghost: local.snapshot().recs.some((r) => r.id === 'item:ghost'),
+        journaled: local.backend.journal('textless1') !== undefined,
+        storedChanged: (await stored()).current !== before,
+        next,
+      };
+    });
+    assert.deepEqual(result, { outcome: 'Could not save', ghost: false, journaled: false, storedChanged: true, next: { status: 'applied' } });
+    await context.close();
+  });
+
+  // A save whose sealing is still running when the vault is re-keyed or
+  // restored must not store the old document over the new vault.
+  for (const change of ['protection on', 'restore']) {
+    it(`a save still sealing when ${change} lands fails and leaves the new vault`, async () => {
+      const { page, context } = await freshPage();
+      const result = await page.evaluate(async (change) => {
+        const { db, envelope, rules, VaultKeeper, recordingHooks, createLocalBackend, createTestEngine, stored, unsealStored } = window.sarn;
+        const database = await db.openVaultDb('time');
+        const { hooks, log } = recordingHooks();
+        const keeper = new VaultKeeper(database, rules, hooks);
+        const document = await keeper.open();
+        const local = createLocalBackend(document, keeper.saveVault, { engine: createTestEngine() });
+        await local.backend.init();
+
+        // Hold the next encryption (the save's sealing) until released.
+        const subtle = crypto.subtle;
+        const encrypt = subtle.encrypt.bind(subtle);
+        let release;
+        const gate = new Promise((resolve) => (release = resolve));
+        let held = false;
+        subtle.encrypt = async (...args) => {
+          if (!held) {
+            held = true;
+            await gate;
+          }
+          return encrypt(...args);
+        };
+        const save = local.backend.submit({ opId: 'stale1', op: 'test.put', args: { id: 'item:stale', title: 'Stale' }, at: '2026-10-19T09:00:00', actor: { who: 'ollen' } });
+        while (!held) await new Promise((r) => setTimeout(r, 5));
+
+        let passphrase = 'a brand new passphrase';
+        if (change === 'protection on') {
+          log.answers.push(passphrase);
+          await keeper.protectionOn();
+        } else {
+          passphrase = 'backup passphrase';
+          log.answers.push('passphrase of the backup made before restoring');
+          const { key, salt } = await envelope.newPassphraseKey(passphrase);
+          const seed = rules.seedVault();
+          seed.recs.push({ id: 'item:restored', title: 'Restored' });
+          const text = envelope.envelopeText(await envelope.sealVault(seed, key, salt, 'time', rules));
+          await keeper.restore({ file: new Blob([text]), passphrase, confirmed: true });
+        }
+        const newVault = (await stored()).current;
+        release();
+        const outcome = await save;
+        subtle.encrypt = encrypt;
+        const after = await stored();
+        const doc = await unsealStored(after.current, passphrase);
+        return {
+          outcome: outcome.status === 'rejected' ? outcome.error.message : outcome.status,
+          kept: after.current === newVault,
+          ids: doc.recs.map((r) => r.id),
+        };
+      }, change);
+      assert.equal(result.outcome, 'Vault is locked');
+      assert.equal(result.kept, true);
+      assert.ok(!result.ids.includes('item:stale'), 'the stale save was stored');
+      await context.close();
+    });
+  }
+
   it('runs queued work one task at a time, each on the state the previous left', async () => {
     const { page, context } = await freshPage();
     await page.evaluate(() => window.sarn.openWorkspace());

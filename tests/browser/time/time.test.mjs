@@ -521,6 +521,104 @@ describe('time page', () => {
     }
   });
 
+  it('exports exactly the report on screen, and a search typed in one view changes no other', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2026-10-21T12:00:00');
+      // A blank project name gets the page's own words, not the browser's bubble.
+      await go(tab, '#/time?view=projects');
+      await tab.getByRole('button', { name: 'Create project' }).click();
+      await tab.getByRole('alert').filter({ hasText: 'Give the project a name.' }).waitFor();
+      await go(tab, '#/time');
+      await logDuration(tab, 'Write docs', '30m');
+      for (const [desc, date] of [
+        ['Call client', '2026-10-20'],
+        ['Old work', '2026-10-01'],
+      ]) {
+        await tab.getByRole('main').getByRole('button', { name: 'Log time', exact: true }).click();
+        await editor(tab).getByLabel('Entry description').fill(desc);
+        await editor(tab).getByLabel('Entry date').fill(date);
+        await editor(tab).getByLabel('Entry duration').fill('1h');
+        await editor(tab).getByRole('button', { name: 'Save entry' }).click();
+        await editor(tab).waitFor({ state: 'detached' });
+      }
+
+      // A search in the timer view narrows its own list only.
+      await tab.getByLabel('Search entries').fill('write');
+      await tab.waitForFunction(() => document.querySelectorAll('.entries .entry').length === 1);
+      await go(tab, '#/time?view=timesheet');
+      assert.equal(await tab.locator('.week-total strong').textContent(), '1:30');
+
+      await go(tab, '#/time?view=reports');
+      const entriesMetric = () => tab.locator('.metrics .metric', { hasText: 'Entries' }).locator('dd').textContent();
+      const exportFile = async () => {
+        const downloading = tab.waitForEvent('download');
+        await tab.getByRole('button', { name: 'Export CSV' }).click();
+        const download = await downloading;
+        const lines = (await readFile(await download.path(), 'utf8')).split('\r\n').slice(1);
+        return { name: download.suggestedFilename(), descs: lines.map((line) => line.split(',')[1]) };
+      };
+      const cases = [
+        { from: null, to: null, range: ['2026-10-19', '2026-10-21'], descs: ['"Write docs"', '"Call client"'] },
+        { from: '2026-10-01', to: null, range: ['2026-10-01', '2026-10-21'], descs: ['"Write docs"', '"Call client"', '"Old work"'] },
+        { from: '', to: '2026-10-20', range: ['2026-10-19', '2026-10-20'], descs: ['"Call client"'] },
+        { from: '2026-10-01', to: '2026-10-20', range: ['2026-10-01', '2026-10-20'], descs: ['"Call client"', '"Old work"'] },
+      ];
+      for (const c of cases) {
+        if (c.from !== null) await tab.getByLabel('Report from').fill(c.from);
+        if (c.to !== null) await tab.getByLabel('Report to').fill(c.to);
+        await tab.waitForFunction(
+          (count) => document.querySelector('.metrics .metric:last-child dd')?.textContent === String(count),
+          c.descs.length,
+        );
+        const shown = [await tab.getByLabel('Report from').inputValue(), await tab.getByLabel('Report to').inputValue()];
+        assert.deepEqual(shown, c.range, JSON.stringify(c));
+        const file = await exportFile();
+        assert.equal(file.name, `time-${c.range[0]}-${c.range[1]}.csv`);
+        assert.deepEqual(file.descs.sort(), [...c.descs].sort(), JSON.stringify(c));
+        assert.equal(await entriesMetric(), String(c.descs.length));
+      }
+
+      // Back in the timer view the search is still there and still applies.
+      await go(tab, '#/time');
+      assert.equal(await tab.getByLabel('Search entries').inputValue(), 'write');
+      assert.deepEqual(await rowTitles(tab), ['Write docs']);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('records a timer across the autumn clock change with the offsets of the real moments', async () => {
+    const profile = await app.profile({ timezoneId: 'Europe/Ljubljana' });
+    try {
+      // 02:30 summer time; the clocks go back at 03:00 and 02:30 comes again.
+      await profile.context.clock.setFixedTime(new Date('2026-10-25T00:30:00Z'));
+      const tab = await openTime(profile);
+      await startTimer(tab, 'Night shift');
+      // 02:45 in the second pass, an hour and a quarter later.
+      await profile.context.clock.setFixedTime(new Date('2026-10-25T01:45:00Z'));
+      await timer(tab).getByText('1:15:00').waitFor();
+      await stopTimer(tab);
+      assert.equal(await tab.locator('.entries .entry', { hasText: 'Night shift' }).locator('.duration').textContent(), '1:15');
+      await tab.locator('.entries .entry .open', { hasText: 'Night shift' }).click();
+      const pane = editor(tab);
+      assert.deepEqual(
+        [
+          await pane.getByLabel('Entry start', { exact: true }).inputValue(),
+          await pane.getByLabel('Entry start UTC offset').inputValue(),
+          await pane.getByLabel('Entry end', { exact: true }).inputValue(),
+          await pane.getByLabel('Entry end UTC offset').inputValue(),
+        ],
+        ['2026-10-25T02:30', '+02:00', '2026-10-25T02:45', '+01:00'],
+      );
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('has no serious accessibility faults and is photographed in both themes and on a phone', async () => {
     for (const { width, height, prefix } of [
       { width: 1280, height: 900, prefix: '' },

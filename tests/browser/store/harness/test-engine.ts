@@ -67,7 +67,7 @@ function applyBatch(doc: VaultDocument, batch: CommitBatch): VaultDocument {
   return next;
 }
 
-/** Ops: `test.put` {id, title}, `test.noop`, `test.fail` {message}. */
+/** Ops: `test.put` {id, title}, `test.noop`, `test.fail` {message}, `test.textless`. */
 export function createTestEngine(): VaultEngine & { opened: number } {
   let doc: VaultDocument | null = null;
   let state: VaultStateView = { rev: 0 };
@@ -106,6 +106,12 @@ export function createTestEngine(): VaultEngine & { opened: number } {
       if (request.op === 'test.fail') throw new OpError({ code: 'invalid', message: String(request.args.message) });
       if (request.op === 'test.noop') {
         pending = { doc: current, result };
+        return { result, documentText: null };
+      }
+      if (request.op === 'test.textless') {
+        // A faulty prepare: changes reported, but no document to store.
+        result.changes = [{ kind: 'rec', id: 'item:ghost', before: null, after: { id: 'item:ghost' } }];
+        pending = { doc: { ...current, recs: [...current.recs!, { id: 'item:ghost', title: '' }] }, result };
         return { result, documentText: null };
       }
       if (request.op !== 'test.put') throw new OpError({ code: 'invalid', message: `Unknown op ${request.op}` });
