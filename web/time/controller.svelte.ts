@@ -4,6 +4,7 @@
 import type { VaultDocument } from '../engine/types';
 import type { TimeWorkspace } from '../workspace/time-page';
 import { EntryEditor, DRAFT_LIMIT } from './editor.svelte';
+import { lastComputed } from './last-computed';
 import {
   entryById,
   messageOf,
@@ -142,6 +143,8 @@ export class TimeController {
     return this.computed.model;
   }
 
+  readonly #reviewOf = lastComputed((doc: VaultDocument, params: PageParams) => timeCore.review(doc, params));
+
   /**
    * The review does not move with the clock: it follows the document, the
    * filters and the day only (`params` holds no clock reading finer than the day).
@@ -151,7 +154,7 @@ export class TimeController {
     if (!doc) return null;
     const params = this.params;
     try {
-      return timeCore.review(doc, params);
+      return this.#reviewOf(doc, params);
     } catch {
       return null;
     }
