@@ -457,10 +457,11 @@ std::optional<Outcome> veltoReplan(ExecContext& ctx, const Json& args) {
                             ops::util::typeOfId(nextId) != "item" || !ops::util::isIdentifier(nextId)))
       throw OpError("invalid", "Recurring tasks need distinct fresh occurrence IDs", "choices");
   }
+  for (const auto& c : choices)
+    if (!ids.insert(stringMember(c, "id")).second) throw OpError("invalid", "Choose each task once", "choices");
   const std::string today = ctx.today();
   for (const auto& c : choices) {
     const std::string id = stringMember(c, "id");
-    if (!ids.insert(id).second) throw OpError("invalid", "Choose each task once", "choices");
     RecordPtr rec = task(ctx, id, kActive);
     if (present(member(c, "base")) && stringMember(c, "base") != stringify(*rec))
       throw OpError("conflict", "This task changed. Refresh your choices before applying.");
