@@ -65,7 +65,8 @@ std::optional<std::string> reminderMoment(const Json& item, const Json& reminder
   const Json& time = member(item, "time");
   const std::string start = stringMember(time, "start");
   if (time.is_object() && start.size() >= 10) {
-    if (member(time, "allDay") == Json(true) || start.size() < 16) return plus(start.substr(0, 10) + "T09:00:00", offset);
+    if (member(time, "allDay") == Json(true) || start.size() < 16)
+      return plus(start.substr(0, 10) + "T09:00:00", offset);
     return plus(start, offset);
   }
   const std::string day = stringMember(task, "day");
@@ -118,7 +119,8 @@ void completeTodo(ops::ExecContext& ctx, const std::string& id, const std::strin
       if (step.is_object()) step["done"] = false;
     task["checklist"] = steps;
   }
-  if (member(oldTask, "available").is_string()) task["available"] = shifted(stringMember(oldTask, "available"));
+  if (member(oldTask, "available").is_string())
+    task["available"] = shifted(stringMember(oldTask, "available"));
 
   Json created = Json::object();
   created["id"] = nextId;

@@ -35,8 +35,8 @@ void reopenTodo(ops::ExecContext& ctx, const std::string& id, const std::string&
 // What a new plan does to the todo's first reminder.
 struct ReminderMove {
   Json changes = Json::object();  // view fields for todoPatch (reminder, fired, snoozed)
-  std::string suffix;             // for the toast: " · reminder removed", " · reminder stays {date} {HH:MM}",
-                                  // " · reminder [{date} ]{HH:MM}", or empty without a reminder
+  std::string suffix;  // for the toast: " · reminder removed", " · reminder stays {date} {HH:MM}",
+                       // " · reminder [{date} ]{HH:MM}", or empty without a reminder
   bool removed = false;
 };
 // `plan` holds the view changes of the plan (day, time, duration); `now` is the

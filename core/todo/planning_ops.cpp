@@ -82,7 +82,9 @@ Json config(const ExecContext& ctx) {
   return c.is_object() ? c : Json::object();
 }
 
-Json listOf(const Json& cfg, const char* key) { return member(cfg, key).is_array() ? cfg[key] : Json::array(); }
+Json listOf(const Json& cfg, const char* key) {
+  return member(cfg, key).is_array() ? cfg[key] : Json::array();
+}
 
 void saveConfig(ExecContext& ctx, const Json& cfg) {
   if (auto problem = planningConfigProblem(cfg)) throw OpError("invalid", *problem);
@@ -143,14 +145,16 @@ void checkOverlap(const ExecContext& ctx, const std::string& id) {
   if (!rec) return;
   const Json& time = member(*rec, "time");
   if (!time.is_object() || member(time, "allDay") == Json(true)) return;
-  const std::int64_t start = minutesOf(stringMember(time, "start")), end = minutesOf(stringMember(time, "end"));
+  const std::int64_t start = minutesOf(stringMember(time, "start")),
+                     end = minutesOf(stringMember(time, "end"));
   for (const auto& other : recordsOfType(*ctx.state, "item")) {
     if (stringMember(*other, "id") == id || !member(*other, "archived").is_null()) continue;
     const Json& t = member(*other, "time");
     if (!t.is_object() || member(t, "allDay") == Json(true) || present(member(t, "gone"))) continue;
     if (stringMember(t, "start").size() < 16) continue;
     const std::int64_t s = minutesOf(stringMember(t, "start")), e = minutesOf(stringMember(t, "end"));
-    if (s < end && start < e) throw OpError("invalid", "That time overlaps another block. Choose a free slot.");
+    if (s < end && start < e)
+      throw OpError("invalid", "That time overlaps another block. Choose a free slot.");
   }
 }
 
@@ -191,7 +195,8 @@ std::optional<Outcome> veltoCheck(ExecContext& ctx, const Json& args) {
   Json t = (*rec)["task"];
   Json steps = member(t, "checklist").is_array() ? t["checklist"] : Json::array();
   const std::string key = argText(args, "key");
-  auto found = std::find_if(steps.begin(), steps.end(), [&](const Json& s) { return !key.empty() && stringMember(s, "id") == key; });
+  auto found = std::find_if(steps.begin(), steps.end(),
+                            [&](const Json& s) { return !key.empty() && stringMember(s, "id") == key; });
   const bool remove = member(args, "remove") == Json(true);
   if (found == steps.end()) {
     if (remove || !argValue(args, "text").is_string()) throw OpError("invalid", "Step not found", "key");
@@ -202,7 +207,8 @@ std::optional<Outcome> veltoCheck(ExecContext& ctx, const Json& args) {
       for (std::size_t n = steps.size() + 1;; ++n)
         if (!taken.count(stepId = "s" + std::to_string(n))) break;
     }
-    steps.push_back(Json{{"id", stepId}, {"text", ops::util::collapseSpaces(argText(args, "text"))},
+    steps.push_back(Json{{"id", stepId},
+                         {"text", ops::util::collapseSpaces(argText(args, "text"))},
                          {"done", member(args, "done") == Json(true)}});
   } else if (remove) {
     steps.erase(found);
@@ -407,7 +413,8 @@ std::optional<Outcome> veltoDependency(ExecContext& ctx, const Json& args) {
 std::optional<Outcome> veltoSchedule(ExecContext& ctx, const Json& args) {
   const std::string id = argText(args, "id");
   const Json& day = argValue(args, "day");
-  if (!day.is_string() || !isValidDate(day.get<std::string>())) throw OpError("invalid", "Choose a real date", "day");
+  if (!day.is_string() || !isValidDate(day.get<std::string>()))
+    throw OpError("invalid", "Choose a real date", "day");
   static const std::regex clock("^([01]\\d|2[0-3]):[0-5]\\d$");
   const bool timed = hasArg(args, "time");
   if (timed && (!argValue(args, "time").is_string() || !std::regex_match(argText(args, "time"), clock)))
@@ -415,8 +422,10 @@ std::optional<Outcome> veltoSchedule(ExecContext& ctx, const Json& args) {
   std::optional<std::int64_t> duration;
   if (hasArg(args, "duration")) {
     const Json& d = argValue(args, "duration");
-    if (!d.is_number() || !std::isfinite(d.get<double>())) throw OpError("invalid", "Enter a duration in minutes", "duration");
-    if (d.get<double>() != std::floor(d.get<double>())) throw OpError("invalid", "Use whole minutes", "duration");
+    if (!d.is_number() || !std::isfinite(d.get<double>()))
+      throw OpError("invalid", "Enter a duration in minutes", "duration");
+    if (d.get<double>() != std::floor(d.get<double>()))
+      throw OpError("invalid", "Use whole minutes", "duration");
     if (d.get<double>() < 1) throw OpError("invalid", "Duration must be at least 1 minute", "duration");
     if (d.get<double>() > 1440) throw OpError("invalid", "Duration cannot exceed one day", "duration");
     duration = static_cast<std::int64_t>(d.get<double>());
@@ -430,12 +439,14 @@ std::optional<Outcome> veltoSchedule(ExecContext& ctx, const Json& args) {
     throw OpError("invalid", "This task is not available on that day", "day");
   if (timed) {
     const Json view = todoView(*rec);
-    const std::int64_t length = duration ? *duration : member(view, "duration").is_number() && view.contains("time")
-                                                         ? view["duration"].get<std::int64_t>()
-                                                         : 30;
+    const std::int64_t length = duration ? *duration
+                                : member(view, "duration").is_number() && view.contains("time")
+                                    ? view["duration"].get<std::int64_t>()
+                                    : 30;
     if (clockMinutes(argText(args, "time")) + length > 1440)
       throw OpError("invalid",
-                    "This block extends past midnight. Choose a shorter duration or an earlier time.", "duration");
+                    "This block extends past midnight. Choose a shorter duration or an earlier time.",
+                    "duration");
   }
   Json plan = Json{{"id", id}, {"day", day}};
   if (args.contains("time")) plan["time"] = args["time"];
@@ -445,7 +456,8 @@ std::optional<Outcome> veltoSchedule(ExecContext& ctx, const Json& args) {
   RecordPtr after = ctx.get(id);
   const std::size_t now = after && member(*after, "reminders").is_array() ? (*after)["reminders"].size() : 0;
   checkOverlap(ctx, id);
-  return Outcome::toast(std::string("Task scheduled") + (now < before ? " \u00b7 past reminder removed" : ""));
+  return Outcome::toast(std::string("Task scheduled") +
+                        (now < before ? " \u00b7 past reminder removed" : ""));
 }
 
 std::optional<Outcome> veltoReplan(ExecContext& ctx, const Json& args) {
@@ -461,7 +473,8 @@ std::optional<Outcome> veltoReplan(ExecContext& ctx, const Json& args) {
       throw OpError("invalid", "Recurring tasks need distinct fresh occurrence IDs", "choices");
   }
   for (const auto& c : choices)
-    if (!ids.insert(stringMember(c, "id")).second) throw OpError("invalid", "Choose each task once", "choices");
+    if (!ids.insert(stringMember(c, "id")).second)
+      throw OpError("invalid", "Choose each task once", "choices");
   const std::string today = ctx.today();
   for (const auto& c : choices) {
     const std::string id = stringMember(c, "id");
@@ -475,7 +488,8 @@ std::optional<Outcome> veltoReplan(ExecContext& ctx, const Json& args) {
       throw OpError("invalid", "Only unfinished past plans or deadlines can be replanned");
     const std::string action = stringMember(c, "action");
     if (action == "plan") {
-      if (!isValidDate(stringMember(c, "day"))) throw OpError("invalid", "Choose the new planning day", "day");
+      if (!isValidDate(stringMember(c, "day")))
+        throw OpError("invalid", "Choose the new planning day", "day");
       const std::string available = stringMember((*rec)["task"], "available");
       if (!available.empty() && available > stringMember(c, "day"))
         throw OpError("invalid", "A task is not available on its new day", "day");
@@ -612,7 +626,8 @@ void checkTags(const Json& args, const Json& stored, const char* message) {
   if (!given(args, "baseTags")) return;
   const Json& base = args["baseTags"];
   const Json current = stored.is_array() ? stored : Json::array();
-  if (!ops::util::deepEqual(base.is_array() ? base : Json::array(), current)) throw OpError("conflict", message);
+  if (!ops::util::deepEqual(base.is_array() ? base : Json::array(), current))
+    throw OpError("conflict", message);
 }
 
 std::optional<Outcome> veltoProjectOrganization(ExecContext& ctx, const Json& args) {
@@ -629,7 +644,8 @@ std::optional<Outcome> veltoProjectOrganization(ExecContext& ctx, const Json& ar
     else
       entry.erase("area");
   }
-  if (given(args, "tags")) entry["tags"] = present(args["tags"]) ? lowerTags(args["tags"], "tags") : Json::array();
+  if (given(args, "tags"))
+    entry["tags"] = present(args["tags"]) ? lowerTags(args["tags"], "tags") : Json::array();
   Json next = withProject(cfg, entry, index);
   if (ops::util::deepEqual(next, cfg)) return std::nullopt;
   saveConfig(ctx, next);
@@ -673,7 +689,8 @@ std::optional<Outcome> veltoHeading(ExecContext& ctx, const Json& args) {
     const std::string title = ops::util::collapseSpaces(argText(args, "title"));
     if (title.empty()) throw OpError("invalid", "Enter a heading name", "title");
     for (const auto& h : headings)
-      if (stringMember(h, "id") != id && lower(ops::util::collapseSpaces(stringMember(h, "title"))) == lower(title))
+      if (stringMember(h, "id") != id &&
+          lower(ops::util::collapseSpaces(stringMember(h, "title"))) == lower(title))
         throw OpError("invalid", "A heading already has that name", "title");
     if (auto at = find(id)) {
       headings[*at]["title"] = title;
@@ -730,7 +747,8 @@ std::optional<Outcome> veltoTaskOrganization(ExecContext& ctx, const Json& args)
   if (given(args, "heading")) {
     const Json& h = args["heading"];
     if (present(h))
-      t["heading"] = Json{{"project", project}, {"id", h.is_object() ? stringMember(h, "id") : h.get<std::string>()}};
+      t["heading"] =
+          Json{{"project", project}, {"id", h.is_object() ? stringMember(h, "id") : h.get<std::string>()}};
     else
       t.erase("heading");
   }

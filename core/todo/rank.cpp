@@ -34,7 +34,8 @@ void validate(std::string_view key) {
   const std::string i = integerPart(key);
   for (char c : key)
     if (digitValue(c) < 0) throw std::invalid_argument("invalid rank " + std::string(key));
-  if (key.size() > i.size() && key.back() == kZero) throw std::invalid_argument("invalid rank " + std::string(key));
+  if (key.size() > i.size() && key.back() == kZero)
+    throw std::invalid_argument("invalid rank " + std::string(key));
 }
 
 // The midpoint of two fractions a < b; without `b` there is no upper end.

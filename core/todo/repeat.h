@@ -18,8 +18,7 @@ struct Occurrence {
 // `today`, or nothing when the series has ended (`remaining` 1, or past
 // `until`). Throws std::invalid_argument with the rule's message when `rule`
 // does not parse.
-std::optional<Occurrence> nextOccurrence(std::string_view day, std::string_view rule,
-                                         std::string_view today);
+std::optional<Occurrence> nextOccurrence(std::string_view day, std::string_view rule, std::string_view today);
 
 // The extended text of a parsed rule: "velto:" and its JSON object, keys in the
 // order unit, interval, basis, until, remaining, anchor.

@@ -17,7 +17,8 @@ std::string cutText(std::string_view text, std::size_t max, std::size_t keep, bo
   }
   std::string_view cut = text.substr(0, i);
   if (trimEnd) {
-    while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\t' || cut.back() == '\n' || cut.back() == '\r'))
+    while (!cut.empty() &&
+           (cut.back() == ' ' || cut.back() == '\t' || cut.back() == '\n' || cut.back() == '\r'))
       cut.remove_suffix(1);
   }
   return std::string(cut) + "\u2026";

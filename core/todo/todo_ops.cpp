@@ -1,5 +1,7 @@
 // The todo family: adding, editing, completing, moving and planning todos,
 // and their reminders.
+#include "todo/todo_ops.h"
+
 #include <cmath>
 #include <regex>
 #include <set>
@@ -15,7 +17,6 @@
 #include "todo/lifecycle.h"
 #include "todo/rank.h"
 #include "todo/toast_text.h"
-#include "todo/todo_ops.h"
 #include "todo/todo_view.h"
 
 namespace sarn::todo {
@@ -122,7 +123,8 @@ std::string dayWords(const std::string& day, const std::string& today) {
 std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
   const std::string id = argText(args, "id");
   static const std::regex shape(R"(^(item|todo|event|note):\S{1,200}$)");
-  if (!std::regex_match(id, shape) || !ops::util::isIdentifier(id)) throw OpError("invalid", "Bad todo id", "id");
+  if (!std::regex_match(id, shape) || !ops::util::isIdentifier(id))
+    throw OpError("invalid", "Bad todo id", "id");
   const std::string today = ctx.today();
 
   // The typed line, with the defaults under it and the fields over it.
@@ -138,8 +140,10 @@ std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
   if (capture.repeat) parsed["repeat"] = *capture.repeat;
   if (!capture.people.empty()) parsed["people"] = capture.people;
   if (capture.reminder) {
-    if (capture.reminder->at) parsed["reminder"] = Json{{"at", *capture.reminder->at}};
-    else if (capture.reminder->offset) parsed["reminder"] = Json{{"offset", *capture.reminder->offset}};
+    if (capture.reminder->at)
+      parsed["reminder"] = Json{{"at", *capture.reminder->at}};
+    else if (capture.reminder->offset)
+      parsed["reminder"] = Json{{"offset", *capture.reminder->offset}};
   }
   Json v = Json::object();
   auto layer = [&v](const Json& values) {
@@ -170,7 +174,8 @@ std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
   if (v.contains("context")) {
     RecordPtr c = ops::util::resolveRecord(*ctx.state, stringMember(v, "context"));
     const std::string type = c ? ops::util::recType(*c) : "";
-    if (type != "project" && type != "place") throw OpError("invalid", "A context is a project or a place", "context");
+    if (type != "project" && type != "place")
+      throw OpError("invalid", "A context is a project or a place", "context");
     v["context"] = stringMember(*c, "id");
   }
   if (v.contains("time")) {
@@ -180,7 +185,8 @@ std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
   }
   bool durationTyped = false;
   for (const auto& chip : capture.chips) durationTyped = durationTyped || chip.kind == ChipKind::Duration;
-  const bool durationGiven = v.contains("duration") && (durationTyped || (fields.is_object() && fields.contains("duration")));
+  const bool durationGiven =
+      v.contains("duration") && (durationTyped || (fields.is_object() && fields.contains("duration")));
   if (v.contains("duration")) {
     auto minutes = wholeMinutes(v["duration"]);
     if (!minutes) throw OpError("invalid", "Bad duration", "duration");
@@ -189,8 +195,8 @@ std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
   if (v.contains("project") && !v.contains("context")) v["context"] = v["project"];
   if (fields.is_object() && present(member(fields, "project")) && v.contains("context") &&
       ops::util::typeOfId(stringMember(v, "context")) == "project" && v["context"] != v["project"])
-    throw OpError("invalid",
-                  "A todo has one project, and its context names another one. Pick one of them.", "project");
+    throw OpError("invalid", "A todo has one project, and its context names another one. Pick one of them.",
+                  "project");
   if (v.contains("someday") && !v["someday"].is_boolean())
     throw OpError("invalid", "Choose a planning list", "someday");
   if (v.contains("evening") && !realDate(v["evening"]))
@@ -209,8 +215,8 @@ std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
   base["title"] = title;
   base["task"] = Json{{"status", "todo"}, {"done", nullptr}, {"rank", rank}};
   Json changes = Json::object();
-  for (const char* k : {"day", "time", "duration", "deadline", "repeat", "context", "project", "people", "about",
-                        "reminder", "someday", "evening"})
+  for (const char* k : {"day", "time", "duration", "deadline", "repeat", "context", "project", "people",
+                        "about", "reminder", "someday", "evening"})
     if (v.contains(k)) changes[k] = v[k];
   if (status == "done")
     changes["done"] = ctx.now();
@@ -218,10 +224,12 @@ std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
     changes["status"] = status;
   if (v.contains("reminder")) {
     const Json& r = v["reminder"];
-    const bool ok = r.is_object() && ((member(r, "at").is_string() && isLocalDateTime(stringMember(r, "at"))) ||
-                                      member(r, "offset").is_number());
+    const bool ok =
+        r.is_object() && ((member(r, "at").is_string() && isLocalDateTime(stringMember(r, "at"))) ||
+                          member(r, "offset").is_number());
     if (!ok) throw OpError("invalid", "Bad reminder", "reminder");
-    if (ctx.env.actor.is_object() && stringMember(ctx.env.actor, "who") == "agent/claude") changes["accept"] = false;
+    if (ctx.env.actor.is_object() && stringMember(ctx.env.actor, "who") == "agent/claude")
+      changes["accept"] = false;
   }
   if (changes.contains("people") || changes.contains("about")) {
     // Links pass the same checks as everywhere else.
@@ -234,7 +242,8 @@ std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
   }
   Json rec = withPatch(base, todoPatch(base, changes));
 
-  const std::string notes = v.contains("notes") && v["notes"].is_string() ? v["notes"].get<std::string>() : "";
+  const std::string notes =
+      v.contains("notes") && v["notes"].is_string() ? v["notes"].get<std::string>() : "";
   const bool withNotes = !ops::util::collapseSpaces(notes).empty();
   if (withNotes) {
     RecordPtr inbox = ops::util::folderByRole(*ctx.state, "inbox");
@@ -261,13 +270,15 @@ std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
     toast += kDot + when;
   }
   const std::string deadline = stringMember(view, "deadline");
-  if (!deadline.empty() && deadline != day) toast += kDot + "due " + relativeDayLabel(deadline, std::nullopt, today);
+  if (!deadline.empty() && deadline != day)
+    toast += kDot + "due " + relativeDayLabel(deadline, std::nullopt, today);
   if (view.contains("reminder")) {
     auto moment = reminderMoment(rec, rec["reminders"][0]);
     std::string words = "reminder";
     if (moment) {
       words += " ";
-      if (moment->substr(0, 10) != day) words += relativeDayLabel(moment->substr(0, 10), std::nullopt, today) + " ";
+      if (moment->substr(0, 10) != day)
+        words += relativeDayLabel(moment->substr(0, 10), std::nullopt, today) + " ";
       words += moment->substr(11, 5);
     }
     toast += kDot + words;
@@ -358,7 +369,8 @@ std::optional<Outcome> todoMove(ExecContext& ctx, const Json& args) {
   RecordPtr rec = mustTodo(ctx, id);
   if (hasArg(args, "rank")) {
     const Json& rank = argValue(args, "rank");
-    if (!rank.is_string() || !isValidRank(rank.get<std::string>())) throw OpError("invalid", "Bad position", "rank");
+    if (!rank.is_string() || !isValidRank(rank.get<std::string>()))
+      throw OpError("invalid", "Bad position", "rank");
   }
   if (hasArg(args, "status")) checkStatus(args);
   const bool projectGiven = args.is_object() && args.contains("project");
@@ -391,7 +403,8 @@ std::optional<Outcome> todoMove(ExecContext& ctx, const Json& args) {
   }
   if (projectChanged) {
     ctx.log("moved", id, "Changed the project");
-    return Outcome::toast("Moved " + text(*rec) + " to " + (project.empty() ? "No project" : recordTitle(ctx, project)));
+    return Outcome::toast("Moved " + text(*rec) + " to " +
+                          (project.empty() ? "No project" : recordTitle(ctx, project)));
   }
   if (moved && !statusToast) ctx.log("moved", id, "Moved");
   if (statusToast) return Outcome::toast(*statusToast);
@@ -407,9 +420,12 @@ std::optional<Outcome> taskSet(ExecContext& ctx, const Json& args) {
   Json changes = Json::object();
   for (const char* k : {"day", "deadline"}) {
     if (!args.contains(k)) continue;
-    if (blank(args[k])) changes[k] = nullptr;
-    else if (realDate(args[k])) changes[k] = args[k];
-    else throw OpError("invalid", "Bad day", k);
+    if (blank(args[k]))
+      changes[k] = nullptr;
+    else if (realDate(args[k]))
+      changes[k] = args[k];
+    else
+      throw OpError("invalid", "Bad day", k);
   }
   if (args.contains("duration")) {
     if (blank(args["duration"])) {
@@ -431,7 +447,9 @@ std::optional<Outcome> taskSet(ExecContext& ctx, const Json& args) {
   }
   const bool isNew = !member(*rec, "task").is_object();
   Json base = *rec;
-  if (isNew) base["task"] = Json{{"status", "todo"}, {"done", nullptr}, {"rank", plain([&] { return firstRank(*ctx.state); })}};
+  if (isNew)
+    base["task"] =
+        Json{{"status", "todo"}, {"done", nullptr}, {"rank", plain([&] { return firstRank(*ctx.state); })}};
   if (member(base, "time").is_object()) changes.erase("day");
   const Json view = todoView(base);
   if (present(member(changes, "repeat")) && blank(member(view, "day")) && !present(member(changes, "day")))
@@ -458,7 +476,8 @@ std::optional<Outcome> taskClear(ExecContext& ctx, const Json& args) {
   }
   const Json& time = member(*rec, "time");
   const bool hasBody = ops::util::hasFacet(*rec, "body");
-  if (!time.is_object() && !hasBody) throw OpError("invalid", "The todo is all this item has. Delete it instead.");
+  if (!time.is_object() && !hasBody)
+    throw OpError("invalid", "The todo is all this item has. Delete it instead.");
   Json patch = Json{{"task", ops::util::undefinedValue()}};
   std::string rest;
   if (time.is_object()) {
@@ -489,9 +508,12 @@ std::optional<Outcome> todoPlan(ExecContext& ctx, const Json& args) {
   const Json view = todoView(*rec);
   if (args.contains("time")) {
     const Json& time = args["time"];
-    if (blank(time)) changes["time"] = nullptr;
-    else if (isClock(time)) changes["time"] = time;
-    else throw OpError("invalid", "Bad time", "time");
+    if (blank(time))
+      changes["time"] = nullptr;
+    else if (isClock(time))
+      changes["time"] = time;
+    else
+      throw OpError("invalid", "Bad time", "time");
   }
   if (hasArg(args, "duration")) {
     auto minutes = wholeMinutes(argValue(args, "duration"));
@@ -508,9 +530,11 @@ std::optional<Outcome> todoPlan(ExecContext& ctx, const Json& args) {
   if (!ops::util::deepEqual(planned, *rec)) ctx.patch(id, patch);
   const std::string clock = stringMember(after, "time");
   ctx.log("planned", id, "Planned for " + day.get<std::string>() + (clock.empty() ? "" : " " + clock));
-  return Outcome::toast("Planned " + text(*rec) + kDot +
-                        relativeDayLabel(day.get<std::string>(), clock.empty() ? std::nullopt : std::optional<std::string_view>(clock), ctx.today()) +
-                        move.suffix);
+  return Outcome::toast(
+      "Planned " + text(*rec) + kDot +
+      relativeDayLabel(day.get<std::string>(),
+                       clock.empty() ? std::nullopt : std::optional<std::string_view>(clock), ctx.today()) +
+      move.suffix);
 }
 
 std::optional<Outcome> todoUnplan(ExecContext& ctx, const Json& args) {
@@ -567,7 +591,8 @@ std::optional<Outcome> todoSnooze(ExecContext& ctx, const Json& args) {
   Json changes = Json{{"snoozed", until}};
   if (!view.contains("reminder")) changes["reminder"] = Json{{"at", until}};
   ctx.patch(id, todoPatch(*rec, changes));
-  const std::string words = "Snoozed until " + dayWords(until.substr(0, 10), ctx.today()) + " " + until.substr(11, 5);
+  const std::string words =
+      "Snoozed until " + dayWords(until.substr(0, 10), ctx.today()) + " " + until.substr(11, 5);
   ctx.log("snoozed", id, words);
   return Outcome::toast(words);
 }

@@ -57,7 +57,8 @@ Json todoView(const Json& item) {
   v["done"] = done.is_string() ? done : Json();
   const std::string stored = stringMember(task, "status");
   v["status"] = done.is_string() ? "done" : (stored == "doing" || stored == "waiting") ? stored : "todo";
-  for (const char* k : {"rank", "duration", "someday", "evening", "area", "inbox", "available", "deadline", "repeat"})
+  for (const char* k :
+       {"rank", "duration", "someday", "evening", "area", "inbox", "available", "deadline", "repeat"})
     if (present(member(task, k))) v[k] = member(task, k);
   if (time.is_object() && stringMember(time, "start").size() >= 10)
     v["day"] = stringMember(time, "start").substr(0, 10);
@@ -175,7 +176,9 @@ Json todoPatch(const Json& item, const Json& changes) {
   }
 
   // 3. The task.
-  if (schedule || any({"status", "done", "rank", "deadline", "repeat", "someday", "evening", "inbox", "available", "area"}) ||
+  if (schedule ||
+      any({"status", "done", "rank", "deadline", "repeat", "someday", "evening", "inbox", "available",
+           "area"}) ||
       given("day") || given("deadline") || given("context") || given("project")) {
     Json task = member(item, "task").is_object() ? member(item, "task") : Json::object();
     if (given("day") || given("deadline") || given("context") || given("project")) task["inbox"] = false;

@@ -103,6 +103,8 @@ TEST(TodoAdd, Refusals) {
 TEST(TodoLifecycle, CompletingARepeatingTodoCreatesTheNextOne) {
   Todos v;
   v.add("todo:rent", "Pay rent #acme every month", {{"day", "2026-01-31"}, {"deadline", "2026-02-02"}});
+  // The next todo is an item; any other identifier is refused, not created.
+  EXPECT_EQ(v.fail("todo.toggle", {{"id", "todo:rent"}, {"nextId", "person:rent2"}}).message, "Bad todo id");
   Json r = v.run("todo.toggle", {{"id", "todo:rent"}, {"nextId", "todo:rent2"}}).result;
   EXPECT_EQ(v.toast(r), "Done \u00b7 Pay rent");
   EXPECT_EQ(v.task("todo:rent")["status"], "done");
