@@ -327,18 +327,18 @@ std::optional<Outcome> veltoInstantiate(ExecContext& ctx, const Json& args) {
     ops::nestedExec(ctx, "page.create", create);
   }
   for (std::size_t i = 0; i < tasks.size(); ++i) {
-    const Json& spec = tasks[i];
+    const Json& wanted = tasks[i];
     const std::string id = ids[i].get<std::string>();
     Json fields = Json::object();
-    if (present(member(spec, "notes"))) fields["notes"] = spec["notes"];
+    if (present(member(wanted, "notes"))) fields["notes"] = wanted["notes"];
     if (!project.empty()) fields["project"] = project;
-    fields["text"] = stringMember(spec, "text");
+    fields["text"] = stringMember(wanted, "text");
     ops::nestedExec(ctx, "todo.add", Json{{"id", id}, {"text", ""}, {"fields", fields}});
     Json t = (*ctx.get(id))["task"];
-    if (present(member(spec, "tags"))) t["tags"] = spec["tags"];
-    if (present(member(spec, "estimate"))) t["estimate"] = spec["estimate"];
-    if (member(spec, "checklist").is_array()) {
-      Json steps = spec["checklist"];
+    if (present(member(wanted, "tags"))) t["tags"] = wanted["tags"];
+    if (present(member(wanted, "estimate"))) t["estimate"] = wanted["estimate"];
+    if (member(wanted, "checklist").is_array()) {
+      Json steps = wanted["checklist"];
       for (auto& s : steps)
         if (s.is_object()) s["done"] = false;
       t["checklist"] = steps;
