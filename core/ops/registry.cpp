@@ -4,6 +4,7 @@
 
 #include "ops/engine.h"
 #include "time/time_ops.h"
+#include "todo/todo_ops.h"
 
 namespace sarn::ops {
 
@@ -43,7 +44,10 @@ const Registry& registry() {
     // The family table, in registration order.
     static const FamilyRegistrar families[] = {
         &registerRecordOps, &registerPageOps, &registerUndoOps, &registerFolderOps,
-        &registerCompositeOps, &time::registerTimeOps,
+        &todo::registerTodoOps,
+        &registerCompositeOps,
+        &todo::registerPlanningOps,
+        &time::registerTimeOps,
     };
     for (auto family : families) family(r);
     return r;

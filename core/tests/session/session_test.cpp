@@ -383,11 +383,19 @@ class RandomWalk {
     return ids[rng_() % ids.size()];
   }
 
+  std::string pickTodo() {
+    std::vector<std::string> ids;
+    for (const auto& [id, rec] : session_.state()->recs())
+      if (ops::util::hasFacet(*rec, "task")) ids.push_back(id);
+    if (ids.empty()) return "todo:none";
+    return ids[rng_() % ids.size()];
+  }
+
   std::pair<std::string, Json> next() {
     static const char* words[] = {"Boat", "Garden", "Trip", "Ana", "Kos", "Ledger", "Plan", "Roof"};
     std::string title = std::string(words[rng_() % 8]) + " " + std::string(words[rng_() % 8]);
     std::string key = std::to_string(++made_);
-    switch (rng_() % 12) {
+    switch (rng_() % 21) {
       case 0:
         return {"page.create", {{"id", "project:" + key}, {"type", "project"}, {"title", title}, {"boundFolderId", "folder:b" + key}}};
       case 1:
@@ -411,8 +419,38 @@ class RandomWalk {
         return {"delete", {{"id", rng_() % 2 ? pickNote() : pick("project")}, {"notes", "move"}}};
       case 10:
         return {"folder.create", {{"id", "folder:f" + key}, {"tree", "notes"}, {"title", title}}};
-      default:
+      case 11:
         return {"key.change", {{"id", pick("person")}, {"key", "h" + key}}};
+      // Todos and their planning.
+      case 12: {
+        static const char* lines[] = {"Call Ana tomorrow 14:00", "Pay rent every month", "Review for 45m fri",
+                                      "Water plants every day", "Email remind 1h"};
+        return {"todo.add", {{"id", "todo:" + key}, {"text", lines[rng_() % 5]}}};
+      }
+      case 13:
+        return {"todo.toggle", {{"id", pickTodo()}, {"nextId", "todo:n" + key}}};
+      case 14: {
+        Json args = {{"id", pickTodo()}, {"day", "2026-10-2" + std::to_string(rng_() % 10)}};
+        if (rng_() % 2) args["time"] = std::to_string(10 + rng_() % 10) + ":30";
+        return {"todo.plan", args};
+      }
+      case 15:
+        return {rng_() % 2 ? "todo.unplan" : "todo.snooze",
+                {{"id", pickTodo()}, {"until", "2026-10-21T0" + std::to_string(rng_() % 10) + ":00"}}};
+      case 16: {
+        static const char* statuses[] = {"todo", "doing", "waiting", "done"};
+        return {"todo.move", {{"id", pickTodo()}, {"status", statuses[rng_() % 4]}, {"project", pick("project")},
+                              {"nextId", "todo:m" + key}}};
+      }
+      case 17:
+        return {"prop.set", {{"id", pickTodo()}, {"key", rng_() % 2 ? "deadline" : "duration"},
+                             {"value", rng_() % 2 ? Json("2026-11-0" + std::to_string(1 + rng_() % 9)) : Json("45")}}};
+      case 18:
+        return {"velto.bucket", {{"id", pickTodo()}, {"target", rng_() % 2 ? "someday" : "evening"}}};
+      case 19:
+        return {"velto.dependency", {{"id", pickTodo()}, {"prerequisite", pickTodo()}}};
+      default:
+        return {"todo.remind", {{"id", pickTodo()}, {"reminder", {{"offset", -static_cast<int>(rng_() % 60)}}}}};
     }
   }
 
@@ -443,7 +481,7 @@ Json recordsAndBodies(const Session& s) {
 TEST(SessionProperty, UndoThenRedoGivesBackTheSameRecords) {
   RandomWalk walk(20261020);
   int applied = 0;
-  for (int step = 0; step < 300; ++step) {
+  for (int step = 0; step < 500; ++step) {
     auto [op, args] = walk.next();
     Json before = recordsAndBodies(walk.session_);
     Json result;
