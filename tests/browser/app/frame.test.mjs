@@ -311,8 +311,7 @@ describe('sidebar, focus mode and splitter', () => {
     const profile = await app.profile();
     try {
       const tab = await openTime(profile, '#/time?view=projects');
-      await tab.keyboard.press('Control+Backslash');
-      if ((await sidebar(tab).count()) === 0) await tab.keyboard.press('Control+Backslash');
+      // The projects view shows its sidebar unless it was hidden.
       await sidebar(tab).waitFor();
       const width = async () => Math.round((await box(sidebar(tab))).width);
       assert.equal(await splitter(tab).getAttribute('aria-valuenow'), '280');
@@ -379,7 +378,6 @@ describe('regions', () => {
     const profile = await app.profile();
     try {
       const tab = await openTime(profile, '#/time?view=projects');
-      if ((await sidebar(tab).count()) === 0) await tab.locator('.sidebar-toggle').click();
       await sidebar(tab).waitFor();
       const region = () =>
         tab.evaluate(() => document.activeElement?.closest('[data-region]')?.getAttribute('data-region') ?? null);
