@@ -1,6 +1,8 @@
 // The workspace frame in the built interface: menus, the arrangeable rail,
 // the projects sidebar with its splitter, focus mode and F6 regions.
 import assert from 'node:assert/strict';
+import { webcrypto } from 'node:crypto';
+import { readFile, writeFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 import { axeViolations, screen, shoot, startApp } from './harness.mjs';
 
@@ -158,7 +160,86 @@ describe('menus', () => {
   });
 });
 
+const BACKUP_PASS = 'a separate backup phrase';
+
+/** Opens a backup file, lets `change` edit its vault document, and seals it again under the same passphrase. */
+async function editBackup(path, change) {
+  const envelope = JSON.parse(await readFile(path, 'utf8'));
+  const { subtle } = webcrypto;
+  const material = await subtle.importKey('raw', new TextEncoder().encode(BACKUP_PASS), 'PBKDF2', false, ['deriveKey']);
+  const key = await subtle.deriveKey(
+    { name: 'PBKDF2', salt: Buffer.from(envelope.salt, 'base64'), iterations: envelope.iterations, hash: 'SHA-256' },
+    material,
+    { name: 'AES-GCM', length: 256 },
+    false,
+    ['encrypt', 'decrypt'],
+  );
+  const additionalData = new TextEncoder().encode(
+    `velto-vault-envelope-v1:${envelope.app}:${envelope.kdf}:${envelope.iterations}:${envelope.salt}`,
+  );
+  const plain = await subtle.decrypt(
+    { name: 'AES-GCM', iv: Buffer.from(envelope.iv, 'base64'), additionalData },
+    key,
+    Buffer.from(envelope.ciphertext, 'base64'),
+  );
+  const document = JSON.parse(new TextDecoder().decode(plain));
+  change(document);
+  const iv = webcrypto.getRandomValues(new Uint8Array(12));
+  const sealed = await subtle.encrypt(
+    { name: 'AES-GCM', iv, additionalData },
+    key,
+    new TextEncoder().encode(JSON.stringify(document)),
+  );
+  envelope.iv = Buffer.from(iv).toString('base64');
+  envelope.ciphertext = Buffer.from(sealed).toString('base64');
+  await writeFile(path, JSON.stringify(envelope));
+}
+
+/** Settings → the backup passphrase prompt: answers the prompt and waits for the download. */
+async function answerBackupPrompt(tab, click) {
+  const prompt = tab.getByRole('dialog', { name: 'Choose a backup passphrase' });
+  const [download] = await Promise.all([
+    tab.waitForEvent('download'),
+    (async () => {
+      await click();
+      await prompt.getByLabel('New passphrase').fill(BACKUP_PASS);
+      await prompt.getByLabel('Repeat passphrase').fill(BACKUP_PASS);
+      await prompt.getByRole('button', { name: 'Continue' }).click();
+    })(),
+  ]);
+  return download;
+}
+
 describe('rail', () => {
+  it('normalises a stored order that lacks tools, as a restored vault brings it', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await tool(tab, 'settings').click();
+      const download = await answerBackupPrompt(tab, () => tab.getByRole('button', { name: 'Export backup' }).click());
+      const path = await download.path();
+      await editBackup(path, (document) => {
+        document.prefs = { ...document.prefs, 'velto.rail': { top: ['timer', 'capture'], bottom: ['settings'] } };
+      });
+
+      await tab.getByRole('button', { name: 'Restore backup' }).click();
+      const dialog = tab.getByRole('dialog', { name: 'Restore an encrypted backup' });
+      await dialog.getByLabel('Backup file').setInputFiles(path);
+      await dialog.getByLabel('Backup passphrase').fill(BACKUP_PASS);
+      await dialog.getByLabel('I understand this replaces the current vault').check();
+      await answerBackupPrompt(tab, () => dialog.getByRole('button', { name: 'Restore backup' }).click());
+      await tab.waitForEvent('load', { timeout: 20_000 });
+      assert.equal(await screen(tab), 'workspace');
+      await tab.locator('.time-page').waitFor();
+      // The missing tools join their own groups before their default followers, else at the end.
+      assert.deepEqual(await railIds(tab, 'top'), ['timer', 'capture', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'bottom'), ['theme', 'settings']);
+      assert.equal(await tab.locator('.arrange-rail > [data-rail-id]').last().getAttribute('data-rail-id'), 'lock');
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('arranges tools from the menu and the keys, announces it, keeps it across a reload and resets', async () => {
     const profile = await app.profile();
     try {
