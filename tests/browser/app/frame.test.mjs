@@ -400,6 +400,11 @@ describe('sidebar, focus mode and splitter', () => {
       await sidebar(tab).waitFor();
       const width = async () => Math.round((await box(sidebar(tab))).width);
       assert.equal(await splitter(tab).getAttribute('aria-valuenow'), '280');
+      assert.equal(await splitter(tab).getAttribute('aria-valuemin'), '200');
+      assert.equal(await splitter(tab).getAttribute('aria-valuemax'), '420');
+      await splitter(tab).hover();
+      await tab.getByRole('tooltip').filter({ hasText: 'Drag to resize · double-click to reset' }).waitFor();
+      await tab.mouse.move(700, 300);
 
       await splitter(tab).focus();
       await tab.keyboard.press('ArrowRight');
