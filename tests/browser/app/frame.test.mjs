@@ -252,6 +252,7 @@ describe('rail', () => {
       assert.equal(await moveUp.getAttribute('aria-disabled'), 'true');
       await moveUp.hover({ force: true });
       await tab.getByRole('tooltip').filter({ hasText: 'Already first.' }).waitFor();
+      await shoot(tab, 'frame-arrange-menu');
       assert.deepEqual(await itemTexts(arrange), [
         'Move up Alt⇧↑',
         'Move down Alt⇧↓',
@@ -467,10 +468,16 @@ describe('regions', () => {
   it('F6 and Shift+F6 visit the regions in order, including the settings panel', async () => {
     const profile = await app.profile();
     try {
-      const tab = await openTime(profile, '#/time?view=projects');
-      await sidebar(tab).waitFor();
+      const tab = await openTime(profile);
       const region = () =>
         tab.evaluate(() => document.activeElement?.closest('[data-region]')?.getAttribute('data-region') ?? null);
+
+      // Ctrl+Shift+E opens the projects view with its sidebar and moves focus into it.
+      await tab.keyboard.press('Control+Shift+KeyE');
+      await view(tab, 'projects');
+      await tab.waitForFunction(() => document.activeElement?.closest('#workspace-sidebar') !== null);
+      assert.equal(await focused(tab), 'All projects');
+      await tab.evaluate(() => document.activeElement?.blur());
 
       const forward = [];
       for (let i = 0; i < 4; i += 1) {
