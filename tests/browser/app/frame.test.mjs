@@ -130,6 +130,29 @@ describe('menus', () => {
     }
   });
 
+  it('leaves no invisible menu behind when the menu code cannot load', async () => {
+    const profile = await app.profile();
+    try {
+      await profile.context.route('**/MenuHost-*.js', (route) => route.abort());
+      const tab = await openTime(profile);
+      const button = tab.getByRole('button', { name: 'Time actions' });
+      // The failed load closes the request it was loading for, and every later one.
+      for (let i = 0; i < 2; i += 1) {
+        await button.click();
+        await tab.waitForFunction(
+          () => document.querySelector('[aria-label="Time actions"]')?.getAttribute('aria-expanded') === 'false',
+        );
+        assert.equal(await focused(tab), 'Time actions');
+      }
+      assert.equal(await menu(tab).count(), 0);
+      // Nothing open holds the shortcuts back.
+      await tab.keyboard.press('Control+Backslash');
+      await view(tab, 'projects');
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('shows a sheet with a "Close" backdrop on a phone, and the phone sidebar floats', async () => {
     const profile = await app.profile({ width: 660, height: 780 });
     try {
