@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { railGroups, timeRailTools } from './rail-tools';
 import { railUtilities, type RootActions } from './root-commands';
 
-const actions = () => ({ newEntry: vi.fn(), switchView: vi.fn() });
+const actions = () => ({ newEntry: vi.fn(), switchView: vi.fn(), projectsSidebar: vi.fn() });
 const rootActions = new Proxy({}, { get: () => () => {} }) as RootActions;
 
 describe('the rail tools', () => {
@@ -16,11 +16,15 @@ describe('the rail tools', () => {
     expect(tools.filter((tool) => tool.pressed).map((tool) => tool.id)).toEqual(pressed);
   });
 
-  it('runs the view switch with its own view, and the capture tool as a new entry', () => {
+  it('runs the view switch with its own view, the capture tool as a new entry and Projects as the sidebar command', () => {
     const run = actions();
     for (const tool of timeRailTools('timer', run)) tool.run();
-    expect(run.switchView.mock.calls.map(([view]) => view)).toEqual(['timer', 'timesheet', 'reports', 'projects']);
+    expect(run.switchView.mock.calls.map(([view]) => view)).toEqual(['timer', 'timesheet', 'reports']);
     expect(run.newEntry).toHaveBeenCalledTimes(1);
+    expect(run.projectsSidebar).toHaveBeenCalledTimes(1);
+    const projects = (view: string, shown: boolean) =>
+      timeRailTools(view, run, shown).find((tool) => tool.id === 'projects')?.expanded;
+    expect([projects('projects', true), projects('projects', false), projects('timer', true)]).toEqual([true, false, false]);
   });
 
   it('groups the tools in the default order, skips ids without a tool and keeps lock apart and last', () => {

@@ -30,15 +30,16 @@ export const DEFAULT_RAIL_ORDER: RailOrder = {
 export interface TimeRailActions {
   newEntry(): void;
   switchView(view: string): void;
+  /** The projects sidebar command: toggles the sidebar in the projects view, else opens that view. */
+  projectsSidebar(): void;
 }
 
 /**
- * The Time product's tools for the current view. `search` joins them with the
- * command palette, and the projects tool toggles the projects sidebar once
- * there is one; until then the rail has no search tool and Projects opens
- * the projects view.
+ * The Time product's tools for the current view; `sidebarShown` tells
+ * whether the projects view shows its sidebar. The `search` tool joins them
+ * with the command palette.
  */
-export function timeRailTools(view: string, actions: TimeRailActions): RailTool[] {
+export function timeRailTools(view: string, actions: TimeRailActions, sidebarShown = false): RailTool[] {
   const viewTool = (id: string, label: string, icon: IconName): RailTool => ({
     id,
     label,
@@ -58,7 +59,11 @@ export function timeRailTools(view: string, actions: TimeRailActions): RailTool[
     viewTool('timer', 'Timer', 'timer'),
     viewTool('timesheet', 'Timesheet', 'calendar'),
     viewTool('reports', 'Reports', 'chart'),
-    viewTool('projects', 'Projects', 'folder'),
+    {
+      ...viewTool('projects', 'Projects', 'folder'),
+      expanded: view === 'projects' && sidebarShown,
+      run: actions.projectsSidebar,
+    },
   ];
 }
 

@@ -113,7 +113,7 @@ describe('application root', () => {
       const tab = await open();
       await screen(tab);
       await tab.getByRole('button', { name: 'Settings' }).click();
-      const settings = tab.getByRole('region', { name: 'Settings' });
+      const settings = tab.getByRole('main', { name: 'Settings' });
       await settings.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
       assert.deepEqual(await axeViolations(tab), []);
       await shoot(tab, 'settings-light');
