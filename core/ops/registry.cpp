@@ -3,6 +3,11 @@
 #include <stdexcept>
 
 #include "ops/engine.h"
+#include "calendar/calendar_ops.h"
+#include "notes/note_ops.h"
+#include "people/people_ops.h"
+#include "proposals/proposal_ops.h"
+#include "reminders/reminder_ops.h"
 #include "time/time_ops.h"
 
 namespace sarn::ops {
@@ -42,8 +47,12 @@ const Registry& registry() {
     Registry r;
     // The family table, in registration order.
     static const FamilyRegistrar families[] = {
-        &registerRecordOps, &registerPageOps, &registerUndoOps, &registerFolderOps,
-        &registerCompositeOps, &time::registerTimeOps,
+        &registerRecordOps,           &registerPageOps,
+        &registerUndoOps,             &registerFolderOps,
+        &calendar::registerCalendarOps, &notes::registerNoteOps,
+        &people::registerPeopleOps,   &reminders::registerReminderOps,
+        &proposals::registerProposalOps, &registerCompositeOps,
+        &time::registerTimeOps,
     };
     for (auto family : families) family(r);
     return r;
