@@ -383,11 +383,19 @@ class RandomWalk {
     return ids[rng_() % ids.size()];
   }
 
+  std::string firstReminderKey(const std::string& id) {
+    const Json* rec = session_.state()->record(id);
+    const Json& list = rec ? ops::util::member(*rec, "reminders") : Json();
+    return list.is_array() && !list.empty() ? ops::util::stringMember(list[0], "key") : "r1";
+  }
+
   std::pair<std::string, Json> next() {
     static const char* words[] = {"Boat", "Garden", "Trip", "Ana", "Kos", "Ledger", "Plan", "Roof"};
     std::string title = std::string(words[rng_() % 8]) + " " + std::string(words[rng_() % 8]);
     std::string key = std::to_string(++made_);
-    switch (rng_() % 12) {
+    const std::string day = "2026-10-2" + std::to_string(rng_() % 8);
+    const Json slot = {{"start", day + "T09:00"}, {"end", day + "T10:00"}};
+    switch (rng_() % 22) {
       case 0:
         return {"page.create", {{"id", "project:" + key}, {"type", "project"}, {"title", title}, {"boundFolderId", "folder:b" + key}}};
       case 1:
@@ -411,6 +419,30 @@ class RandomWalk {
         return {"delete", {{"id", rng_() % 2 ? pickNote() : pick("project")}, {"notes", "move"}}};
       case 10:
         return {"folder.create", {{"id", "folder:f" + key}, {"tree", "notes"}, {"title", title}}};
+      case 11:
+        return {"event.create", {{"id", "event:" + key}, {"fields", {{"title", title}, {"start", slot["start"]}, {"end", slot["end"]}}}}};
+      case 12:
+        return {"time.set", {{"id", pick("item")}, {"start", slot["start"]}, {"end", slot["end"]}}};
+      case 13:
+        return {"time.clear", {{"id", pick("item")}}};
+      case 14:
+        return {"reminder.add", {{"id", pick("item")}, {"key", "r" + key}, {"entry", {{"offset", -15}}}}};
+      case 15: {
+        const std::string id = pick("item");
+        return {rng_() % 2 ? "reminder.snooze" : "reminder.handle",
+                {{"id", id}, {"key", firstReminderKey(id)}, {"until", day + "T08:00"}}};
+      }
+      case 16:
+        return {"note.meeting", {{"eventId", pick("item")}, {"id", "note:m" + key}}};
+      case 17:
+        return {"people.field.set", {{"id", pick("person")}, {"key", "phones"}, {"value", Json::array({{{"value", "+386 40 " + key}}})}}};
+      case 18:
+        return {"relation.set", {{"id", pick("person")}, {"kind", "friend"}, {"to", pick("person")}}};
+      case 19:
+        return {"proposal.create", {{"id", "proposal:" + key}, {"ops", Json::array({{{"op", "event.create"},
+                {"args", {{"id", "event:p" + key}, {"fields", {{"title", title}, {"start", slot["start"]}, {"end", slot["end"]}}}}}}})}}};
+      case 20:
+        return {"proposal.approve", {{"id", pick("proposal")}}};
       default:
         return {"key.change", {{"id", pick("person")}, {"key", "h" + key}}};
     }
