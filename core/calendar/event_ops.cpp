@@ -6,6 +6,7 @@
 #include "ops/rules.h"
 #include "ops/support.h"
 #include "text/dates.h"
+#include "todo/toast_text.h"
 
 namespace sarn::calendar {
 
@@ -96,7 +97,7 @@ std::optional<Outcome> create(ops::ExecContext& ctx, const Json& args) {
   rec["time"] = time;
   if (!links.is_null()) rec["links"] = links;
   ctx.create(rec);
-  const std::string shown = ops::text::shortTitle(title);
+  const std::string shown = todo::shortTitle(title);
   ctx.log("created", id, "Created " + shown);
   return Outcome::toast("Created " + shown + " \u00b7 " + times.label(ctx.today()));
 }
@@ -155,7 +156,7 @@ std::optional<Outcome> edit(ops::ExecContext& ctx, const Json& args) {
   }
   if (patch.empty()) return std::nullopt;
   ctx.patch(id, patch);
-  const std::string shown = ops::text::shortTitle(title);
+  const std::string shown = todo::shortTitle(title);
   if (patch.size() == 1 && patch.contains("title")) {
     ctx.log("edited", id, "Renamed to " + shown);
     return Outcome::toast("Renamed to " + shown);
@@ -197,7 +198,7 @@ std::optional<Outcome> timeSet(ops::ExecContext& ctx, const Json& args) {
   ctx.patch(id, patch);
   const std::string clock = times.allDay ? std::string() : " " + ops::text::clockOf(times.start);
   ctx.log("planned", id, "Set the time to " + times.date() + clock);
-  const std::string shown = ops::text::shortTitle(stringMember(*rec, "title"));
+  const std::string shown = todo::shortTitle(stringMember(*rec, "title"));
   return Outcome::toast((had ? "Moved " : "Added a time to ") + shown + " \u00b7 " + times.label(ctx.today()));
 }
 

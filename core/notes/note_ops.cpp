@@ -8,6 +8,7 @@
 #include "ops/support.h"
 #include "records/facets.h"
 #include "text/dates.h"
+#include "todo/toast_text.h"
 
 namespace sarn::notes {
 
@@ -120,7 +121,7 @@ std::optional<Outcome> meeting(ops::ExecContext& ctx, const Json& args) {
     ctx.patch(eventId, patch);
     ctx.setBody(eventId, "# " + title + "\n\n");
   }
-  ctx.log("created", description.empty() ? eventId : id, "Created " + ops::text::shortTitle(title));
+  ctx.log("created", description.empty() ? eventId : id, "Created " + todo::shortTitle(title));
   return Outcome::toast("Created " + title).withNav("#/notes/" + slug);
 }
 

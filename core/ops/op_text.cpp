@@ -19,11 +19,6 @@ std::string cutUnits(std::string_view s, std::size_t max) {
   return out;
 }
 
-std::string shortTitle(std::string_view title) {
-  if (textutil::utf16Length(title) <= 48) return std::string(title);
-  return cutUnits(title, 47) + "\u2026";
-}
-
 std::string trimmed(std::string_view s) { return std::string(textutil::trim(s)); }
 
 std::optional<std::string> localDateTime(const Json& value) {
@@ -46,7 +41,7 @@ std::string dayLabel(std::string_view date, std::string_view today) { return wee
 std::string momentLabel(std::string_view dateTime, std::string_view today) {
   const std::string_view date = dateTime.substr(0, 10);
   const std::int64_t days = daysBetween(today, date);
-  std::string day = days == 0 ? "today" : days == 1 ? "tomorrow" : dayLabel(date, today);
+  std::string day = days == 0 ? "today" : days == 1 ? "tomorrow" : shortDate(date, today);
   const std::string clock = clockOf(dateTime);
   return clock.empty() ? day : day + " " + clock;
 }

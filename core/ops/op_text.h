@@ -12,9 +12,6 @@ namespace sarn::ops::text {
 // The first `max` UTF-16 code units of the text (a surrogate pair is never split).
 std::string cutUnits(std::string_view text, std::size_t max);
 
-// A title longer than 48 characters as its first 47 and "…".
-std::string shortTitle(std::string_view title);
-
 // The text trimmed of white space at both ends (inner spaces kept).
 std::string trimmed(std::string_view text);
 
@@ -25,7 +22,7 @@ std::optional<std::string> localDateTime(const Json& value);
 // "Mon 19. 10." (the year added when it differs from today's).
 std::string dayLabel(std::string_view date, std::string_view today);
 
-// "today 14:00", "tomorrow 09:30" or "Mon 19. 10. 14:00" for a local date-time.
+// "today 14:00", "tomorrow 09:30" or "23. 10. 14:00" for a local date-time.
 std::string momentLabel(std::string_view dateTime, std::string_view today);
 
 // "HH:MM" of a local date-time, or empty for a bare date.

@@ -9,6 +9,7 @@
 #include "proposals/proposal_ops.h"
 #include "reminders/reminder_ops.h"
 #include "time/time_ops.h"
+#include "todo/todo_ops.h"
 
 namespace sarn::ops {
 
@@ -47,11 +48,18 @@ const Registry& registry() {
     Registry r;
     // The family table, in registration order.
     static const FamilyRegistrar families[] = {
-        &registerRecordOps,           &registerPageOps,
-        &registerUndoOps,             &registerFolderOps,
-        &calendar::registerCalendarOps, &notes::registerNoteOps,
-        &people::registerPeopleOps,   &reminders::registerReminderOps,
-        &proposals::registerProposalOps, &registerCompositeOps,
+        &registerRecordOps,
+        &registerPageOps,
+        &registerUndoOps,
+        &registerFolderOps,
+        &todo::registerTodoOps,
+        &calendar::registerCalendarOps,
+        &notes::registerNoteOps,
+        &people::registerPeopleOps,
+        &reminders::registerReminderOps,
+        &proposals::registerProposalOps,
+        &registerCompositeOps,
+        &todo::registerPlanningOps,
         &time::registerTimeOps,
     };
     for (auto family : families) family(r);

@@ -5,7 +5,7 @@
 #include "ops/args.h"
 #include "ops/op_text.h"
 #include "ops/support.h"
-#include "text/dates.h"
+#include "todo/lifecycle.h"
 
 namespace sarn::reminders {
 
@@ -15,31 +15,6 @@ using ops::hasArg;
 using ops::Outcome;
 using ops::util::member;
 using ops::util::stringMember;
-
-std::optional<std::string> reminderMoment(const Json& rec, const Json& reminder) {
-  if (auto snoozed = ops::text::localDateTime(member(reminder, "snoozed"))) return snoozed;
-  if (auto at = ops::text::localDateTime(member(reminder, "at"))) return at;
-  const Json& offset = member(reminder, "offset");
-  if (!offset.is_number()) return std::nullopt;
-  std::string base;
-  const Json& task = member(rec, "task");
-  const Json& time = member(rec, "time");
-  if (stringMember(reminder, "from") == "deadline") {
-    const std::string deadline = stringMember(task, "deadline");
-    if (isValidDate(deadline)) base = deadline + "T09:00:00";
-  } else if (time.is_object()) {
-    const std::string start = stringMember(time, "start");
-    if (member(time, "allDay") == Json(true) || start.size() == 10)
-      base = start.substr(0, 10) + "T09:00:00";
-    else
-      base = start;
-  } else {
-    const std::string day = stringMember(task, "day");
-    if (isValidDate(day)) base = day + "T09:00:00";
-  }
-  if (base.empty() || !isValidDate(base.substr(0, 10))) return std::nullopt;
-  return addMinutes(base, offset.get<double>());
-}
 
 namespace {
 
@@ -123,7 +98,7 @@ std::optional<Outcome> add(ops::ExecContext& ctx, const Json& args) {
   list.push_back(reminder);
   store(ctx, id, list);
   ctx.log("reminder", id, "Added a reminder");
-  const auto moment = reminderMoment(*ctx.get(id), reminder);
+  const auto moment = todo::reminderMoment(*ctx.get(id), reminder);
   const std::string when = moment ? " \u00b7 " + ops::text::momentLabel(*moment, ctx.today()) : std::string();
   return Outcome::toast("Added a reminder" + when + " \u00b7 " + nameOf(*rec, reminder));
 }

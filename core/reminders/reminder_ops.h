@@ -10,13 +10,6 @@
 
 namespace sarn::reminders {
 
-// When a reminder rings: a snoozed one at its snooze time; an `at` reminder at
-// its time; an `offset` reminder that many minutes after the item's start
-// (09:00 for all-day items), after 09:00 of the task deadline when it counts
-// `from` the deadline, or after 09:00 of a todo's day. Nothing when there is
-// nothing to count from.
-std::optional<std::string> reminderMoment(const Json& record, const Json& reminder);
-
 void registerReminderOps(ops::Registry& r);
 
 namespace exec {

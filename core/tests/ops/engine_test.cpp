@@ -47,7 +47,7 @@ TEST(OpRegistry, RefusesASecondDefinitionAndKeepsOrder) {
 
 TEST(ExecOp, RejectsUnknownOpsAndNonObjectArguments) {
   Vault v;
-  EXPECT_EQ(v.fail("todo.add").message, "Unknown op todo.add");
+  EXPECT_EQ(v.fail("widget.add").message, "Unknown op widget.add");
   OpError e = v.fail("page.create", "x");
   EXPECT_EQ(e.code, "invalid");
   EXPECT_EQ(e.message, "Op arguments must be an object");
@@ -179,9 +179,10 @@ TEST(RequestRewriting, ItemFieldsAndLinksBecomeTheItemsOwnOps) {
       EXPECT_EQ(e.message, c.expected) << c.args.dump();
     }
   }
-  // A rewrite to an op this product does not register fails by that name;
-  // the result would still carry the requested op.
-  EXPECT_EQ(v.fail("prop.set", {{"id", "todo:t"}, {"key", "day"}, {"value", ""}}).message, "Unknown op todo.unplan");
+  // The rewritten op runs; the result still carries the requested op.
+  ExecResult unplanned = v.run("prop.set", {{"id", "todo:t"}, {"key", "day"}, {"value", ""}});
+  EXPECT_EQ(unplanned.result["op"], "prop.set");
+  EXPECT_FALSE(v.rec("todo:t")["task"].contains("day"));
   ExecResult r = v.run("prop.set", {{"id", "todo:t"}, {"key", "event"}, {"value", "event:e"}});
   EXPECT_EQ(r.result["op"], "prop.set");
   EXPECT_EQ(v.rec("todo:t")["links"]["about"], "event:e");

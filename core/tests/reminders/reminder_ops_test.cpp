@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "../ops/op_checks.h"
-#include "reminders/reminder_ops.h"
 
 namespace sarn::ops {
 namespace {
@@ -19,26 +18,6 @@ Json timed(const std::string& start, bool allDay = false) {
 }
 
 Json reminderOf(const Vault& v, const std::string& id, std::size_t i = 0) { return v.rec(id)["reminders"][i]; }
-
-TEST(ReminderMoment, CountsFromTheRightPlace) {
-  const Json task = {{"status", "todo"}, {"done", nullptr}, {"day", "2026-10-23"}, {"deadline", "2026-10-30"}};
-  struct Case {
-    Json facets, reminder;
-    std::string moment;  // empty: none
-  } cases[] = {
-      {{{"time", timed("2026-10-21T14:00:00")}}, {{"offset", -15}}, "2026-10-21T13:45:00"},
-      {{{"time", timed("2026-10-21", true)}}, {{"offset", 30}}, "2026-10-21T09:30:00"},
-      {{{"task", task}}, {{"offset", 0}}, "2026-10-23T09:00:00"},
-      {{{"task", task}}, {{"offset", -60}, {"from", "deadline"}}, "2026-10-30T08:00:00"},
-      {{{"task", task}}, {{"at", "2026-10-22T07:00:00"}}, "2026-10-22T07:00:00"},
-      {{{"task", task}}, {{"at", "2026-10-22T07:00:00"}, {"snoozed", "2026-10-22T08:00:00"}}, "2026-10-22T08:00:00"},
-      {Json::object(), {{"offset", 5}}, ""},
-  };
-  for (const auto& c : cases) {
-    auto moment = reminders::reminderMoment(item("item:x", "X", c.facets), c.reminder);
-    EXPECT_EQ(moment.value_or(""), c.moment) << c.reminder.dump();
-  }
-}
 
 TEST(ReminderAdd, AddsAndTellsWhen) {
   Vault v;

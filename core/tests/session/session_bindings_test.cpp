@@ -66,7 +66,7 @@ TEST(OpBindings, CatalogueDefinitionsAndExecOp) {
   ASSERT_TRUE(catalogue.is_array());
   EXPECT_EQ(catalogue[0]["name"], "item.create");
   EXPECT_EQ(call("opDef", Json::array({"redo"}))["ok"]["undoable"], false);
-  EXPECT_TRUE(call("opDef", Json::array({"todo.add"}))["ok"].is_null());
+  EXPECT_TRUE(call("opDef", Json::array({"widget.add"}))["ok"].is_null());
   Json out = call("execOp", Json::array({seedVault(), Json::parse(R"({"opId":"tx-1","op":"folder.create",
     "args":{"id":"folder:f","tree":"notes","title":"Trips"},"at":"2026-10-20T10:00:00","actor":{"who":"ollen"}})")}))["ok"];
   EXPECT_EQ(out["rev"], 1);

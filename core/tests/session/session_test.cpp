@@ -389,13 +389,21 @@ class RandomWalk {
     return list.is_array() && !list.empty() ? ops::util::stringMember(list[0], "key") : "r1";
   }
 
+  std::string pickTodo() {
+    std::vector<std::string> ids;
+    for (const auto& [id, rec] : session_.state()->recs())
+      if (ops::util::hasFacet(*rec, "task")) ids.push_back(id);
+    if (ids.empty()) return "todo:none";
+    return ids[rng_() % ids.size()];
+  }
+
   std::pair<std::string, Json> next() {
     static const char* words[] = {"Boat", "Garden", "Trip", "Ana", "Kos", "Ledger", "Plan", "Roof"};
     std::string title = std::string(words[rng_() % 8]) + " " + std::string(words[rng_() % 8]);
     std::string key = std::to_string(++made_);
     const std::string day = "2026-10-2" + std::to_string(rng_() % 8);
     const Json slot = {{"start", day + "T09:00"}, {"end", day + "T10:00"}};
-    switch (rng_() % 22) {
+    switch (rng_() % 31) {
       case 0:
         return {"page.create", {{"id", "project:" + key}, {"type", "project"}, {"title", title}, {"boundFolderId", "folder:b" + key}}};
       case 1:
@@ -420,31 +428,62 @@ class RandomWalk {
       case 10:
         return {"folder.create", {{"id", "folder:f" + key}, {"tree", "notes"}, {"title", title}}};
       case 11:
-        return {"event.create", {{"id", "event:" + key}, {"fields", {{"title", title}, {"start", slot["start"]}, {"end", slot["end"]}}}}};
-      case 12:
-        return {"time.set", {{"id", pick("item")}, {"start", slot["start"]}, {"end", slot["end"]}}};
+        return {"key.change", {{"id", pick("person")}, {"key", "h" + key}}};
+      // Todos and their planning.
+      case 12: {
+        static const char* lines[] = {"Call Ana tomorrow 14:00", "Pay rent every month", "Review for 45m fri",
+                                      "Water plants every day", "Email remind 1h"};
+        return {"todo.add", {{"id", "todo:" + key}, {"text", lines[rng_() % 5]}}};
+      }
       case 13:
+        return {"todo.toggle", {{"id", pickTodo()}, {"nextId", "todo:n" + key}}};
+      case 14: {
+        Json args = {{"id", pickTodo()}, {"day", "2026-10-2" + std::to_string(rng_() % 10)}};
+        if (rng_() % 2) args["time"] = std::to_string(10 + rng_() % 10) + ":30";
+        return {"todo.plan", args};
+      }
+      case 15:
+        return {rng_() % 2 ? "todo.unplan" : "todo.snooze",
+                {{"id", pickTodo()}, {"until", "2026-10-21T0" + std::to_string(rng_() % 10) + ":00"}}};
+      case 16: {
+        static const char* statuses[] = {"todo", "doing", "waiting", "done"};
+        return {"todo.move", {{"id", pickTodo()}, {"status", statuses[rng_() % 4]}, {"project", pick("project")},
+                              {"nextId", "todo:m" + key}}};
+      }
+      case 17:
+        return {"prop.set", {{"id", pickTodo()}, {"key", rng_() % 2 ? "deadline" : "duration"},
+                             {"value", rng_() % 2 ? Json("2026-11-0" + std::to_string(1 + rng_() % 9)) : Json("45")}}};
+      case 18:
+        return {"velto.bucket", {{"id", pickTodo()}, {"target", rng_() % 2 ? "someday" : "evening"}}};
+      case 19:
+        return {"velto.dependency", {{"id", pickTodo()}, {"prerequisite", pickTodo()}}};
+      // Events, notes, people, reminders and proposals.
+      case 21:
+        return {"event.create", {{"id", "event:" + key}, {"fields", {{"title", title}, {"start", slot["start"]}, {"end", slot["end"]}}}}};
+      case 22:
+        return {"time.set", {{"id", pick("item")}, {"start", slot["start"]}, {"end", slot["end"]}}};
+      case 23:
         return {"time.clear", {{"id", pick("item")}}};
-      case 14:
+      case 24:
         return {"reminder.add", {{"id", pick("item")}, {"key", "r" + key}, {"entry", {{"offset", -15}}}}};
-      case 15: {
+      case 25: {
         const std::string id = pick("item");
         return {rng_() % 2 ? "reminder.snooze" : "reminder.handle",
                 {{"id", id}, {"key", firstReminderKey(id)}, {"until", day + "T08:00"}}};
       }
-      case 16:
+      case 26:
         return {"note.meeting", {{"eventId", pick("item")}, {"id", "note:m" + key}}};
-      case 17:
+      case 27:
         return {"people.field.set", {{"id", pick("person")}, {"key", "phones"}, {"value", Json::array({{{"value", "+386 40 " + key}}})}}};
-      case 18:
+      case 28:
         return {"relation.set", {{"id", pick("person")}, {"kind", "friend"}, {"to", pick("person")}}};
-      case 19:
+      case 29:
         return {"proposal.create", {{"id", "proposal:" + key}, {"ops", Json::array({{{"op", "event.create"},
                 {"args", {{"id", "event:p" + key}, {"fields", {{"title", title}, {"start", slot["start"]}, {"end", slot["end"]}}}}}}})}}};
-      case 20:
+      case 30:
         return {"proposal.approve", {{"id", pick("proposal")}}};
       default:
-        return {"key.change", {{"id", pick("person")}, {"key", "h" + key}}};
+        return {"todo.remind", {{"id", pickTodo()}, {"reminder", {{"offset", -static_cast<int>(rng_() % 60)}}}}};
     }
   }
 
@@ -475,7 +514,7 @@ Json recordsAndBodies(const Session& s) {
 TEST(SessionProperty, UndoThenRedoGivesBackTheSameRecords) {
   RandomWalk walk(20261020);
   int applied = 0;
-  for (int step = 0; step < 300; ++step) {
+  for (int step = 0; step < 500; ++step) {
     auto [op, args] = walk.next();
     Json before = recordsAndBodies(walk.session_);
     Json result;
