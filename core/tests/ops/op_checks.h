@@ -12,7 +12,7 @@ namespace sarn::ops::testing {
 inline Json snapshot(const VaultState& state) {
   Json recs = Json::object(), bodies = Json::object();
   for (const auto& [id, rec] : state.recs()) recs[id] = *rec;
-  for (const auto& [id, text] : state.bodies()) bodies[id] = text;
+  for (const auto& [id, text] : state.bodies()) bodies[id] = *text;
   return Json{{"recs", recs}, {"bodies", bodies}};
 }
 
