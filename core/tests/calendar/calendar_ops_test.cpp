@@ -281,9 +281,30 @@ TEST(CalendarReplace, KeepsWhatCarriesTheUsersDataAndSyncsTheRest) {
   EXPECT_FALSE(v.rec("event:own").is_null());
 }
 
-// The workspace families sit between the folder ops (and the todo families)
-// and settings.set, in catalogue order, with the catalogue's flags.
+// Every op of the catalogue in its order, and the labels and flags of the
+// event, note, people, reminder and proposal families.
 TEST(WorkspaceFamilies, RegisteredInCatalogueOrder) {
+  const std::vector<std::string> catalogue = {
+      "item.create", "item.rename", "item.delete", "item.addFacet", "item.removeFacet", "link.set",
+      "page.create", "prop.set", "page.rename", "key.change", "page.archive", "page.restore", "delete", "link",
+      "unlink", "body.set", "undo", "redo", "folder.create", "folder.rename", "folder.move", "folder.delete",
+      "page.move", "todo.add", "todo.edit", "todo.toggle", "todo.status", "todo.move", "task.setStatus",
+      "task.move", "task.set", "task.clear", "todo.plan", "todo.unplan", "todo.remind", "todo.snooze",
+      "todo.accept", "calendar.replace", "event.create", "event.edit", "time.set", "time.clear", "note.daily",
+      "note.meeting", "body.file", "people.field.set", "relation.set", "reminder.add", "reminder.remove",
+      "reminder.snooze", "reminder.fire", "reminder.handle", "reminder.accept", "proposal.create",
+      "proposal.classify", "proposal.approve", "proposal.reject", "settings.set", "manual.apply", "agent.apply",
+      "view.bulk", "view.bulkOnline", "velto.task", "velto.check", "velto.recover", "velto.template",
+      "velto.instantiate", "velto.view", "velto.review", "velto.notifications", "velto.dependency",
+      "velto.schedule", "velto.replan", "velto.bucket", "velto.area", "velto.projectOrganization",
+      "velto.heading", "velto.taskOrganization", "time.start", "time.stop", "time.add", "time.edit",
+      "time.remove", "time.idle", "time.invoice", "hours.add", "hours.set", "hours.delete", "time.correct",
+      "time.split",
+  };
+  std::vector<std::string> names;
+  for (const auto& def : registry().all()) names.push_back(def.name);
+  EXPECT_EQ(names, catalogue);
+
   const char* expected[][3] = {
       {"calendar.replace", "Calendar sync", "online rule"}, {"event.create", "New event", "id"},
       {"event.edit", "Edit event", ""},       {"time.set", "Time", ""},
