@@ -365,14 +365,17 @@ std::optional<Outcome> veltoDependency(ExecContext& ctx, const Json& args) {
   const std::string id = argText(args, "id");
   const std::string pre = argText(args, "prerequisite");
   RecordPtr rec = task(ctx, id, kActive);
-  task(ctx, pre, kActive);
+  const bool remove = member(args, "remove") == Json(true);
+  // A prerequisite that was archived or trashed can still be taken off the
+  // list; otherwise neither task could ever be purged.
+  if (!remove) task(ctx, pre, kActive);
   if (pre == id) throw OpError("invalid", "A task cannot depend on itself", "prerequisite");
   Json t = (*rec)["task"];
   Json list = member(t, "blockedBy").is_array() ? t["blockedBy"] : Json::array();
   Json next = Json::array();
   for (const auto& b : list)
     if (b != pre) next.push_back(b);
-  if (member(args, "remove") != Json(true)) {
+  if (!remove) {
     next.push_back(pre);
     // Following prerequisites from the new one must never lead back here.
     std::vector<std::string> stack = {pre};

@@ -116,6 +116,9 @@ std::string between(std::optional<std::string_view> a, std::optional<std::string
     if (ib.size() < b->size()) return ib;
     auto res = decrement(ib);
     if (!res) throw std::invalid_argument("rank underflow");
+    // The smallest integer alone is never a key; below the next one the room
+    // is in its fraction.
+    if (*res == kSmallestInteger) return *res + midpoint("", std::nullopt);
     return *res;
   }
   const std::string ia = integerPart(*a);

@@ -74,7 +74,6 @@ auto plain(F&& f) -> decltype(f()) {
 }
 
 std::string text(const Json& rec) { return shortText(stringMember(rec, "title")); }
-std::string logText(const Json& rec) { return shortTitle(stringMember(rec, "title")); }
 
 std::string recordTitle(const ExecContext& ctx, const std::string& id) {
   RecordPtr r = ctx.get(id);
@@ -179,7 +178,9 @@ std::optional<Outcome> todoAdd(ExecContext& ctx, const Json& args) {
     if (!v.contains("day")) v["day"] = today;
     if (!v.contains("duration")) v["duration"] = 30;
   }
-  const bool durationGiven = v.contains("duration") && (capture.duration || (fields.is_object() && fields.contains("duration")));
+  bool durationTyped = false;
+  for (const auto& chip : capture.chips) durationTyped = durationTyped || chip.kind == ChipKind::Duration;
+  const bool durationGiven = v.contains("duration") && (durationTyped || (fields.is_object() && fields.contains("duration")));
   if (v.contains("duration")) {
     auto minutes = wholeMinutes(v["duration"]);
     if (!minutes) throw OpError("invalid", "Bad duration", "duration");

@@ -20,14 +20,16 @@ TEST(RankKeys, KnownKeys) {
       {"a0", "a1", "a0V"},
       {std::nullopt, "a0", "Zz"},
       {"a0", std::nullopt, "a1"},
-      {"az", std::nullopt, "b10"},
+      {"az", std::nullopt, "b00"},
       {"Zz", std::nullopt, "a0"},
-      {std::nullopt, "b10", "az"},
-      {"a0V", "a1", "a0k"},
+      {std::nullopt, "b10", "b0z"},
+      {std::nullopt, "b00", "az"},
+      {"a0V", "a1", "a0l"},
       {"a0", "a0V", "a0G"},
       {"a1", "a0", "a2"},  // a not below b: b counts as open
       {std::nullopt, "a0V", "a0"},
       {"zzzzzzzzzzzzzzzzzzzzzzzzzzz", std::nullopt, "zzzzzzzzzzzzzzzzzzzzzzzzzzzV"},
+      // Below the smallest integer but one: the smallest integer alone is never a key.
       {std::nullopt, "A00000000000000000000000001", "A00000000000000000000000000V"},
   };
   for (const auto& c : cases) {
