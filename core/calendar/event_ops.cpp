@@ -43,8 +43,10 @@ Json eventLinks(const VaultState& state, const Json& current, const Json& fields
     const Json& people = fields["attendees"];
     requested["people"] = people.is_array() || people.is_null() ? people : Json::array({people});
   }
-  if (fields.contains("context"))
-    for (auto& [k, v] : contextLinks(state, fields["context"]).items()) requested[k] = v;
+  if (fields.contains("context")) {
+    const Json context = contextLinks(state, fields["context"]);
+    for (auto it = context.begin(); it != context.end(); ++it) requested[it.key()] = it.value();
+  }
   return ops::rules::normaliseLinks(state, current, requested);
 }
 
