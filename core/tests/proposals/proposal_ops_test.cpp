@@ -75,21 +75,30 @@ TEST(ProposalCreate, StoresTheChangeAndRefuses) {
 
 TEST(ProposalApprove, RunsAllOpsInOneUndoableRequest) {
   Vault v = withAgentProposal();
-  ExecResult r = runThenUndo(v, "proposal.approve", {{"id", "proposal:p1"}});
+  ExecResult r = v.run("proposal.approve", {{"id", "proposal:p1"}});
   EXPECT_EQ(r.result["op"], "proposal.approve");
   EXPECT_EQ(r.result["toast"], Json::parse(R"({"text":"Approved: Plan the week","undo":true})"));
-  r = v.run("proposal.approve", {{"id", "proposal:p1"}});
   EXPECT_EQ(v.rec("event:a")["title"], "Standup");
   EXPECT_EQ(v.body("note:plan"), "# Plan\n\nAgent text\n");
   EXPECT_EQ(v.rec("note:plan")["body"]["outside"], true);
   EXPECT_EQ(v.rec("proposal:p1")["status"], "approved");
   EXPECT_EQ(v.rec("proposal:p1")["decided"], "2026-10-20T10:00:00");
   const Json& activity = r.result["activity"];
+  EXPECT_EQ(activity[0]["text"], "Created Standup");
   EXPECT_EQ(activity[activity.size() - 1], Json::parse(R"({"verb":"approved","subject":"proposal:p1",
-      "text":"Approved: Plan the week","tx":"tx1000000005","at":"2026-10-20T10:00:00","actor":"ollen/cli"})"));
+      "text":"Approved: Plan the week","tx":"tx1000000003","at":"2026-10-20T10:00:00","actor":"ollen/cli"})"));
   EXPECT_EQ(v.fail("proposal.approve", {{"id", "proposal:p1"}}).message, "Already approved");
   EXPECT_EQ(v.fail("proposal.classify", {{"id", "proposal:p1"}, {"ops", Json::array({noteOp()})}}).message,
             "Already approved");
+
+  // One undo takes back every step; the note keeps its outside mark, which
+  // nothing takes back.
+  v.run("undo", {{"txId", r.result["txId"]}});
+  EXPECT_TRUE(v.rec("event:a").is_null());
+  EXPECT_EQ(v.body("note:plan"), "# Plan\n\n");
+  EXPECT_EQ(v.rec("proposal:p1")["status"], "open");
+  EXPECT_FALSE(v.rec("proposal:p1").contains("decided"));
+  EXPECT_EQ(v.rec("note:plan")["body"]["outside"], true);
 }
 
 TEST(ProposalApprove, OnlyTheSelectedOps) {
