@@ -102,6 +102,12 @@ TEST(EventEdit, RenamesSwitchesAndRefuses) {
   }
   v.run("event.edit", {{"id", "event:e"}, {"fields", {{"location", ""}}}});
   EXPECT_FALSE(v.rec("event:e")["time"].contains("location"));
+  v.run("page.create", {{"id", "place:flat"}, {"type", "place"}, {"title", "Flat"}, {"boundFolderId", "folder:bf"}});
+  r = v.run("event.edit", {{"id", "event:e"}, {"fields", {{"attendees", Json::array({"person:me"})}, {"context", "place:flat"}}}});
+  EXPECT_EQ(v.rec("event:e")["links"], Json::parse(R"({"people":["person:me"],"place":"place:flat"})"));
+  EXPECT_EQ(r.result["toast"]["text"], "Changed Sync");
+  v.run("event.edit", {{"id", "event:e"}, {"fields", {{"attendees", Json::array()}, {"context", nullptr}}}});
+  EXPECT_FALSE(v.rec("event:e").contains("links"));
   r = v.run("event.edit", {{"id", "event:e"}, {"fields", {{"title", "Sync"}}}});
   EXPECT_TRUE(r.result["changes"].empty());
   EXPECT_FALSE(r.result.contains("toast"));
