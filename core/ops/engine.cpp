@@ -8,6 +8,7 @@
 #include "ops/args.h"
 #include "ops/support.h"
 #include "records/resolve.h"
+#include "text/textutil.h"
 
 namespace sarn::ops {
 
@@ -395,7 +396,8 @@ std::vector<Step> rewriteRequest(const VaultState& state, const std::string& op,
           break;
         }
       const Json& value = member(args, "value");
-      std::string text = value.is_string() ? util::collapseSpaces(value.get<std::string>()) : "";
+      // Trimmed only: inner spaces are part of an address or a phone number.
+      std::string text = value.is_string() ? std::string(textutil::trim(value.get<std::string>())) : "";
       if (!text.empty()) {
         if (list.empty())
           list.push_back(Json{{"pref", true}, {"value", text}});

@@ -3,6 +3,11 @@
 #include <stdexcept>
 
 #include "ops/engine.h"
+#include "calendar/calendar_ops.h"
+#include "notes/note_ops.h"
+#include "people/people_ops.h"
+#include "proposals/proposal_ops.h"
+#include "reminders/reminder_ops.h"
 #include "time/time_ops.h"
 #include "todo/todo_ops.h"
 
@@ -43,8 +48,16 @@ const Registry& registry() {
     Registry r;
     // The family table, in registration order.
     static const FamilyRegistrar families[] = {
-        &registerRecordOps, &registerPageOps, &registerUndoOps, &registerFolderOps,
+        &registerRecordOps,
+        &registerPageOps,
+        &registerUndoOps,
+        &registerFolderOps,
         &todo::registerTodoOps,
+        &calendar::registerCalendarOps,
+        &notes::registerNoteOps,
+        &people::registerPeopleOps,
+        &reminders::registerReminderOps,
+        &proposals::registerProposalOps,
         &registerCompositeOps,
         &todo::registerPlanningOps,
         &time::registerTimeOps,

@@ -199,8 +199,8 @@ TEST(RequestRewriting, ContactFieldsOfPeopleGoThroughTheirLists) {
   EXPECT_EQ(steps[0].args["value"], Json::parse(R"([{"value":"a@x.si"}])"));
   steps = rewriteRequest(*v.state, "prop.set", {{"id", "person:me"}, {"key", "email"}, {"value", " c@x.si "}});
   EXPECT_EQ(steps[0].args["value"], Json::parse(R"([{"value":"a@x.si"},{"value":"c@x.si","pref":true}])"));
-  EXPECT_EQ(v.fail("prop.set", {{"id", "person:me"}, {"key", "phone"}, {"value", "041"}}).message,
-            "Unknown op people.field.set");
+  v.run("prop.set", {{"id", "person:me"}, {"key", "phone"}, {"value", "041"}});
+  EXPECT_EQ(v.rec("person:me")["phones"], Json::parse(R"([{"value":"041","pref":true}])"));
 }
 
 TEST(PostChecks, OutsideMarkFollowsAgentEditsAndIsNeverLost) {

@@ -383,6 +383,12 @@ class RandomWalk {
     return ids[rng_() % ids.size()];
   }
 
+  std::string firstReminderKey(const std::string& id) {
+    const Json* rec = session_.state()->record(id);
+    const Json& list = rec ? ops::util::member(*rec, "reminders") : Json();
+    return list.is_array() && !list.empty() ? ops::util::stringMember(list[0], "key") : "r1";
+  }
+
   std::string pickTodo() {
     std::vector<std::string> ids;
     for (const auto& [id, rec] : session_.state()->recs())
@@ -395,7 +401,9 @@ class RandomWalk {
     static const char* words[] = {"Boat", "Garden", "Trip", "Ana", "Kos", "Ledger", "Plan", "Roof"};
     std::string title = std::string(words[rng_() % 8]) + " " + std::string(words[rng_() % 8]);
     std::string key = std::to_string(++made_);
-    switch (rng_() % 21) {
+    const std::string day = "2026-10-2" + std::to_string(rng_() % 8);
+    const Json slot = {{"start", day + "T09:00"}, {"end", day + "T10:00"}};
+    switch (rng_() % 31) {
       case 0:
         return {"page.create", {{"id", "project:" + key}, {"type", "project"}, {"title", title}, {"boundFolderId", "folder:b" + key}}};
       case 1:
@@ -449,6 +457,31 @@ class RandomWalk {
         return {"velto.bucket", {{"id", pickTodo()}, {"target", rng_() % 2 ? "someday" : "evening"}}};
       case 19:
         return {"velto.dependency", {{"id", pickTodo()}, {"prerequisite", pickTodo()}}};
+      // Events, notes, people, reminders and proposals.
+      case 21:
+        return {"event.create", {{"id", "event:" + key}, {"fields", {{"title", title}, {"start", slot["start"]}, {"end", slot["end"]}}}}};
+      case 22:
+        return {"time.set", {{"id", pick("item")}, {"start", slot["start"]}, {"end", slot["end"]}}};
+      case 23:
+        return {"time.clear", {{"id", pick("item")}}};
+      case 24:
+        return {"reminder.add", {{"id", pick("item")}, {"key", "r" + key}, {"entry", {{"offset", -15}}}}};
+      case 25: {
+        const std::string id = pick("item");
+        return {rng_() % 2 ? "reminder.snooze" : "reminder.handle",
+                {{"id", id}, {"key", firstReminderKey(id)}, {"until", day + "T08:00"}}};
+      }
+      case 26:
+        return {"note.meeting", {{"eventId", pick("item")}, {"id", "note:m" + key}}};
+      case 27:
+        return {"people.field.set", {{"id", pick("person")}, {"key", "phones"}, {"value", Json::array({{{"value", "+386 40 " + key}}})}}};
+      case 28:
+        return {"relation.set", {{"id", pick("person")}, {"kind", "friend"}, {"to", pick("person")}}};
+      case 29:
+        return {"proposal.create", {{"id", "proposal:" + key}, {"ops", Json::array({{{"op", "event.create"},
+                {"args", {{"id", "event:p" + key}, {"fields", {{"title", title}, {"start", slot["start"]}, {"end", slot["end"]}}}}}}})}}};
+      case 30:
+        return {"proposal.approve", {{"id", pick("proposal")}}};
       default:
         return {"todo.remind", {{"id", pickTodo()}, {"reminder", {{"offset", -static_cast<int>(rng_() % 60)}}}}};
     }
