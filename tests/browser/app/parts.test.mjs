@@ -1,4 +1,4 @@
-// Notices, tooltips and key caps in Chromium, mounted on a page of their own.
+// Notices, tooltips, key caps and the menu host in Chromium, mounted on a page of their own.
 import assert from 'node:assert/strict';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -176,6 +176,33 @@ describe('tooltip', () => {
       await tab.waitForTimeout(700);
       assert.equal(await tab.getByRole('tooltip').count(), hover ? 1 : 0);
       assert.equal(hover, false, 'the emulated phone reports no hover');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('menu', () => {
+  it('has no active item when every item is disabled, and Enter runs nothing', async () => {
+    const context = await fresh();
+    try {
+      tab.on('dialog', (dialog) => {
+        throw new Error(`an item ran: ${dialog.message()}`);
+      });
+      await tab.locator('#dead-menu').focus();
+      await tab.keyboard.press('Enter');
+      const menu = tab.getByRole('menu', { name: 'Nothing to do' });
+      await menu.waitFor();
+      assert.equal(await menu.getAttribute('aria-activedescendant'), null);
+      await tab.keyboard.press('ArrowDown');
+      await tab.keyboard.press('Enter');
+      assert.equal(await menu.getAttribute('aria-activedescendant'), null);
+      assert.equal(await menu.getByRole('menuitem', { name: 'Move up' }).getAttribute('aria-disabled'), 'true');
+      await menu.getByRole('menuitem', { name: 'Move up' }).click({ force: true });
+      assert.equal(await menu.count(), 1, 'a disabled item does not close the menu');
+      await tab.keyboard.press('Escape');
+      await menu.waitFor({ state: 'detached' });
+      assert.equal(await tab.evaluate(() => document.activeElement?.id), 'dead-menu');
     } finally {
       await context.close();
     }

@@ -1,4 +1,4 @@
-// The notice stack, the tooltip and key caps on a page of their own, with the
+// The notice stack, the tooltip, key caps and the menu host on a page of their own, with the
 // queue and a fake undo stack exposed to the test as `window.parts`.
 import '../../../../web/styles/app.css';
 import { mount } from 'svelte';
