@@ -36,7 +36,7 @@ describe('shortcut dispatcher', () => {
     ['palette', { palette: true }],
     ['help', { help: true }],
     ['menu', { menu: true }],
-  ])('does nothing but close the palette while the %s is open', (_name, open) => {
+  ] as [string, { palette?: boolean; help?: boolean; menu?: boolean }][])('does nothing but close the palette while the %s is open', (_name, open) => {
     const { dispatch, ran, closePalette } = setup(open);
     for (const id of ['help', 'new-tab', 'close-tab', 'capture', 'undo', 'focus-mode']) expect(dispatch(id, press())).toBe(false);
     expect(ran).toEqual([]);
