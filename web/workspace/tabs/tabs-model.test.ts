@@ -90,6 +90,9 @@ describe('tabs model', () => {
     ['odd stored values contribute nothing', T, [T, T, 'time', 3, null, R], { tabs: `n1=${T} n2=${R}`, active: 'n1', pins: ['n1', 'n2'] }],
     ['a stored value that is not a list', R, { 0: T }, { tabs: `n1=${R}`, active: 'n1', pins: [] }],
     ['nothing stored', T, undefined, { tabs: `n1=${T}`, active: 'n1', pins: [] }],
+    ['started on the settings: the pinned Timer', '#/settings', [T, R], { tabs: `n1=${T} n2=${R}`, active: 'n1', pins: ['n1', 'n2'] }],
+    ['started on an empty hash: the pinned Timer', '', [R, T], { tabs: `n1=${R} n2=${T}`, active: 'n2', pins: ['n1', 'n2'] }],
+    ['started on the inbox: a Timer tab', '#/inbox', [R], { tabs: `n1=${R} n2=${T}`, active: 'n2', pins: ['n1'] }],
   ])('restores: %s', (_name, start, stored, expected) => {
     expect(shape(restoreTabs(start, stored, ids()))).toEqual(expected);
   });

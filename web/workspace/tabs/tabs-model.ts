@@ -1,7 +1,7 @@
 // The workspace tabs as a value: each tab remembers one place, the active tab
 // mirrors the location, pinned tabs survive a restart in their order. Every
 // function answers a new state, or the state it was given when nothing changes.
-import { HOME, placeTitle } from '../locations';
+import { HOME, parseLocation, placeTitle } from '../locations';
 
 export interface Tab {
   id: string;
@@ -41,12 +41,20 @@ export function storedPins(stored: unknown): string[] {
   return kept;
 }
 
+/** Whether a place can be a tab's: a Time page location. */
+export function isTabPlace(hash: string): boolean {
+  const route = parseLocation(hash).route;
+  return route.kind === 'page' && route.page === 'time';
+}
+
 /**
  * The tabs at start-up: the stored pins, then the start place (unless one of
- * the pins is that place). `start` must already be a page place: the shell
- * gives "#/time" for anything else (settings, an empty hash, the inbox).
+ * the pins is that place). A window started anywhere but a Time page (the
+ * settings, an empty hash, the inbox) starts on "#/time", so it neither keeps
+ * a tab at a place that is no page nor adds a second Timer tab at each start.
  */
-export function restoreTabs(start: string, stored: unknown, newId: NewId): TabsState {
+export function restoreTabs(hash: string, stored: unknown, newId: NewId): TabsState {
+  const start = isTabPlace(hash) ? hash : HOME;
   const tabs: Tab[] = storedPins(stored).map((href) => ({ id: newId(), href }));
   const pins = tabs.map((tab) => tab.id);
   let active = tabs.find((tab) => tab.href === start);
