@@ -15,7 +15,8 @@ after(async () => {
   await app?.close();
 });
 
-const strip = (tab) => tab.getByRole('tablist', { name: 'Time tabs' });
+// The tab list owns its tabs; they sit in the strip's group beside their buttons.
+const strip = (tab) => tab.getByRole('group', { name: 'Tabs and workspace controls' });
 const titles = (tab) => strip(tab).getByRole('tab').allTextContents().then((all) => all.map((text) => text.trim()));
 const selectedTitle = (tab) => strip(tab).locator('[role="tab"][aria-selected="true"]').textContent().then((text) => text?.trim());
 const said = (tab) => tab.locator('div.visually-hidden[role="status"]');
@@ -46,7 +47,7 @@ async function openTime(profile, hash = '#/time') {
 async function waitTitles(tab, expected) {
   await tab.waitForFunction(
     (want) =>
-      JSON.stringify([...document.querySelectorAll('[role="tablist"] [role="tab"]')].map((el) => el.textContent.trim())) ===
+      JSON.stringify([...document.querySelectorAll('[data-tab-id] [role="tab"]')].map((el) => el.textContent.trim())) ===
       JSON.stringify(want),
     expected,
   );
@@ -71,7 +72,7 @@ describe('workspace tabs', () => {
     try {
       const tab = await openTime(profile);
       assert.deepEqual(await titles(tab), ['Timer']);
-      assert.equal(await tab.getByRole('group', { name: 'Tabs and workspace controls' }).count(), 1);
+      assert.equal(await tab.getByRole('tablist', { name: 'Time tabs' }).count(), 1);
 
       await tab.keyboard.press('Control+t');
       await waitTitles(tab, ['Timer', 'Timer']);
