@@ -17,8 +17,10 @@ after(async () => {
 const DEFAULT_TOP = ['capture', 'search', 'timer', 'timesheet', 'reports', 'projects'];
 const DEFAULT_BOTTOM = ['theme', 'settings'];
 
+/** Opens a place with reduced motion asked for, so boxes are measured where they end up. */
 async function openTime(profile, hash = '#/time') {
   const tab = await profile.open(`/${hash}`);
+  await tab.emulateMedia({ reducedMotion: 'reduce' });
   assert.equal(await screen(tab), 'workspace');
   await tab.locator('.time-page').waitFor();
   return tab;
@@ -29,6 +31,8 @@ const tool = (tab, id) => rail(tab).locator(`[data-rail-id="${id}"]`);
 const railIds = (tab, area) =>
   tab.locator(`[data-rail-area="${area}"] [data-rail-id]`).evaluateAll((tools) => tools.map((t) => t.dataset.railId));
 const menu = (tab) => tab.getByRole('menu');
+const itemTexts = async (locator) =>
+  (await locator.getByRole('menuitem').allTextContents()).map((text) => text.trim().replace(/\s+/g, ' '));
 const focused = (tab) =>
   tab.evaluate(() => {
     const active = document.activeElement;
@@ -59,10 +63,7 @@ describe('menus', () => {
       // The anchor sits near the right edge: the menu is shifted left to end 8 px inside.
       assert.ok(Math.abs(placed.x + placed.width - (width - 8)) <= 1, `right edge at ${placed.x + placed.width}`);
       assert.ok(Math.abs(placed.y - (anchor.y + anchor.height + 4)) <= 1, 'hangs 4 px below its button');
-      assert.deepEqual(
-        (await actions.getByRole('menuitem').allTextContents()).map((text) => text.trim()),
-        ['New entry', 'Keyboard shortcuts'],
-      );
+      assert.deepEqual(await itemTexts(actions), ['New entry', 'Keyboard shortcuts']);
       assert.deepEqual(await axeViolations(tab), []);
 
       // A press on the anchor is not a press outside.
@@ -171,9 +172,9 @@ describe('rail', () => {
       assert.equal(await moveUp.getAttribute('aria-disabled'), 'true');
       await moveUp.hover({ force: true });
       await tab.getByRole('tooltip').filter({ hasText: 'Already first.' }).waitFor();
-      assert.deepEqual(await arrange.getByRole('menuitem').allTextContents(), [
-        'Move upAlt⇧↑',
-        'Move downAlt⇧↓',
+      assert.deepEqual(await itemTexts(arrange), [
+        'Move up Alt⇧↑',
+        'Move down Alt⇧↓',
         'Move to bottom area',
         'Reset rail order',
       ]);
@@ -367,7 +368,7 @@ describe('sidebar, focus mode and splitter', () => {
       const again = await box(splitter(tab));
       await tab.mouse.move(again.x + 4, again.y + 200);
       await tab.mouse.down();
-      await tab.mouse.move(again.x + 320, again.y + 200, { steps: 5 });
+      await tab.mouse.move(again.x + 324, again.y + 200, { steps: 5 });
       assert.equal(await width(), 600, 'follows the pointer during the drag');
       await tab.mouse.up();
       assert.equal(await width(), 420);

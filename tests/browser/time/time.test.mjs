@@ -134,7 +134,7 @@ describe('time page', () => {
       // The project-narrowed page: the project's entries across all dates, no composer, no week.
       await go(tab, '#/time?view=projects');
       await tab.locator('.projects .row', { hasText: 'Acme Website' }).locator('.total').filter({ hasText: '1:32' }).waitFor();
-      await tab.getByRole('link', { name: 'Acme Website' }).click();
+      await tab.locator('.projects').getByRole('link', { name: 'Acme Website' }).click();
       await tab.waitForFunction(() => location.hash.includes('project=project'));
       const heading = tab.locator('#entries-heading');
       await heading.filter({ hasText: 'Acme Website' }).waitFor();
@@ -170,7 +170,7 @@ describe('time page', () => {
       await tab.getByLabel('Billable').check();
       // Opening settings settles the workspace first, which stores the draft.
       await tab.getByRole('button', { name: 'Settings', exact: true }).click();
-      await tab.getByRole('region', { name: 'Settings' }).waitFor();
+      await tab.getByRole('main', { name: 'Settings' }).waitFor();
       await tab.waitForTimeout(300);
 
       await tab.reload();
@@ -195,7 +195,7 @@ describe('time page', () => {
       await go(tab, '#/time?view=projects');
       await tab.getByLabel('Project name').fill('Garden Studio');
       await tab.getByRole('button', { name: 'Settings', exact: true }).click();
-      await tab.getByRole('region', { name: 'Settings' }).waitFor();
+      await tab.getByRole('main', { name: 'Settings' }).waitFor();
       await tab.waitForTimeout(300);
       await tab.reload();
       await screen(tab);
@@ -282,9 +282,9 @@ describe('time page', () => {
       await editor(tab).getByRole('button', { name: 'Cancel' }).click();
 
       await tab.keyboard.press('Control+,');
-      await tab.getByRole('region', { name: 'Settings' }).waitFor();
+      await tab.getByRole('main', { name: 'Settings' }).waitFor();
       await tab.keyboard.press('Escape');
-      await tab.getByRole('region', { name: 'Settings' }).waitFor({ state: 'detached' });
+      await tab.getByRole('main', { name: 'Settings' }).waitFor({ state: 'detached' });
 
       await rail(tab).getByRole('button', { name: 'Reports', exact: true }).click();
       await tab.waitForFunction(() => document.querySelector('.time-page')?.dataset.view === 'reports');
