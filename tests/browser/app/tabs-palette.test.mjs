@@ -170,7 +170,7 @@ describe('workspace tabs', () => {
         items.map((text) => text.trim().replace(/\s+/g, ' ')),
         ['Unpin tab', 'Duplicate tab', 'Close tab CtrlW', 'Close other tabs', 'Close tabs to the right'],
       );
-      assert.equal(await menu.getByRole('menuitem', { name: /^Close tab/ }).isDisabled(), true);
+      assert.equal(await menu.locator('[data-cmd="close"]').getAttribute('aria-disabled'), 'true');
       assert.deepEqual(await axeViolations(tab), []);
       await tab.keyboard.press('ArrowDown');
       await tab.keyboard.press('Enter');
