@@ -108,10 +108,13 @@ describe('workspace tabs', () => {
 
       await tab.keyboard.press('Control+Tab');
       await tab.waitForFunction(() => location.hash === '#/time');
-      await tab.keyboard.press('Control+w');
+      // Delete on a tab closes it; focus goes to the tab selected then.
+      await strip(tab).getByRole('tab', { name: 'Timer' }).focus();
+      await tab.keyboard.press('Delete');
       await waitTitles(tab, ['Reports']);
       await said(tab).filter({ hasText: 'Tab closed.' }).waitFor();
       await tab.waitForFunction(() => location.hash === '#/time?view=reports');
+      await tab.waitForFunction(() => document.activeElement?.textContent?.trim() === 'Reports');
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
