@@ -1,6 +1,8 @@
 // The workspace frame in the built interface: menus, the arrangeable rail,
 // the projects sidebar with its splitter, focus mode and F6 regions.
 import assert from 'node:assert/strict';
+import { webcrypto } from 'node:crypto';
+import { readFile, writeFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 import { axeViolations, screen, shoot, startApp } from './harness.mjs';
 
@@ -129,6 +131,29 @@ describe('menus', () => {
     }
   });
 
+  it('leaves no invisible menu behind when the menu code cannot load', async () => {
+    const profile = await app.profile();
+    try {
+      await profile.context.route('**/MenuHost-*.js', (route) => route.abort());
+      const tab = await openTime(profile);
+      const button = tab.getByRole('button', { name: 'Time actions' });
+      // The failed load closes the request it was loading for, and every later one.
+      for (let i = 0; i < 2; i += 1) {
+        await button.click();
+        await tab.waitForFunction(
+          () => document.querySelector('[aria-label="Time actions"]')?.getAttribute('aria-expanded') === 'false',
+        );
+        assert.equal(await focused(tab), 'Time actions');
+      }
+      assert.equal(await menu(tab).count(), 0);
+      // Nothing open holds the shortcuts back.
+      await tab.keyboard.press('Control+Backslash');
+      await view(tab, 'projects');
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('shows a sheet with a "Close" backdrop on a phone, and the phone sidebar floats', async () => {
     const profile = await app.profile({ width: 660, height: 780 });
     try {
@@ -159,7 +184,86 @@ describe('menus', () => {
   });
 });
 
+const BACKUP_PASS = 'a separate backup phrase';
+
+/** Opens a backup file, lets `change` edit its vault document, and seals it again under the same passphrase. */
+async function editBackup(path, change) {
+  const envelope = JSON.parse(await readFile(path, 'utf8'));
+  const { subtle } = webcrypto;
+  const material = await subtle.importKey('raw', new TextEncoder().encode(BACKUP_PASS), 'PBKDF2', false, ['deriveKey']);
+  const key = await subtle.deriveKey(
+    { name: 'PBKDF2', salt: Buffer.from(envelope.salt, 'base64'), iterations: envelope.iterations, hash: 'SHA-256' },
+    material,
+    { name: 'AES-GCM', length: 256 },
+    false,
+    ['encrypt', 'decrypt'],
+  );
+  const additionalData = new TextEncoder().encode(
+    `velto-vault-envelope-v1:${envelope.app}:${envelope.kdf}:${envelope.iterations}:${envelope.salt}`,
+  );
+  const plain = await subtle.decrypt(
+    { name: 'AES-GCM', iv: Buffer.from(envelope.iv, 'base64'), additionalData },
+    key,
+    Buffer.from(envelope.ciphertext, 'base64'),
+  );
+  const document = JSON.parse(new TextDecoder().decode(plain));
+  change(document);
+  const iv = webcrypto.getRandomValues(new Uint8Array(12));
+  const sealed = await subtle.encrypt(
+    { name: 'AES-GCM', iv, additionalData },
+    key,
+    new TextEncoder().encode(JSON.stringify(document)),
+  );
+  envelope.iv = Buffer.from(iv).toString('base64');
+  envelope.ciphertext = Buffer.from(sealed).toString('base64');
+  await writeFile(path, JSON.stringify(envelope));
+}
+
+/** Settings → the backup passphrase prompt: answers the prompt and waits for the download. */
+async function answerBackupPrompt(tab, click) {
+  const prompt = tab.getByRole('dialog', { name: 'Choose a backup passphrase' });
+  const [download] = await Promise.all([
+    tab.waitForEvent('download'),
+    (async () => {
+      await click();
+      await prompt.getByLabel('New passphrase').fill(BACKUP_PASS);
+      await prompt.getByLabel('Repeat passphrase').fill(BACKUP_PASS);
+      await prompt.getByRole('button', { name: 'Continue' }).click();
+    })(),
+  ]);
+  return download;
+}
+
 describe('rail', () => {
+  it('normalises a stored order that lacks tools, as a restored vault brings it', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await tool(tab, 'settings').click();
+      const download = await answerBackupPrompt(tab, () => tab.getByRole('button', { name: 'Export backup' }).click());
+      const path = await download.path();
+      await editBackup(path, (document) => {
+        document.prefs = { ...document.prefs, 'velto.rail': { top: ['timer', 'capture'], bottom: ['settings'] } };
+      });
+
+      await tab.getByRole('button', { name: 'Restore backup' }).click();
+      const dialog = tab.getByRole('dialog', { name: 'Restore an encrypted backup' });
+      await dialog.getByLabel('Backup file').setInputFiles(path);
+      await dialog.getByLabel('Backup passphrase').fill(BACKUP_PASS);
+      await dialog.getByLabel('I understand this replaces the current vault').check();
+      await answerBackupPrompt(tab, () => dialog.getByRole('button', { name: 'Restore backup' }).click());
+      await tab.waitForEvent('load', { timeout: 20_000 });
+      assert.equal(await screen(tab), 'workspace');
+      await tab.locator('.time-page').waitFor();
+      // The missing tools join their own groups before their default followers, else at the end.
+      assert.deepEqual(await railIds(tab, 'top'), ['timer', 'capture', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'bottom'), ['theme', 'settings']);
+      assert.equal(await tab.locator('.arrange-rail > [data-rail-id]').last().getAttribute('data-rail-id'), 'lock');
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('arranges tools from the menu and the keys, announces it, keeps it across a reload and resets', async () => {
     const profile = await app.profile();
     try {
@@ -172,6 +276,7 @@ describe('rail', () => {
       assert.equal(await moveUp.getAttribute('aria-disabled'), 'true');
       await moveUp.hover({ force: true });
       await tab.getByRole('tooltip').filter({ hasText: 'Already first.' }).waitFor();
+      await shoot(tab, 'frame-arrange-menu');
       assert.deepEqual(await itemTexts(arrange), [
         'Move up Alt⇧↑',
         'Move down Alt⇧↓',
@@ -321,6 +426,11 @@ describe('sidebar, focus mode and splitter', () => {
       await sidebar(tab).waitFor();
       const width = async () => Math.round((await box(sidebar(tab))).width);
       assert.equal(await splitter(tab).getAttribute('aria-valuenow'), '280');
+      assert.equal(await splitter(tab).getAttribute('aria-valuemin'), '200');
+      assert.equal(await splitter(tab).getAttribute('aria-valuemax'), '420');
+      await splitter(tab).hover();
+      await tab.getByRole('tooltip').filter({ hasText: 'Drag to resize · double-click to reset' }).waitFor();
+      await tab.mouse.move(700, 300);
 
       await splitter(tab).focus();
       await tab.keyboard.press('ArrowRight');
@@ -383,10 +493,16 @@ describe('regions', () => {
   it('F6 and Shift+F6 visit the regions in order, including the settings panel', async () => {
     const profile = await app.profile();
     try {
-      const tab = await openTime(profile, '#/time?view=projects');
-      await sidebar(tab).waitFor();
+      const tab = await openTime(profile);
       const region = () =>
         tab.evaluate(() => document.activeElement?.closest('[data-region]')?.getAttribute('data-region') ?? null);
+
+      // Ctrl+Shift+E opens the projects view with its sidebar and moves focus into it.
+      await tab.keyboard.press('Control+Shift+KeyE');
+      await view(tab, 'projects');
+      await tab.waitForFunction(() => document.activeElement?.closest('#workspace-sidebar') !== null);
+      assert.equal(await focused(tab), 'All projects');
+      await tab.evaluate(() => document.activeElement?.blur());
 
       const forward = [];
       for (let i = 0; i < 5; i += 1) {

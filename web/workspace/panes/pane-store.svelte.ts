@@ -2,7 +2,7 @@
 // entry per pane, `{size}` or `{size, collapsed: true}`. A live drag is held
 // apart from the saved size until it ends.
 
-export interface PaneSpec {
+export interface PaneLimits {
   /** Pixels. */
   default: number;
   min: number;
@@ -11,7 +11,7 @@ export interface PaneSpec {
   threshold: number;
 }
 
-export const PANE_SPECS: Readonly<Record<string, PaneSpec>> = {
+export const PANE_LIMITS: Readonly<Record<string, PaneLimits>> = {
   /** The projects sidebar. */
   tree: { default: 280, min: 200, max: 420, threshold: 140 },
 };
@@ -53,23 +53,23 @@ export class PaneStore {
   #write: (map: PaneMap) => void;
   #stored: () => unknown;
   #timer: ReturnType<typeof setTimeout> | null = null;
-  #specs: Readonly<Record<string, PaneSpec>>;
+  #limits: Readonly<Record<string, PaneLimits>>;
 
   /** `stored` reads the `panes` preference as it stands; `write` writes a new one. */
-  constructor(stored: () => unknown, write: (map: PaneMap) => void, specs = PANE_SPECS) {
+  constructor(stored: () => unknown, write: (map: PaneMap) => void, limits = PANE_LIMITS) {
     this.#stored = stored;
     this.#write = write;
-    this.#specs = specs;
+    this.#limits = limits;
   }
 
   load(): void {
     this.#saved = readPanes(this.#stored());
   }
 
-  spec(id: string): PaneSpec {
-    const spec = this.#specs[id];
-    if (!spec) throw new Error(`No pane named ${id}.`);
-    return spec;
+  limits(id: string): PaneLimits {
+    const limits = this.#limits[id];
+    if (!limits) throw new Error(`No pane named ${id}.`);
+    return limits;
   }
 
   get saved(): Readonly<PaneMap> {
@@ -78,7 +78,7 @@ export class PaneStore {
 
   /** The saved size, or the default. */
   chosen(id: string): number {
-    return this.#saved[id]?.size ?? this.spec(id).default;
+    return this.#saved[id]?.size ?? this.limits(id).default;
   }
 
   isCollapsed(id: string): boolean {
@@ -93,16 +93,16 @@ export class PaneStore {
   belowThreshold(id: string): boolean {
     const drag = this.#drag;
     if (drag?.id !== id || this.#live === null) return false;
-    return this.#live < this.spec(id).threshold + (drag.collapsed ? 1 : 0);
+    return this.#live < this.limits(id).threshold + (drag.collapsed ? 1 : 0);
   }
 
   /** The width the pane wants now, or null (collapsed). */
   wanted(id: string): number | null {
-    const spec = this.spec(id);
+    const limits = this.limits(id);
     const drag = this.#drag;
     if (drag?.id === id && this.#live !== null) {
-      if (drag.collapsed && this.#live <= spec.threshold) return null;
-      return Math.max(spec.min, this.#live);
+      if (drag.collapsed && this.#live <= limits.threshold) return null;
+      return Math.max(limits.min, this.#live);
     }
     if (this.isCollapsed(id)) return null;
     return this.chosen(id);
@@ -127,12 +127,12 @@ export class PaneStore {
     this.#drag = null;
     this.#live = null;
     if (drag?.id !== id || live === null || !drag.moved) return;
-    const spec = this.spec(id);
-    if (live < spec.threshold + (drag.collapsed ? 1 : 0)) {
+    const limits = this.limits(id);
+    if (live < limits.threshold + (drag.collapsed ? 1 : 0)) {
       if (!drag.collapsed) this.collapse(id);
       return;
     }
-    this.#put(id, { size: Math.round(Math.min(spec.max, Math.max(spec.min, live))) });
+    this.#put(id, { size: Math.round(Math.min(limits.max, Math.max(limits.min, live))) });
     this.writeNow();
   }
 

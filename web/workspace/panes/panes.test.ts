@@ -86,7 +86,7 @@ describe('the pane store', () => {
 });
 
 describe('the splitter keys', () => {
-  const spec = { min: 200, max: 420 };
+  const limits = { min: 200, max: 420 };
   const press = (key: string, mods: Partial<Record<'shiftKey' | 'altKey' | 'metaKey' | 'ctrlKey', boolean>> = {}) => ({
     key,
     shiftKey: false,
@@ -108,7 +108,7 @@ describe('the splitter keys', () => {
     [press('Home', { ctrlKey: true }), 300, { kind: 'swallow' }],
     [press('ArrowUp'), 300, null],
   ])('%j at %i px gives %j', (event, size, action) => {
-    expect(splitterKey(event, size, spec)).toEqual(action);
+    expect(splitterKey(event, size, limits)).toEqual(action);
   });
 
   it('hangs its hint below the pointer unless the window ends within 48 px', () => {

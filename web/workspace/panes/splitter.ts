@@ -1,7 +1,7 @@
 // The splitter's keys: arrows resize by 16 px (64 with Shift), Home and End
 // go to the limits, Enter hides the pane. With Alt, Meta or Ctrl held these
 // keys are taken but change nothing.
-import type { PaneSpec } from './pane-store.svelte';
+import type { PaneLimits } from './pane-store.svelte';
 
 export const SPLITTER_STEP = 16;
 export const SPLITTER_BIG_STEP = 64;
@@ -15,14 +15,14 @@ type Press = Pick<KeyboardEvent, 'key' | 'shiftKey' | 'altKey' | 'metaKey' | 'ct
 
 const SIZING_KEYS = new Set(['ArrowRight', 'ArrowLeft', 'Home', 'End']);
 
-export function splitterKey(press: Press, size: number, spec: Pick<PaneSpec, 'min' | 'max'>): SplitterKeyAction {
+export function splitterKey(press: Press, size: number, limits: Pick<PaneLimits, 'min' | 'max'>): SplitterKeyAction {
   if (press.key === 'Enter') return { kind: 'hide' };
   if (!SIZING_KEYS.has(press.key)) return null;
   if (press.altKey || press.metaKey || press.ctrlKey) return { kind: 'swallow' };
   const step = press.shiftKey ? SPLITTER_BIG_STEP : SPLITTER_STEP;
   const wanted =
-    press.key === 'Home' ? spec.min : press.key === 'End' ? spec.max : size + (press.key === 'ArrowRight' ? step : -step);
-  return { kind: 'size', size: Math.min(spec.max, Math.max(spec.min, wanted)) };
+    press.key === 'Home' ? limits.min : press.key === 'End' ? limits.max : size + (press.key === 'ArrowRight' ? step : -step);
+  return { kind: 'size', size: Math.min(limits.max, Math.max(limits.min, wanted)) };
 }
 
 /** Where the splitter's hover hint goes: 18 px below the pointer, or 10 px above it near the bottom. */
