@@ -256,7 +256,7 @@ describe('rail', () => {
       assert.equal(await screen(tab), 'workspace');
       await tab.locator('.time-page').waitFor();
       // The missing tools join their own groups before their default followers, else at the end.
-      assert.deepEqual(await railIds(tab, 'top'), ['timer', 'capture', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['search', 'timer', 'capture', 'timesheet', 'reports', 'projects']);
       assert.deepEqual(await railIds(tab, 'bottom'), ['theme', 'settings']);
       assert.equal(await tab.locator('.arrange-rail > [data-rail-id]').last().getAttribute('data-rail-id'), 'lock');
     } finally {
