@@ -37,7 +37,7 @@ describe("the rail order in the desktop window", () => {
   test("a tool moved from its context menu keeps its place after a restart", async () => {
     session = await startSession(desktop);
     await workspace();
-    assert.deepEqual(await topTools(), ["capture", "timer", "timesheet", "reports", "projects"]);
+    assert.deepEqual(await topTools(), ["capture", "search", "timer", "timesheet", "reports", "projects"]);
 
     // A right click on the Timer tool opens "Arrange rail" at the tool.
     await session.execute(`
@@ -57,16 +57,16 @@ describe("the rail order in the desktop window", () => {
     );
     await until(
       `return document.querySelector('[role="menu"]') === null
-         && document.querySelector('[data-rail-area="top"] [data-rail-id]:nth-child(3)')?.dataset.railId === "timer";`,
+         && document.querySelector('[data-rail-area="top"] [data-rail-id]:nth-child(4)')?.dataset.railId === "timer";`,
       "the moved tool",
     );
-    assert.deepEqual(await topTools(), ["capture", "timesheet", "timer", "reports", "projects"]);
+    assert.deepEqual(await topTools(), ["capture", "search", "timesheet", "timer", "reports", "projects"]);
     // The order is saved with the vault: wait for the shell to settle its saves.
     await delay(1500);
 
     await session.end();
     session = await startSession(desktop);
     await workspace();
-    assert.deepEqual(await topTools(), ["capture", "timesheet", "timer", "reports", "projects"]);
+    assert.deepEqual(await topTools(), ["capture", "search", "timesheet", "timer", "reports", "projects"]);
   });
 });

@@ -16,7 +16,7 @@ after(async () => {
   await app?.close();
 });
 
-const DEFAULT_TOP = ['capture', 'timer', 'timesheet', 'reports', 'projects'];
+const DEFAULT_TOP = ['capture', 'search', 'timer', 'timesheet', 'reports', 'projects'];
 const DEFAULT_BOTTOM = ['theme', 'settings'];
 
 /** Opens a place with reduced motion asked for, so boxes are measured where they end up. */
@@ -65,7 +65,7 @@ describe('menus', () => {
       // The anchor sits near the right edge: the menu is shifted left to end 8 px inside.
       assert.ok(Math.abs(placed.x + placed.width - (width - 8)) <= 1, `right edge at ${placed.x + placed.width}`);
       assert.ok(Math.abs(placed.y - (anchor.y + anchor.height + 4)) <= 1, 'hangs 4 px below its button');
-      assert.deepEqual(await itemTexts(actions), ['New entry']);
+      assert.deepEqual(await itemTexts(actions), ['New entry', 'Keyboard shortcuts']);
       assert.deepEqual(await axeViolations(tab), []);
 
       // A press on the anchor is not a press outside.
@@ -95,7 +95,8 @@ describe('menus', () => {
         await tab.waitForFunction(() => document.activeElement?.getAttribute('role') === 'menu');
         assert.equal(await actions.getAttribute('aria-activedescendant'), 'orra-menu-item-0');
         await tab.keyboard.press('ArrowDown');
-        assert.equal(await actions.getAttribute('aria-activedescendant'), 'orra-menu-item-0', 'wraps onto itself');
+        await tab.keyboard.press('ArrowDown');
+        assert.equal(await actions.getAttribute('aria-activedescendant'), 'orra-menu-item-0', 'wraps');
         await tab.keyboard.press(key);
         await actions.waitFor({ state: 'detached' });
         assert.equal(await focused(tab), 'Time actions', key);
@@ -255,7 +256,7 @@ describe('rail', () => {
       assert.equal(await screen(tab), 'workspace');
       await tab.locator('.time-page').waitFor();
       // The missing tools join their own groups before their default followers, else at the end.
-      assert.deepEqual(await railIds(tab, 'top'), ['timer', 'capture', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['search', 'timer', 'capture', 'timesheet', 'reports', 'projects']);
       assert.deepEqual(await railIds(tab, 'bottom'), ['theme', 'settings']);
       assert.equal(await tab.locator('.arrange-rail > [data-rail-id]').last().getAttribute('data-rail-id'), 'lock');
     } finally {
@@ -284,13 +285,14 @@ describe('rail', () => {
       ]);
       await arrange.getByRole('menuitem', { name: 'Move down' }).click();
       await arrange.waitFor({ state: 'detached' });
-      assert.deepEqual(await railIds(tab, 'top'), ['timer', 'capture', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timer', 'timesheet', 'reports', 'projects']);
       assert.equal(await focused(tab), 'capture');
 
       // Keys: the first tool cannot go up; Alt+Shift+→ moves Timer to the end of the other area.
-      await tool(tab, 'timer').focus();
+      await tool(tab, 'search').focus();
       await tab.keyboard.press('Alt+Shift+ArrowUp');
-      assert.deepEqual(await railIds(tab, 'top'), ['timer', 'capture', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timer', 'timesheet', 'reports', 'projects']);
+      await tool(tab, 'timer').focus();
       await tab.keyboard.press('Alt+Shift+ArrowRight');
       assert.deepEqual(await railIds(tab, 'bottom'), [...DEFAULT_BOTTOM, 'timer']);
       await tab.getByText('Timer moved to the bottom area').waitFor({ state: 'attached' });
@@ -299,7 +301,7 @@ describe('rail', () => {
 
       await tab.reload();
       await tab.locator('.time-page').waitFor();
-      assert.deepEqual(await railIds(tab, 'top'), ['capture', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timesheet', 'reports', 'projects']);
       assert.deepEqual(await railIds(tab, 'bottom'), [...DEFAULT_BOTTOM, 'timer']);
       // Lock is fixed: last, outside both groups, with no menu.
       assert.equal(await tab.locator('.arrange-rail > [data-rail-id]').last().getAttribute('data-rail-id'), 'lock');
@@ -330,7 +332,7 @@ describe('rail', () => {
       await tab.locator('.rail-drop-line').waitFor();
       assert.equal(await tool(tab, 'reports').evaluate((el) => getComputedStyle(el).opacity), '0.25');
       await tab.mouse.up();
-      assert.deepEqual(await railIds(tab, 'top'), ['reports', 'capture', 'timer', 'timesheet', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['reports', 'capture', 'search', 'timer', 'timesheet', 'projects']);
       await tab.waitForTimeout(200);
       assert.equal(await tab.locator('.time-page').getAttribute('data-view'), 'timer', 'the release did not click');
 
@@ -341,7 +343,7 @@ describe('rail', () => {
       await tab.mouse.move(timer.x + 18, timer.y + 200, { steps: 4 });
       await tab.keyboard.press('Escape');
       await tab.mouse.up();
-      assert.deepEqual(await railIds(tab, 'top'), ['reports', 'capture', 'timer', 'timesheet', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['reports', 'capture', 'search', 'timer', 'timesheet', 'projects']);
     } finally {
       await profile.context.close();
     }
@@ -503,14 +505,17 @@ describe('regions', () => {
       await tab.evaluate(() => document.activeElement?.blur());
 
       const forward = [];
-      for (let i = 0; i < 4; i += 1) {
+      for (let i = 0; i < 5; i += 1) {
         await tab.keyboard.press('F6');
         forward.push(await region());
       }
-      assert.deepEqual(forward, ['rail', 'sidebar', 'reading', 'rail']);
+      assert.deepEqual(forward, ['rail', 'sidebar', 'tabs', 'reading', 'rail']);
       assert.equal(await focused(tab), 'Hide sidebar');
       await tab.keyboard.press('Shift+F6');
       assert.equal(await region(), 'reading');
+      await tab.keyboard.press('Shift+F6');
+      assert.equal(await region(), 'tabs');
+      assert.equal(await focused(tab), 'Projects');
       await tab.keyboard.press('Shift+F6');
       assert.equal(await region(), 'sidebar');
       assert.equal(await focused(tab), 'All projects');

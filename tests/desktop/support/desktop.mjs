@@ -187,6 +187,16 @@ export async function startSession(desktop) {
     windowRect: () => call("GET", `${prefix}/window/rect`),
     setWindowRect: (rect) => call("POST", `${prefix}/window/rect`, rect),
     execute: (script, args = []) => call("POST", `${prefix}/execute/sync`, { script, args }),
+    /** Key presses as the window receives them: each step is a key to press, or a chord held together. */
+    async keys(...steps) {
+      const actions = [];
+      for (const step of steps) {
+        const chord = Array.isArray(step) ? step : [...step];
+        for (const key of chord) actions.push({ type: "keyDown", value: key });
+        for (const key of [...chord].reverse()) actions.push({ type: "keyUp", value: key });
+      }
+      await call("POST", `${prefix}/actions`, { actions: [{ type: "key", id: "keyboard", actions }] });
+    },
     /** Runs `body` (which may await) in the page and returns its value. */
     executeAsync: (body, args = []) =>
       call("POST", `${prefix}/execute/async`, {
