@@ -101,7 +101,7 @@ TEST(PageCreate, ProjectNamesNotStartingWithALetterGetAValidTag) {
       {"-minus start", "minus"},
       {"2025 plan", "project-2025-2"},
       {"Élan studio", "elan"},
-      {"!!!", "x"},
+      {"!!!", "untitled"},
   };
   Vault v;
   int n = 0;

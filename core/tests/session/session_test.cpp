@@ -266,14 +266,21 @@ TEST(SessionCommitBatch, ARejectedBatchLeavesNothingPending) {
 
 TEST(SessionCommitBatch, ABodyListedTwiceBecomesOneLikeAMap) {
   Json seed = seedVault();
-  seed["bodies"] = Json::parse(R"([["person:me","a"],["settings:main","s"],["person:me","b"]])");
+  seed["bodies"] = Json::parse(R"([["person:me","a"],["settings:main","s"]])");
   Session s;
   s.open(seed, "time");
   const Json before = s.document();
-  const Json doc = parseJson(s.prepareCommit({{"bodies", Json::array({Json::array({"settings:main", "t"})})}}));
-  EXPECT_EQ(doc["bodies"], Json::parse(R"([["person:me","b"],["settings:main","t"]])"));
+  const Json doc = parseJson(s.prepareCommit(
+      {{"bodies", Json::parse(R"([["settings:main","t"],["person:me","b"],["settings:main","u"]])")}}));
+  EXPECT_EQ(doc["bodies"], Json::parse(R"([["person:me","b"],["settings:main","u"]])"));
   s.discard();
   EXPECT_EQ(s.document(), before);
+
+  // A stored vault that lists a body twice is refused when opened.
+  Json twice = seedVault();
+  twice["bodies"] = Json::parse(R"([["person:me","a"],["person:me","b"]])");
+  Session other;
+  EXPECT_THROW(other.open(twice, "time"), std::exception);
 }
 
 TEST(SessionPrefs, ReplacesPrefsInPlaceAndKeepsTheState) {
