@@ -274,7 +274,10 @@ describe('rail', () => {
       const arrange = tab.getByRole('menu', { name: 'Arrange rail' });
       const moveUp = arrange.getByRole('menuitem', { name: 'Move up' });
       assert.equal(await moveUp.getAttribute('aria-disabled'), 'true');
-      await moveUp.hover({ force: true });
+      // Enter the item from outside it, so the pointer crosses its edge.
+      const item = await moveUp.boundingBox();
+      await tab.mouse.move(item.x + item.width / 2, item.y - 40);
+      await tab.mouse.move(item.x + item.width / 2, item.y + item.height / 2, { steps: 4 });
       await tab.getByRole('tooltip').filter({ hasText: 'Already first.' }).waitFor();
       await shoot(tab, 'frame-arrange-menu');
       assert.deepEqual(await itemTexts(arrange), [
