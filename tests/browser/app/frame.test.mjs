@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { webcrypto } from 'node:crypto';
 import { readFile, writeFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
-import { axeViolations, screen, shoot, startApp } from './harness.mjs';
+import { axeViolations, saved, screen, shoot, startApp } from './harness.mjs';
 
 let app;
 
@@ -274,7 +274,10 @@ describe('rail', () => {
       const arrange = tab.getByRole('menu', { name: 'Arrange rail' });
       const moveUp = arrange.getByRole('menuitem', { name: 'Move up' });
       assert.equal(await moveUp.getAttribute('aria-disabled'), 'true');
-      // Enter the item from outside it, so the pointer crosses its edge.
+      // The menu takes focus once placed; measure the item only then and once it
+      // stands still, and enter it from outside, so the pointer crosses its edge.
+      await tab.waitForFunction(() => document.activeElement?.getAttribute('role') === 'menu');
+      await moveUp.hover({ trial: true });
       const item = await moveUp.boundingBox();
       await tab.mouse.move(item.x + item.width / 2, item.y - 40);
       await tab.mouse.move(item.x + item.width / 2, item.y + item.height / 2, { steps: 4 });
@@ -296,11 +299,10 @@ describe('rail', () => {
       await tab.keyboard.press('Alt+Shift+ArrowUp');
       assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timer', 'timesheet', 'reports', 'projects']);
       await tool(tab, 'timer').focus();
-      await tab.keyboard.press('Alt+Shift+ArrowRight');
+      await saved(tab, () => tab.keyboard.press('Alt+Shift+ArrowRight'));
       assert.deepEqual(await railIds(tab, 'bottom'), [...DEFAULT_BOTTOM, 'timer']);
       await tab.getByText('Timer moved to the bottom area').waitFor({ state: 'attached' });
       await tab.waitForFunction(() => document.activeElement?.dataset.railId === 'timer');
-      await tab.waitForTimeout(300);
 
       await tab.reload();
       await tab.locator('.time-page').waitFor();
@@ -404,11 +406,10 @@ describe('sidebar, focus mode and splitter', () => {
     try {
       const tab = await openTime(profile);
       const toggle = tab.locator('.sidebar-toggle');
-      await toggle.click();
+      await saved(tab, () => toggle.click());
       assert.equal(await toggle.getAttribute('aria-label'), 'Exit focus mode');
       await tool(tab, 'timer').waitFor({ state: 'detached' });
       assert.equal(await tab.locator('.top-strip').evaluate((el) => getComputedStyle(el).paddingLeft), '64px');
-      await tab.waitForTimeout(300);
       await tab.reload();
       await tab.locator('.time-page').waitFor();
       assert.equal(await toggle.getAttribute('aria-label'), 'Exit focus mode');
@@ -428,6 +429,16 @@ describe('sidebar, focus mode and splitter', () => {
       // The projects view shows its sidebar unless it was hidden.
       await sidebar(tab).waitFor();
       const width = async () => Math.round((await box(sidebar(tab))).width);
+      // The width settles a frame after a show, a reload or a pointer move: wait for it,
+      // and report the width seen when it never comes.
+      const widthIs = (wanted, message) =>
+        tab
+          .waitForFunction(
+            (w) => Math.round(document.querySelector('#workspace-sidebar')?.getBoundingClientRect().width ?? -1) === w,
+            wanted,
+            { timeout: 5_000 },
+          )
+          .catch(async () => assert.equal(await width(), wanted, message));
       assert.equal(await splitter(tab).getAttribute('aria-valuenow'), '280');
       assert.equal(await splitter(tab).getAttribute('aria-valuemin'), '200');
       assert.equal(await splitter(tab).getAttribute('aria-valuemax'), '420');
@@ -443,14 +454,13 @@ describe('sidebar, focus mode and splitter', () => {
       assert.equal(await splitter(tab).getAttribute('aria-valuenow'), '200');
       await tab.keyboard.press('Control+End');
       assert.equal(await splitter(tab).getAttribute('aria-valuenow'), '200', 'a modifier swallows the key');
-      await tab.keyboard.press('End');
+      await saved(tab, () => tab.keyboard.press('End'));
       assert.equal(await splitter(tab).getAttribute('aria-valuenow'), '420');
-      await tab.waitForTimeout(500);
-      assert.equal(await width(), 420);
+      await widthIs(420);
 
       await tab.reload();
       await sidebar(tab).waitFor();
-      assert.equal(await width(), 420);
+      await widthIs(420);
 
       // Enter hides; showing again keeps the width.
       await splitter(tab).focus();
@@ -459,7 +469,7 @@ describe('sidebar, focus mode and splitter', () => {
       assert.equal(await focused(tab), 'Show sidebar');
       await tab.keyboard.press('Control+Backslash');
       await sidebar(tab).waitFor();
-      assert.equal(await width(), 420);
+      await widthIs(420);
 
       await splitter(tab).dblclick();
       await tab.waitForFunction(() => document.querySelector('#workspace-sidebar')?.getBoundingClientRect().width === 280);
@@ -470,21 +480,21 @@ describe('sidebar, focus mode and splitter', () => {
       await tab.mouse.down();
       await tab.mouse.move(edge.x - 100, edge.y + 200, { steps: 5 });
       await tab.mouse.move(edge.x - 190, edge.y + 200, { steps: 5 });
-      assert.equal(await width(), 200, 'never narrower than the minimum while dragging');
+      await widthIs(200, 'never narrower than the minimum while dragging');
       await tab.mouse.up();
       await sidebar(tab).waitFor({ state: 'detached' });
       await tab.locator('.sidebar-toggle').click();
       await sidebar(tab).waitFor();
-      assert.equal(await width(), 280);
+      await widthIs(280);
 
       // A drag past the maximum saves the maximum.
       const again = await box(splitter(tab));
       await tab.mouse.move(again.x + 4, again.y + 200);
       await tab.mouse.down();
       await tab.mouse.move(again.x + 324, again.y + 200, { steps: 5 });
-      assert.equal(await width(), 600, 'follows the pointer during the drag');
+      await widthIs(600, 'follows the pointer during the drag');
       await tab.mouse.up();
-      assert.equal(await width(), 420);
+      await widthIs(420);
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();

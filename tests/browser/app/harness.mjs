@@ -122,3 +122,45 @@ export async function shoot(tab, name) {
 export async function themeEvent(tab, theme) {
   await tab.evaluate((value) => window.dispatchEvent(new CustomEvent('velto-theme', { detail: value })), theme);
 }
+
+/** The sealed vault text stored in this page's database, or null. */
+export function storedVault(tab) {
+  return tab.evaluate(
+    () =>
+      new Promise((done, fail) => {
+        const request = indexedDB.open('velto-time-v1');
+        request.onerror = () => fail(request.error);
+        request.onsuccess = () => {
+          const db = request.result;
+          const get = db.transaction('vault', 'readonly').objectStore('vault').get('current');
+          get.onsuccess = () => {
+            db.close();
+            done(get.result ?? null);
+          };
+          get.onerror = () => fail(get.error);
+        };
+      }),
+  );
+}
+
+/** Runs `action`, then waits until the stored vault has changed: the change is saved. */
+export async function saved(tab, action) {
+  const before = await storedVault(tab);
+  await action();
+  const deadline = Date.now() + 20_000;
+  let last = before;
+  let steadySince = 0;
+  // Changed, then steady for a moment: a save started just before the action
+  // does not pass for the action's own.
+  for (;;) {
+    const now = await storedVault(tab);
+    if (now !== last) {
+      last = now;
+      steadySince = Date.now();
+    } else if (last !== before && Date.now() - steadySince >= 300) {
+      return;
+    }
+    if (Date.now() > deadline) throw new Error('The change was never saved.');
+    await tab.waitForTimeout(50);
+  }
+}
