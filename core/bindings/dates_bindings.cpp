@@ -7,15 +7,6 @@
 
 namespace sarn::bindings {
 
-namespace {
-
-template <typename T>
-Json orNull(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
-}  // namespace
-
 void bindDates(Table& t) {
   // The date module
   t.add("makeDate", 3, 3, [](const Json& a) {

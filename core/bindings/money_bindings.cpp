@@ -8,10 +8,6 @@ namespace sarn::bindings {
 
 namespace {
 
-template <typename T>
-Json orNull(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
 
 bool flag(const Json& options, const char* key) {
   auto it = options.find(key);

@@ -1,5 +1,6 @@
 // Records and identifiers on the function table. Functions that read the
 // vault take a vault document in place of the state.
+#include "bindings/state_arg.h"
 #include "bindings/table.h"
 #include "records/content_hash.h"
 #include "records/display.h"
@@ -17,17 +18,6 @@
 namespace sarn::bindings {
 namespace {
 
-StatePtr stateArg(const Json& args, size_t index) {
-  const Json& doc = argObject(args, index);
-  if (!doc.contains("recs") || !doc["recs"].is_array())
-    throw ArgumentError("argument " + std::to_string(index + 1) + " must be a vault document");
-  if (doc.contains("bodies") && doc.contains("meta")) return stateFromDocument(doc);
-  Json filled = doc;
-  if (!filled.contains("bodies")) filled["bodies"] = Json::array();
-  if (!filled.contains("meta")) filled["meta"] = Json::object();
-  return stateFromDocument(filled);
-}
-
 // A record argument that may be null (a missing record).
 const Json* optRecord(const Json& args, size_t index) {
   const Json& v = arg(args, index);
@@ -38,7 +28,6 @@ const Json* optRecord(const Json& args, size_t index) {
 
 Json orNull(const Json* rec) { return rec ? *rec : Json(nullptr); }
 
-Json orNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 Facet facetArg(const Json& args, size_t index) {
   auto f = facetFromName(argString(args, index));

@@ -4,6 +4,7 @@
 // and returning a JSON value. Both builds expose exactly this table.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,12 @@ std::int64_t argInt(const Json& args, size_t index);
 bool argBool(const Json& args, size_t index);
 const Json& argObject(const Json& args, size_t index);
 const Json& argArray(const Json& args, size_t index);
+
+// An optional value as JSON: the value, or null.
+template <typename T>
+Json orNull(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
 
 // Each module registers its functions in one of these, called by table().
 void bindCore(Table& t);     // version and the table's own introspection

@@ -3,6 +3,7 @@
 // instant text, or null.
 #include "bindings/time_bindings.h"
 
+#include "bindings/state_arg.h"
 #include "bindings/table.h"
 #include "time/entry_checks.h"
 #include "time/entry_rules.h"
@@ -17,8 +18,6 @@ namespace sarn::bindings {
 namespace {
 
 using namespace sarn::time;
-
-StatePtr stateArg(const Json& args, size_t index) { return stateFromDocument(argObject(args, index)); }
 
 Now nowArg(const Json& args, size_t index) {
   if (index >= args.size() || args[index].is_null()) return std::nullopt;

@@ -15,6 +15,8 @@ namespace sarn::ops::util {
 // A JSON value standing for "undefined": patching a field with it removes the field.
 inline Json undefinedValue() { return Json(Json::value_t::discarded); }
 inline bool isUndefined(const Json& j) { return j.is_discarded(); }
+// Neither null nor undefined.
+inline bool present(const Json& j) { return !j.is_null() && !isUndefined(j); }
 
 std::string keyOf(std::string_view id);
 // The type word of an identifier; todo, event, note and item all give "item".

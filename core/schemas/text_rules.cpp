@@ -1,5 +1,7 @@
 #include "schemas/text_rules.h"
 
+#include "text/dates.h"
+
 namespace sarn::textrule {
 
 namespace {
@@ -238,15 +240,6 @@ bool holdsAccountId(std::string_view s) {
 }
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
-
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 bool parseEsDateTime(std::string_view s, DateTimeParse& out) {
   std::size_t i = 0;

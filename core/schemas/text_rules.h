@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/textutil.h"
+
 namespace sarn::textrule {
 
 // Length in UTF-16 code units of valid UTF-8 text.
@@ -20,7 +22,7 @@ bool isJsSpace(char32_t c);
 // `s` without leading and trailing JavaScript white space.
 std::string_view trimJs(std::string_view s);
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using textutil::isDigit;
 inline bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 inline bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 inline bool isWordChar(char c) { return isDigit(c) || isLower(c) || isUpper(c) || c == '_'; }
@@ -92,8 +94,5 @@ struct DateTimeParse {
   bool dateOnly = false;
 };
 bool parseEsDateTime(std::string_view s, DateTimeParse& out);
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d);
 
 }  // namespace sarn::textrule

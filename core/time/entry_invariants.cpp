@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "schemas/text_rules.h"
+#include "text/dates.h"
 #include "vault/state.h"
 #include "vault/vault_error.h"
 

@@ -14,7 +14,7 @@ using ops::util::stringMember;
 
 namespace {
 
-bool present(const Json& v) { return !v.is_null() && !ops::util::isUndefined(v); }
+using ops::util::present;
 
 std::optional<std::string> normalMoment(const std::string& text) {
   auto ms = parseNaive(text);

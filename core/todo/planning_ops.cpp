@@ -35,7 +35,7 @@ constexpr const char* kSettings = "settings:main";
 constexpr const char* kRestore = "Restore this task before editing";
 constexpr const char* kActive = "Choose an active task";
 
-bool present(const Json& v) { return !v.is_null() && !ops::util::isUndefined(v); }
+using ops::util::present;
 bool given(const Json& args, const char* key) { return args.is_object() && args.contains(key); }
 
 std::string lower(std::string_view s) {

@@ -32,7 +32,7 @@ using ops::util::stringMember;
 
 const std::string kDot = " \u00b7 ";
 
-bool present(const Json& v) { return !v.is_null() && !ops::util::isUndefined(v); }
+using ops::util::present;
 bool blank(const Json& v) { return !present(v) || (v.is_string() && v.get<std::string>().empty()); }
 
 bool isClock(const Json& v) {

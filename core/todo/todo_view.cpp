@@ -25,7 +25,7 @@ Json eventMinutes(const Json& time) {
   return Json();
 }
 
-bool present(const Json& v) { return !v.is_null() && !ops::util::isUndefined(v); }
+using ops::util::present;
 bool nonEmpty(const Json& v) {
   return present(v) && !(v.is_string() && v.get<std::string>().empty()) && !(v.is_array() && v.empty());
 }
