@@ -127,6 +127,8 @@ void bindTime(Table& t) {
     auto r = parseTimeText(argString(a, 1), argString(a, 2), *stateArg(a, 0));
     return r ? r->toJson() : Json();
   });
+  t.add("parseTimerText", 2, 2,
+        [](const Json& a) { return parseTimerText(argString(a, 1), *stateArg(a, 0)).toJson(); });
   t.add("loggedText", 2, 2, [](const Json& a) { return Json(loggedText(argObject(a, 1), *stateArg(a, 0))); });
   t.add("legacyEntryId", 3, 3, [](const Json& a) {
     const Json& taken = argArray(a, 2);
@@ -223,6 +225,9 @@ void bindTimeViewsOn(Table& t, const std::string& prefix, std::function<StatePtr
     return splitReview(*stateOf(), PageParams::fromJson(argObject(a, 0)), argString(a, 1), argString(a, 2),
                        argString(a, 3), optText(a, 4));
   });
+  // TimerText(text): the #words of a timer's text read against the open projects.
+  t.add(prefix + "TimerText", 1, 1,
+        [stateOf](const Json& a) { return parseTimerText(argString(a, 0), *stateOf()).toJson(); });
   // ExportCsv(params, now): the file of exactly the report the page shows.
   t.add(prefix + "ExportCsv", 1, 2, [stateOf](const Json& a) {
     return reportCsv(*stateOf(), PageParams::fromJson(argObject(a, 0)), nowArg(a, 1));

@@ -12,6 +12,7 @@ namespace sarn::bindings {
 
 // Adds {prefix}TimePage(params, now), {prefix}TimeReview(params),
 // {prefix}SplitReview(params, id, local, offset, project?) and
+// {prefix}TimerText(text) and
 // {prefix}ExportCsv(from, to, now, projectFilter?, query?), each reading the
 // state `stateOf` returns (it throws when there is none).
 void bindTimeViewsOn(Table& t, const std::string& prefix, std::function<StatePtr()> stateOf);

@@ -1,6 +1,7 @@
 // Logged time: time.add, time.edit, time.remove, time.invoice, and the hours
 // lines an outside caller keeps under its own key (hours.add, hours.set,
 // hours.delete).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_set>
@@ -8,6 +9,7 @@
 #include "ops/args.h"
 #include "ops/support.h"
 #include "records/ids.h"
+#include "text/dates.h"
 #include "text/instants.h"
 #include "text/quickadd.h"
 #include "text/textutil.h"
@@ -121,6 +123,11 @@ std::optional<Outcome> add(ops::ExecContext& ctx, const Json& args) {
     if (hasArg(args, "at")) {
       at = checkInstant(argValue(args, "at"), "at");
       today = datePart(*at);
+    } else if (hasArg(args, "date")) {
+      // The day the text is read on (a form's date field): a text without a
+      // date of its own logs there.
+      today = asText(argValue(args, "date"));
+      if (!isValidDate(today)) throw OpError("invalid", "Bad date", "date");
     }
     auto parsed = parseTimeText(asText(argValue(args, "text")), today, *ctx.state);
     if (!parsed)
@@ -132,11 +139,23 @@ std::optional<Outcome> add(ops::ExecContext& ctx, const Json& args) {
     else if (parsed->project) v["project"] = *parsed->project;
     v["tags"] = parsed->tags;
     if (parsed->from) {
-      const std::string offset = at ? offsetPart(*at) : offsetAt(parsed->date, *parsed->from);
-      v["start"] = parsed->date + "T" + *parsed->from + ":00" + offset;
-      v["end"] = parsed->date + "T" + *parsed->to + ":00" + offset;
+      // Each end takes the offset its own wall time has: a range across a
+      // clock change keeps its true length.
+      const std::string startOffset = at ? offsetPart(*at) : offsetAt(parsed->date, *parsed->from);
+      const std::string endOffset = at ? offsetPart(*at) : offsetAt(parsed->date, *parsed->to);
+      v["start"] = parsed->date + "T" + *parsed->from + ":00" + startOffset;
+      v["end"] = parsed->date + "T" + *parsed->to + ":00" + endOffset;
     } else {
       v["minutes"] = numberJson(*parsed->minutes);
+    }
+    // A form's own fields beside the text: its project, billable and rate
+    // win, its tags join the text's.
+    if (const Json& fields = argValue(args, "fields"); fields.is_object()) {
+      for (const char* key : {"project", "item", "billable", "rate"})
+        if (auto it = fields.find(key); it != fields.end() && !it->is_null()) v[key] = *it;
+      if (auto it = fields.find("tags"); it != fields.end() && it->is_array())
+        for (const auto& tag : *it)
+          if (std::find(v["tags"].begin(), v["tags"].end(), tag) == v["tags"].end()) v["tags"].push_back(tag);
     }
   } else {
     const Json& fields = argValue(args, "fields");

@@ -68,30 +68,66 @@ Json TimeText::toJson() const {
   return j;
 }
 
-std::optional<TimeText> parseTimeText(std::string_view text, std::string_view today,
-                                      const VaultState& state) {
-  std::vector<std::string> tokens;
-  for (auto& t : textutil::tokenize(text)) tokens.push_back(std::move(t.text));
-  std::vector<bool> used(tokens.size(), false);
-  TimeText out;
+namespace {
 
+// Marks the #words among `tokens` as used; the first naming a project sets
+// `project`, the others are added to `tags`.
+void takeHashWords(const std::vector<std::string>& tokens, std::vector<bool>& used, const VaultState& state,
+                   std::optional<std::string>& project, std::vector<std::string>& tags) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (!isHashWord(tokens[i])) continue;
     used[i] = true;
     const std::string word = tokens[i].substr(1);
-    if (!out.project) {
+    if (!project) {
       const std::string wanted = normalizeText(word);
       for (const auto& p : recordsOfType(state, "project")) {
         const std::string tag = textOf(*p, "tag"), slug = textOf(*p, "slug");
         if ((!tag.empty() && normalizeText(tag) == wanted) || (!slug.empty() && normalizeText(slug) == wanted)) {
-          out.project = textOf(*p, "id");
+          project = textOf(*p, "id");
           break;
         }
       }
-      if (out.project) continue;
+      if (project) continue;
     }
-    out.tags.push_back(word);
+    tags.push_back(word);
   }
+}
+
+std::vector<std::string> tokensOf(std::string_view text) {
+  std::vector<std::string> tokens;
+  for (auto& t : textutil::tokenize(text)) tokens.push_back(std::move(t.text));
+  return tokens;
+}
+
+}  // namespace
+
+Json TimerText::toJson() const {
+  Json j = Json::object();
+  j["desc"] = desc;
+  if (project) j["project"] = *project;
+  j["tags"] = tags;
+  return j;
+}
+
+TimerText parseTimerText(std::string_view text, const VaultState& state) {
+  const std::vector<std::string> tokens = tokensOf(text);
+  std::vector<bool> used(tokens.size(), false);
+  TimerText out;
+  takeHashWords(tokens, used, state, out.project, out.tags);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (used[i]) continue;
+    if (!out.desc.empty()) out.desc += ' ';
+    out.desc += tokens[i];
+  }
+  return out;
+}
+
+std::optional<TimeText> parseTimeText(std::string_view text, std::string_view today,
+                                      const VaultState& state) {
+  const std::vector<std::string> tokens = tokensOf(text);
+  std::vector<bool> used(tokens.size(), false);
+  TimeText out;
+  takeHashWords(tokens, used, state, out.project, out.tags);
 
   std::optional<ClockRange> range;
   for (std::size_t i = 0; i < tokens.size() && !range; ++i) {

@@ -25,6 +25,17 @@ struct TimeText {
   Json toJson() const;
 };
 
+// The #words of a timer's text: the first one naming a project (by its tag or
+// slug) files the entry there, the others become tags; the description is the
+// rest of the text.
+struct TimerText {
+  std::string desc;
+  std::optional<std::string> project;
+  std::vector<std::string> tags;
+  Json toJson() const;
+};
+TimerText parseTimerText(std::string_view text, const VaultState& state);
+
 // Nothing when the text is not understood (no amount, or a range that ends
 // before it starts).
 std::optional<TimeText> parseTimeText(std::string_view text, std::string_view today,

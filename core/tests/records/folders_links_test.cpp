@@ -8,7 +8,7 @@
 namespace sarn {
 namespace {
 
-Json rec(const char* text) { return parseJson(text); }
+Json record(const char* text) { return parseJson(text); }
 
 std::vector<std::string> ids(const std::vector<const Json*>& recs) {
   std::vector<std::string> out;
@@ -25,15 +25,15 @@ std::vector<std::string> ids(const std::vector<RecordPtr>& recs) {
 StatePtr folders() {
   return makeState(
       {
-          rec(R"({"id":"folder:wiki","type":"folder","title":"Wiki","dir":"wiki","parent":null,"tree":"wiki"})"),
-          rec(R"({"id":"folder:wiki-people","type":"folder","title":null,"dir":"people","parent":"folder:wiki","role":"people","tree":"wiki"})"),
-          rec(R"({"id":"folder:other-people","type":"folder","title":"Also people","dir":"p2","parent":null,"role":"people","tree":"wiki"})"),
-          rec(R"({"id":"folder:a","type":"folder","title":"A","dir":"a","parent":"folder:b","tree":"notes"})"),
-          rec(R"({"id":"folder:b","type":"folder","title":"B","dir":"b","parent":"folder:c","tree":"notes"})"),
-          rec(R"({"id":"folder:c","type":"folder","title":"C","dir":"c","parent":"folder:a","tree":"notes"})"),
-          rec(R"({"id":"person:me","type":"person","slug":"me","title":"Me","folder":"folder:wiki-people"})"),
-          rec(R"({"id":"item:n","type":"item","slug":"n","title":"N","body":{"folder":"folder:wiki-people"}})"),
-          rec(R"({"id":"item:t","type":"item","slug":"t","title":"T","task":{"status":"todo"}})"),
+          record(R"({"id":"folder:wiki","type":"folder","title":"Wiki","dir":"wiki","parent":null,"tree":"wiki"})"),
+          record(R"({"id":"folder:wiki-people","type":"folder","title":null,"dir":"people","parent":"folder:wiki","role":"people","tree":"wiki"})"),
+          record(R"({"id":"folder:other-people","type":"folder","title":"Also people","dir":"p2","parent":null,"role":"people","tree":"wiki"})"),
+          record(R"({"id":"folder:a","type":"folder","title":"A","dir":"a","parent":"folder:b","tree":"notes"})"),
+          record(R"({"id":"folder:b","type":"folder","title":"B","dir":"b","parent":"folder:c","tree":"notes"})"),
+          record(R"({"id":"folder:c","type":"folder","title":"C","dir":"c","parent":"folder:a","tree":"notes"})"),
+          record(R"({"id":"person:me","type":"person","slug":"me","title":"Me","folder":"folder:wiki-people"})"),
+          record(R"({"id":"item:n","type":"item","slug":"n","title":"N","body":{"folder":"folder:wiki-people"}})"),
+          record(R"({"id":"item:t","type":"item","slug":"t","title":"T","task":{"status":"todo"}})"),
       },
       {}, 0);
 }
@@ -64,7 +64,7 @@ TEST(Folders, IndexesFollowTheState) {
   EXPECT_EQ(before, nullptr);
   StatePtr next = applyChanges(
       s, {Change::rec("folder:daily", nullptr,
-                      rec(R"({"id":"folder:daily","type":"folder","title":"Daily","dir":"daily","parent":null,"role":"daily"})"))});
+                      record(R"({"id":"folder:daily","type":"folder","title":"Daily","dir":"daily","parent":null,"role":"daily"})"))});
   ASSERT_NE(folderByRole(*next, "daily"), nullptr);
   EXPECT_EQ(folderByRole(*s, "daily"), nullptr);
   // The same state answers from its memo: the very same object.
@@ -74,11 +74,11 @@ TEST(Folders, IndexesFollowTheState) {
 TEST(Resolve, FormerIdentifiersAndNoteSlugs) {
   StatePtr s = makeState(
       {
-          rec(R"({"id":"project:new","type":"project","slug":"site","ids":["project:old","project:live"]})"),
-          rec(R"({"id":"project:live","type":"project","slug":"live"})"),
-          rec(R"({"id":"item:a","type":"item","slug":"a","body":{"folder":"f","slug":"standup"}})"),
-          rec(R"({"id":"item:b","type":"item","slug":"standup","body":{"folder":"f"}})"),
-          rec(R"({"id":"item:c","type":"item","slug":"plain","task":{"status":"todo"}})"),
+          record(R"({"id":"project:new","type":"project","slug":"site","ids":["project:old","project:live"]})"),
+          record(R"({"id":"project:live","type":"project","slug":"live"})"),
+          record(R"({"id":"item:a","type":"item","slug":"a","body":{"folder":"f","slug":"standup"}})"),
+          record(R"({"id":"item:b","type":"item","slug":"standup","body":{"folder":"f"}})"),
+          record(R"({"id":"item:c","type":"item","slug":"plain","task":{"status":"todo"}})"),
       },
       {}, 0);
   EXPECT_EQ(resolveId(*s, "project:old"), "project:new");
@@ -92,13 +92,13 @@ TEST(Resolve, FormerIdentifiersAndNoteSlugs) {
 TEST(InboundLinks, ResolvedOncePerSourceAndRelation) {
   StatePtr s = makeState(
       {
-          rec(R"({"id":"org:acme","type":"org","slug":"acme","ids":["org:acme-old"]})"),
-          rec(R"({"id":"person:ana","type":"person","slug":"ana","org":"org:acme-old"})"),
-          rec(R"({"id":"project:site","type":"project","slug":"site","client":"org:acme"})"),
-          rec(R"({"id":"item:m","type":"item","slug":"m","task":{},"links":{"people":["person:ana","person:ana"],"about":"org:acme"}})"),
-          rec(R"({"id":"bill:b","type":"bill","slug":"b","shares":[{"person":"person:ana"},{"person":"person:bor"}]})"),
-          rec(R"({"id":"topic:t","type":"topic","slug":"t","sources":"person:ana"})"),
-          rec(R"({"id":"note:x","type":"note","slug":"x","org":"org:acme"})"),
+          record(R"({"id":"org:acme","type":"org","slug":"acme","ids":["org:acme-old"]})"),
+          record(R"({"id":"person:ana","type":"person","slug":"ana","org":"org:acme-old"})"),
+          record(R"({"id":"project:site","type":"project","slug":"site","client":"org:acme"})"),
+          record(R"({"id":"item:m","type":"item","slug":"m","task":{},"links":{"people":["person:ana","person:ana"],"about":"org:acme"}})"),
+          record(R"({"id":"bill:b","type":"bill","slug":"b","shares":[{"person":"person:ana"},{"person":"person:bor"}]})"),
+          record(R"({"id":"topic:t","type":"topic","slug":"t","sources":"person:ana"})"),
+          record(R"({"id":"note:x","type":"note","slug":"x","org":"org:acme"})"),
       },
       {}, 0);
   const InboundIndex& links = inboundLinks(*s);

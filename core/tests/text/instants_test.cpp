@@ -7,6 +7,7 @@
 #include <string>
 
 #include "records/op_error.h"
+#include "support/zone.h"
 
 namespace sarn {
 namespace {
@@ -85,24 +86,10 @@ TEST(InstantMs, OffsetsAcrossAClockChange) {
 // Runs the body with the process's zone set to `zone`, then restores it.
 class ZoneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    if (tz) saved_ = tz;
-  }
-  void TearDown() override {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  void use(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  void use(const char* zone) { sarn::testing::ZoneGuard::use(zone); }
 
  private:
-  std::optional<std::string> saved_;
+  sarn::testing::ZoneGuard guard_{"UTC"};
 };
 
 TEST_F(ZoneTest, OffsetAtFollowsTheLocalRules) {

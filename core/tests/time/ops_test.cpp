@@ -4,7 +4,9 @@
 
 #include "records/op_error.h"
 #include "time/entry_rules.h"
+#include "time/time_text.h"
 #include "time/views.h"
+#include "support/zone.h"
 #include "time_fixtures.h"
 
 namespace sarn::time {
@@ -303,6 +305,30 @@ TEST(TimeAdd, QuickTextAndFields) {
               "Write it like 2h review call 19. 10. or 9:00\u201310:30 review")
         << bad;
 
+  // Read on a form's date: a text without its own date logs there, each end
+  // with the offset of its own wall time (the clocks went back at 03:00).
+  {
+    sarn::testing::ZoneGuard zone("Europe/Ljubljana");
+    v.run("time.add", args({{"id", "d1"}, {"text", "1:30-4:00 night shift #acme #ops"}, {"date", "2026-10-25"}}));
+    const Json& e = *v.rec("timeentry:d1");
+    EXPECT_EQ(e["start"], "2026-10-25T01:30:00+02:00");
+    EXPECT_EQ(e["end"], "2026-10-25T04:00:00+01:00");
+    EXPECT_EQ(e["project"], "project:acme");
+    EXPECT_EQ(e["tags"], Json::array({"ops"}));
+    EXPECT_EQ(e["desc"], "night shift");
+    v.run("time.add", args({{"id", "d2"}, {"text", "1h notes 2. 3."}, {"date", "2026-10-25"}}));
+    EXPECT_EQ((*v.rec("timeentry:d2"))["date"], "2026-03-02");
+    EXPECT_EQ(failure(v, "time.add", args({{"id", "d3"}, {"text", "1h x"}, {"date", "2026-02-30"}})).message,
+              "Bad date");
+    // The form's own fields beside the text: tags join, billable wins.
+    v.run("time.add", args({{"id", "d4"}, {"text", "9:00-10:00 review #acme #x"}, {"date", "2026-10-26"},
+                            {"fields", {{"tags", {"x", "y"}}, {"billable", false}}}}));
+    const Json& f = *v.rec("timeentry:d4");
+    EXPECT_EQ(f["tags"], Json::array({"x", "y"}));
+    EXPECT_EQ(f["billable"], false);
+    EXPECT_EQ(f["start"], "2026-10-26T09:00:00+01:00");
+  }
+
   const Json logged = v.run("time.add", args({{"id", "f"}, {"project", "project:acme"},
                                               {"fields", {{"minutes", 90}, {"desc", " Plan "}, {"date", "2026-10-19"}}}}));
   EXPECT_EQ(toast(logged), "Logged 1,5 h \u00b7 120,00 \u20ac");
@@ -325,6 +351,24 @@ TEST(TimeAdd, QuickTextAndFields) {
     EXPECT_EQ(e.message, r.message);
     EXPECT_EQ(e.field, r.field);
   }
+}
+
+TEST(TimerText, HashWordsPickAProjectOrStayTags) {
+  Json slugOnly = project("web", nullptr, "Web Shop");
+  slugOnly["tag"] = "shop";
+  Vault v({project("acme", 8000, "Acme Website"), slugOnly});
+  struct Case {
+    const char* text;
+    Json expect;
+  } cases[] = {
+      {"review #acme", {{"desc", "review"}, {"project", "project:acme"}, {"tags", Json::array()}}},
+      {"#ACME  fix #urgent bug", {{"desc", "fix bug"}, {"project", "project:acme"}, {"tags", {"urgent"}}}},
+      {"deploy #web #acme", {{"desc", "deploy"}, {"project", "project:web"}, {"tags", {"acme"}}}},
+      {"plan #nowhere", {{"desc", "plan"}, {"tags", {"nowhere"}}}},
+      {"C# notes #", {{"desc", "C# notes #"}, {"tags", Json::array()}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parseTimerText(c.text, v.state()).toJson(), c.expect) << c.text;
 }
 
 Json invoiceRecord(const std::string& status) {

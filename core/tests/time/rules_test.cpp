@@ -13,8 +13,6 @@ namespace {
 
 using namespace sarn::timetest;
 
-std::int64_t at(const std::string& instant) { return *momentOf(instant); }
-
 TEST(Instants, AcceptOnlyRealDatesClocksAndOffsets) {
   struct Case {
     const char* text;

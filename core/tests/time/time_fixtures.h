@@ -6,11 +6,15 @@
 #include "json/json.h"
 #include "ops/engine.h"
 #include "session/session.h"
+#include "time/instant.h"
 #include "time/time_ops.h"
 #include "vault/document.h"
 #include "vault/state.h"
 
 namespace sarn::timetest {
+
+// Epoch milliseconds of an instant text the test knows to be good.
+inline std::int64_t at(const std::string& instant) { return *time::momentOf(instant); }
 
 inline Json stamped(Json r) {
   r["aliases"] = Json::array();

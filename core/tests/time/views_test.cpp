@@ -13,8 +13,6 @@ namespace {
 
 using namespace sarn::timetest;
 
-std::int64_t at(const std::string& instant) { return *momentOf(instant); }
-
 const char* kMonday = "2026-10-19";
 
 TEST(WeekSheet, ChartBarsFloorAtTwoAndDivideByAtLeastAnHour) {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "fixtures.h"
+#include "support/zone.h"
 #include "vault/document.h"
 #include "vault/state.h"
 
@@ -278,18 +279,7 @@ TEST(ValidateLegacyVault, RefusesWithItsMessages) {
 // Migration reads UTC stamps on the local wall clock: run it in a fixed zone.
 class Migration : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    saved_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (saved_) setenv("TZ", saved_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  std::optional<std::string> saved_;
+  sarn::testing::ZoneGuard zone_{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 TEST_F(Migration, TimeProductKeepsBareItems) {
