@@ -5,6 +5,7 @@ import type { VaultDocument } from '../engine/types';
 import type { TimeWorkspace } from '../workspace/time-page';
 import { EntryEditor, DRAFT_LIMIT } from './editor.svelte';
 import { lastComputed } from './last-computed';
+import { withWords, wordsOf } from './log-time';
 import {
   entryById,
   messageOf,
@@ -190,9 +191,28 @@ export class TimeController {
     if (!result) throw new Error(failure || pageMessages.couldNotSave);
   }
 
+  /** The project a #word in the composer's text names, when no project is chosen. */
+  readonly pickedProject = $derived.by((): string => {
+    const doc = this.doc;
+    if (this.project !== '' || !doc) return '';
+    try {
+      return wordsOf(doc, this.desc)?.project ?? '';
+    } catch {
+      return '';
+    }
+  });
+
+  /** What the composer starts: its fields, with the #words of its text taken out. */
+  #composerValues(): StartValues {
+    const typed = { desc: this.desc, project: this.project, tags: tagsOf(this.tags) };
+    const doc = this.doc;
+    const values = doc ? withWords(typed, wordsOf(doc, this.desc)) : typed;
+    return { ...values, billable: this.billable };
+  }
+
   startTimer(values?: StartValues): Promise<void> {
     return this.guard(async () => {
-      const v = values ?? { desc: this.desc, project: this.project, tags: tagsOf(this.tags), billable: this.billable };
+      const v = values ?? this.#composerValues();
       await this.dispatch('time.start', {
         id: `timeentry:${uuid()}`,
         at: this.instantNow(),

@@ -1,6 +1,7 @@
 // The entry editor's state: closed, open and clean, open and dirty. It holds
 // the fields as typed; saving turns them into the op's request.
 import type { VaultDocument } from '../engine/types';
+import { clockOf, withWords, wordsOf } from './log-time';
 import { entryById, tagsOf, timeCore, type TimeEntry } from './model';
 
 export type EditorKind = 'new' | 'duration' | 'timed' | 'running';
@@ -11,6 +12,9 @@ export const editorMessages = {
   duration: 'Enter a duration from 1 minute to 24 hours, such as 45m or 1h30.',
   order: 'The end must be after the start.',
   badInterval: 'Choose an end after the start.',
+  clock: 'Enter a start and an end time, such as 9:00 and 10:30.',
+  clockOrder: 'The end time must be after the start time on the same day.',
+  date: 'Choose a date, such as 2026-10-19.',
 } as const;
 
 export const DRAFT_LIMIT = 500;
@@ -20,6 +24,8 @@ export interface EditorRequest {
   op: 'time.add' | 'time.correct';
   args: Record<string, unknown>;
 }
+
+const DATE = /^\d{4}-\d{2}-\d{2}$/;
 
 function splitInstant(instant: string | null | undefined): { local: string; offset: string } {
   if (!instant) return { local: '', offset: '+00:00' };
@@ -35,6 +41,9 @@ export class EntryEditor {
   desc = $state('');
   date = $state('');
   duration = $state('');
+  /** A new entry's clock range on its date, as typed. */
+  startClock = $state('');
+  endClock = $state('');
   startLocal = $state('');
   startOffset = $state('+00:00');
   endLocal = $state('');
@@ -73,6 +82,8 @@ export class EntryEditor {
     // minutes, and saving without touching it keeps the stored duration.
     this.duration = entry ? `${Math.max(1, Math.round(timeCore.entryMinutes(entry, defaults.now)))}m` : '';
     this.loadedDuration = this.duration;
+    this.startClock = '';
+    this.endClock = '';
     this.hasHours = entry?.hours !== undefined && entry?.hours !== null;
     this.dirty = false;
     this.open = true;
@@ -100,6 +111,7 @@ export class EntryEditor {
   /** The op and arguments that save the fields; throws with the message to show. */
   request(doc: VaultDocument, newId: () => string): EditorRequest {
     if (this.id && !entryById(doc, this.id)) throw new Error(editorMessages.removed);
+    if (this.kind === 'new') return this.#newRequest(doc, newId());
     const fields: Record<string, unknown> = {
       desc: this.desc,
       date: this.date,
@@ -107,7 +119,7 @@ export class EntryEditor {
       tags: tagsOf(this.tags),
       billable: this.billable,
     };
-    if (this.kind === 'new' || (this.kind === 'duration' && this.duration !== this.loadedDuration)) {
+    if (this.kind === 'duration' && this.duration !== this.loadedDuration) {
       const minutes = timeCore.parseDuration(this.duration);
       if (minutes === null || !(minutes >= 1 && minutes <= 1440)) throw new Error(editorMessages.duration);
       fields.minutes = minutes;
@@ -123,7 +135,51 @@ export class EntryEditor {
       fields.end = end;
       fields.date = start.slice(0, 10);
     }
-    if (this.id) return { op: 'time.correct', args: { id: this.id, expected: this.expected, fields } };
-    return { op: 'time.add', args: { id: newId(), fields } };
+    return { op: 'time.correct', args: { id: this.id, expected: this.expected, fields } };
+  }
+
+  /**
+   * Logged time: a clock range on the date, or a duration, or with neither the
+   * description read as quick text ("9:00–10:30 review #acme", "2h call").
+   * #words in the description pick a project and add tags either way.
+   */
+  #newRequest(doc: VaultDocument, id: string): EditorRequest {
+    const date = this.date.trim();
+    if (!DATE.test(date)) throw new Error(editorMessages.date);
+    const typed = { desc: this.desc, project: this.project, tags: tagsOf(this.tags) };
+    const start = this.startClock.trim();
+    const end = this.endClock.trim();
+    const duration = this.duration.trim();
+
+    if (start === '' && end === '' && duration === '') {
+      // The text must say how long: a duration or a clock range.
+      if (!/\d/.test(this.desc)) throw new Error(editorMessages.duration);
+      const fields: Record<string, unknown> = { tags: typed.tags, billable: this.billable };
+      if (typed.project) fields.project = typed.project;
+      return { op: 'time.add', args: { id, text: this.desc, date, fields } };
+    }
+
+    const values = withWords(typed, wordsOf(doc, this.desc));
+    const fields: Record<string, unknown> = {
+      desc: values.desc,
+      date,
+      project: values.project === '' ? null : values.project,
+      tags: values.tags,
+      billable: this.billable,
+    };
+    if (start !== '' || end !== '') {
+      const from = clockOf(start);
+      const to = clockOf(end);
+      if (!from || !to) throw new Error(editorMessages.clock);
+      if (to <= from) throw new Error(editorMessages.clockOrder);
+      // Each end with the offset its own wall time has on that day.
+      fields.start = `${date}T${from}:00${timeCore.offsetAt(date, from)}`;
+      fields.end = `${date}T${to}:00${timeCore.offsetAt(date, to)}`;
+    } else {
+      const minutes = timeCore.parseDuration(duration);
+      if (minutes === null || !(minutes >= 1 && minutes <= 1440)) throw new Error(editorMessages.duration);
+      fields.minutes = minutes;
+    }
+    return { op: 'time.add', args: { id, fields } };
   }
 }

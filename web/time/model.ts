@@ -200,6 +200,13 @@ export interface PageParams {
   today: string;
 }
 
+/** The #words of a timer's text: a project they name, the other words as tags, the rest as the description. */
+export interface TimerText {
+  desc: string;
+  project?: string;
+  tags: string[];
+}
+
 export interface CsvFile {
   name: string;
   type: string;
@@ -222,6 +229,11 @@ export const timeCore = {
   joinLocalAndOffset: (local: string, offset: string) => callCore<string>('joinLocalAndOffset', local, offset),
   splitLocalAndOffset: (instant: string) => callCore<{ local: string; offset: string }>('splitLocalAndOffset', instant),
   instantMs: (instant: string) => callCore<number | null>('instantMs', instant),
+  timerText: (_doc: VaultDocument, text: string) => callCore<TimerText>('sessionTimerText', text),
+  offsetAt: (date: string, clock: string) => callCore<string>('offsetAt', date, clock),
+  parseClock: (text: string) => callCore<string | null>('parseClock', text),
+  /** A typed date; a day and month without a year is the nearest such day to today. */
+  parseDate: (text: string, today: string) => callCore<string | null>('parseDate', text, today, { near: today }),
 };
 
 /** The message of a failure, whatever was thrown. */

@@ -21,6 +21,7 @@ export const rootMessages = {
   backupStarted: 'Backup download started. Check that the file was saved.',
   coreFailed: 'Could not load the app. Reload the window and try again.',
   lockWithoutSaving: 'Lock without saving',
+  protectionOn: 'Protection is on. Unlock with your passphrase.',
   lockedUnsaved: 'Locked without saving this window’s last changes: another window had changed this vault.',
   downloadSaved: 'Saved as {path}',
   downloadFailed: 'The download could not be saved.',

@@ -360,7 +360,7 @@ describe('time page', () => {
 
       await tab.locator('.entries .entry .open', { hasText: 'Deploy' }).click();
       const pane = editor(tab);
-      assert.equal(await pane.getByLabel('Entry start', { exact: true }).inputValue(), '2026-10-21T12:00');
+      assert.equal(await pane.getByLabel('Entry start', { exact: true }).inputValue(), '2026-10-21 12:00');
       assert.equal(await pane.getByLabel('Entry start UTC offset').inputValue(), '+00:00');
       await pane.getByLabel('Entry start', { exact: true }).fill('2026-10-20T23:30:00');
       await pane.getByLabel('Entry start UTC offset').fill('+02:00');
@@ -611,7 +611,7 @@ describe('time page', () => {
           await pane.getByLabel('Entry end', { exact: true }).inputValue(),
           await pane.getByLabel('Entry end UTC offset').inputValue(),
         ],
-        ['2026-10-25T02:30', '+02:00', '2026-10-25T02:45', '+01:00'],
+        ['2026-10-25 02:30', '+02:00', '2026-10-25 02:45', '+01:00'],
       );
       assert.deepEqual(profile.problems, []);
     } finally {

@@ -1,0 +1,120 @@
+// What the Log time form and the composer send, over the real core (its Node
+// build) holding a vault with one project tagged "acme".
+import { existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { resolve } from 'node:path';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { loadCore, type CoreModule } from '../engine/core';
+import { createCoreEngine } from '../engine/core-engine';
+import type { VaultDocument } from '../engine/types';
+import { EntryEditor, editorMessages } from './editor.svelte';
+import { clockOf, dateFieldValue, withWords, wordsOf } from './log-time';
+
+const candidates = [process.env.SARN_CORE_NODE, 'build/wasm/out/sarn-core-node.cjs']
+  .filter((path): path is string => Boolean(path))
+  .map((path) => resolve(__dirname, '../..', path));
+const nodeModule = candidates.find((path) => existsSync(path));
+const require = createRequire(import.meta.url);
+
+describe.skipIf(!nodeModule)('logging time', () => {
+  let doc: VaultDocument;
+  let acme = '';
+
+  beforeAll(async () => {
+    const createSarnCore = require(nodeModule!) as () => Promise<CoreModule>;
+    await loadCore(() => createSarnCore());
+    (globalThis as { document?: unknown }).document ??= { activeElement: null };
+    const engine = createCoreEngine();
+    engine.session.open(engine.seedVault(), 'time');
+    acme = `project:${engine.newKey()}`;
+    engine.session.prepare({
+      opId: engine.newKey(),
+      op: 'page.create',
+      args: { id: acme, type: 'project', boundFolderId: `folder:${engine.newKey()}`, title: 'Acme' },
+      at: '2026-10-19T09:00:00',
+      actor: { who: 'ollen', device: 'test' },
+    });
+    engine.session.adopt();
+    doc = engine.session.document();
+  });
+
+  it('reads #words: a named project is picked unless one is chosen, the others become tags', () => {
+    expect(wordsOf(doc, 'review')).toBeNull();
+    expect(wordsOf(doc, 'C# review')).toBeNull();
+    const words = wordsOf(doc, 'review #acme #urgent');
+    expect(words).toEqual({ desc: 'review', project: acme, tags: ['urgent'] });
+    expect(withWords({ desc: 'review #acme #urgent', project: '', tags: ['x'] }, words)).toEqual({
+      desc: 'review',
+      project: acme,
+      tags: ['x', 'urgent'],
+    });
+    expect(withWords({ desc: 'x', project: 'project:other', tags: ['urgent'] }, words)).toMatchObject({
+      project: 'project:other',
+      tags: ['urgent'],
+    });
+  });
+
+  it('reads typed clock times and dates', () => {
+    const clocks: [string, string | null][] = [
+      ['9', '09:00'],
+      ['9:30', '09:30'],
+      ['9.30', '09:30'],
+      ['24:00', null],
+      ['half past', null],
+      ['', null],
+    ];
+    for (const [typed, clock] of clocks) expect(clockOf(typed), typed).toBe(clock);
+    const dates: [string, boolean, string | null][] = [
+      ['2026-10-19', false, '2026-10-19'],
+      ['19. 10.', false, '2026-10-19'],
+      ['today', false, '2026-10-21'],
+      ['2026-02-30', false, null],
+      ['2026-10-19 9:05', true, '2026-10-19T09:05:00'],
+      ['2026-10-19T09:05:07', true, '2026-10-19T09:05:07'],
+      ['2026-10-19', true, null],
+    ];
+    for (const [typed, withTime, value] of dates) expect(dateFieldValue(typed, '2026-10-21', withTime), typed).toBe(value);
+  });
+
+  function logged(fill: Partial<EntryEditor>) {
+    const editor = new EntryEditor();
+    editor.load(undefined, { project: '', today: '2026-10-19', now: Date.parse('2026-10-19T12:00:00Z') });
+    Object.assign(editor, fill);
+    return editor.request(doc, () => 'timeentry:new');
+  }
+
+  it('sends a clock range, a duration, or the description as quick text', () => {
+    const range = logged({ desc: 'review #acme', startClock: '9', endClock: '10:30' });
+    expect(range).toEqual({
+      op: 'time.add',
+      args: {
+        id: 'timeentry:new',
+        fields: expect.objectContaining({ desc: 'review', project: acme, date: '2026-10-19', tags: [] }),
+      },
+    });
+    const fields = range.args.fields as Record<string, string>;
+    expect(fields.start).toMatch(/^2026-10-19T09:00:00[+-]\d\d:\d\d$/);
+    expect(fields.end).toMatch(/^2026-10-19T10:30:00[+-]\d\d:\d\d$/);
+    expect(fields).not.toHaveProperty('minutes');
+
+    expect(logged({ desc: 'call', duration: '1h30' }).args.fields).toMatchObject({ minutes: 90, desc: 'call' });
+
+    expect(logged({ desc: '9:00–10:30 review #acme', tags: 'x' })).toEqual({
+      op: 'time.add',
+      args: { id: 'timeentry:new', text: '9:00–10:30 review #acme', date: '2026-10-19', fields: { tags: ['x'], billable: false } },
+    });
+  });
+
+  it('refuses what cannot be logged, in the form’s own words', () => {
+    const refusals: [Partial<EntryEditor>, string][] = [
+      [{ desc: 'review' }, editorMessages.duration],
+      [{ desc: 'x', startClock: '9:00' }, editorMessages.clock],
+      [{ desc: 'x', startClock: '9:00', endClock: 'soon' }, editorMessages.clock],
+      [{ desc: 'x', startClock: '22:00', endClock: '1:00' }, editorMessages.clockOrder],
+      [{ desc: 'x', startClock: '9:00', endClock: '9:00' }, editorMessages.clockOrder],
+      [{ desc: 'x', duration: '2 days' }, editorMessages.duration],
+      [{ desc: 'x', duration: '1h', date: 'someday' }, editorMessages.date],
+    ];
+    for (const [fill, message] of refusals) expect(() => logged(fill), JSON.stringify(fill)).toThrow(message);
+  });
+});

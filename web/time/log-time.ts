@@ -1,0 +1,56 @@
+// Reading what a person types when logging or starting time: #words that name
+// a project, clock times ("9", "9:30", "9.30"), and dates typed in words or
+// digits. The grammars are the core's; this joins them to the form's fields.
+import type { VaultDocument } from '../engine/types';
+import { timeCore, type TimerText } from './model';
+
+export interface TypedValues {
+  desc: string;
+  project: string;
+  tags: string[];
+}
+
+/** The #words of a text, or null when it holds none. */
+export function wordsOf(doc: VaultDocument, text: string): TimerText | null {
+  if (!/#[^\s#]/u.test(text)) return null;
+  const words = timeCore.timerText(doc, text);
+  return words.project || words.tags.length > 0 ? words : null;
+}
+
+/**
+ * The values with the text's #words taken out: a chosen project stays, else
+ * the one a #word names; unknown #words join the tags.
+ */
+export function withWords(typed: TypedValues, words: TimerText | null): TypedValues {
+  if (!words) return typed;
+  const tags = [...typed.tags];
+  for (const tag of words.tags) if (!tags.includes(tag)) tags.push(tag);
+  return { desc: words.desc, project: typed.project || words.project || '', tags };
+}
+
+/** `HH:MM` of a typed clock time ("9", "09:30", "9.30", "14h"), or null. */
+export function clockOf(text: string): string | null {
+  const typed = text.trim();
+  if (typed === '') return null;
+  return timeCore.parseClock(/^\d{1,2}$/.test(typed) ? `${typed}:00` : typed);
+}
+
+const DATE_TIME = /^(\d{4}-\d{2}-\d{2})[T ](\d{1,2}:\d{2})(?::(\d{2}))?$/;
+
+/**
+ * A typed date as `YYYY-MM-DD` ("2026-10-19", "19. 10.", "today", "fri"), or
+ * with `withTime` a date and time as `YYYY-MM-DDTHH:MM:SS`; null when it is
+ * not one.
+ */
+export function dateFieldValue(text: string, today: string, withTime = false): string | null {
+  const typed = text.trim();
+  if (typed === '') return null;
+  if (!withTime) return timeCore.parseDate(typed, today);
+  const match = DATE_TIME.exec(typed);
+  if (!match) return null;
+  const [, day = '', time = '', seconds = '00'] = match;
+  const date = timeCore.parseDate(day, today);
+  const clock = timeCore.parseClock(time);
+  if (!date || !clock || Number(seconds) > 59) return null;
+  return `${date}T${clock}:${seconds}`;
+}
