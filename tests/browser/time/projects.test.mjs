@@ -232,6 +232,7 @@ describe('project settings', () => {
       await tab.keyboard.press('Escape');
       await sheet(tab).waitFor({ state: 'detached' });
       assert.deepEqual(await axeViolations(tab, '.time-page'), [], 'projects with an archived one');
+      await shoot(tab, 'time-projects-archived-light');
 
       await openSheet(tab, 'Acme Website');
       await sheet(tab).getByLabel('Hourly rate').fill('12,345');
