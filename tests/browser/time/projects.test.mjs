@@ -3,7 +3,7 @@
 // the normal ways; the sheet's focus, Escape and errors; its accessibility.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { axeViolations, screen, shoot, startApp } from '../app/harness.mjs';
+import { axeViolations, screen, shoot, startApp, themeEvent } from '../app/harness.mjs';
 
 let app;
 
@@ -238,8 +238,15 @@ describe('project settings', () => {
       await sheet(tab).getByLabel('Hourly rate').fill('12,345');
       await sheet(tab).getByRole('button', { name: 'Save changes' }).click();
       await sheet(tab).getByText('Enter an amount like 1.234,56').waitFor();
-      assert.deepEqual(await axeViolations(tab), [], 'the sheet with an error');
-      await shoot(tab, 'time-project-sheet-light');
+      for (const theme of ['light', 'dark']) {
+        await themeEvent(tab, theme);
+        assert.deepEqual(await axeViolations(tab), [], `the sheet with an error in ${theme}`);
+        await shoot(tab, `time-project-sheet-${theme}`);
+      }
+      // The question before typed changes are dropped.
+      await tab.keyboard.press('Escape');
+      await sheet(tab).getByRole('button', { name: 'Keep editing' }).waitFor();
+      assert.deepEqual(await axeViolations(tab), [], 'the sheet asking before it closes');
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
