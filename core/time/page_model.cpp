@@ -175,6 +175,12 @@ Json reportSection(const VaultState& state, const PageParams& p, Now now) {
   out["billable"] = r.billable;
   out["totalText"] = clockDuration(r.total);
   out["billableText"] = clockDuration(r.billable);
+  // What the billable time is worth: each entry priced by its own or its
+  // project's rate (archived projects included), rounded per entry.
+  double amount = 0;
+  for (const auto& row : r.rows) amount += billableAmount(*row, state, now);
+  out["amount"] = amount;
+  out["amountText"] = moneyText(amount);
   Json groups = Json::array();
   for (const auto& g : r.projects)
     groups.push_back(Json::object({{"id", g.id},

@@ -11,6 +11,7 @@ import Play from '@lucide/svelte/icons/play';
 import Plus from '@lucide/svelte/icons/plus';
 import Scissors from '@lucide/svelte/icons/scissors';
 import Search from '@lucide/svelte/icons/search';
+import Settings from '@lucide/svelte/icons/settings-2';
 import Square from '@lucide/svelte/icons/square';
 import Timer from '@lucide/svelte/icons/timer';
 import Trash from '@lucide/svelte/icons/trash-2';
@@ -28,6 +29,7 @@ export const TIME_ICONS = {
   plus: Plus,
   split: Scissors,
   search: Search,
+  settings: Settings,
   stop: Square,
   timer: Timer,
   trash: Trash,

@@ -71,6 +71,9 @@ export interface ReportModel {
   count: number;
   totalText: string;
   billableText: string;
+  /** What the billable time is worth, in cents, and as money text. */
+  amount: number;
+  amountText: string;
   projects: ReportGroup[];
   empty: EmptyText | null;
   exportEnabled: boolean;

@@ -261,6 +261,28 @@ TEST(PageModel, TextsOfTheReviewAndTheSplitReview) {
 
 // A filter counts only in the views that show its control, and the CSV is
 // exactly the report the reports view shows, over its resolved range.
+TEST(PageModel, ReportPricesBillableTimeByEntryOrProjectRate) {
+  Json ownRate = timed("own", "2026-10-20T09:00:00+02:00", "2026-10-20T09:30:00+02:00", "Own rate", "project:a", true);
+  ownRate["rate"] = 10000;
+  Json archived = project("old", 2000, "Old client");
+  archived["archived"] = "2026-10-20T00:00:00";
+  auto state = stateOf({project("a", 6000, "Acme"), project("free"), archived, ownRate,
+                        timed("w", "2026-10-19T09:00:00+02:00", "2026-10-19T10:30:00+02:00", "Billed", "project:a", true),
+                        timed("n", "2026-10-19T11:00:00+02:00", "2026-10-19T12:00:00+02:00", "Not billed", "project:a"),
+                        timed("f", "2026-10-19T13:00:00+02:00", "2026-10-19T14:00:00+02:00", "No rate", "project:free", true),
+                        timed("o", "2026-10-19T15:00:00+02:00", "2026-10-19T16:00:00+02:00", "Archived", "project:old", true)});
+  const auto now = at("2026-10-21T12:00:00+02:00");
+  const PageParams week = PageParams::fromJson(Json::object({{"view", "reports"}, {"today", "2026-10-21"}}));
+  // 1,5 h × 60,00 + 0,5 h × 100,00 + 1 h × 0 + 1 h × 20,00 (an archived project still prices its time)
+  const Json section = reportSection(*state, week, now);
+  EXPECT_EQ(section["amount"], 16000);
+  EXPECT_EQ(section["amountText"], "160,00 \u20ac");
+  const Json none = reportSection(*state, PageParams::fromJson(Json::object(
+      {{"view", "reports"}, {"today", "2026-10-21"}, {"from", "2026-10-21"}})), now);
+  EXPECT_EQ(none["amount"], 0);
+  EXPECT_EQ(none["amountText"], "0,00 \u20ac");
+}
+
 TEST(PageModel, FiltersApplyOnlyWhereTheyAreShownAndTheCsvFollowsTheReport) {
   auto state = stateOf({project("a", 6000, "Acme"),
                         timed("w", "2026-10-19T09:00:00+02:00", "2026-10-19T10:00:00+02:00", "Write report", "project:a"),
