@@ -3,7 +3,8 @@
 // the normal ways; the sheet's focus, Escape and errors; its accessibility.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { axeViolations, screen, shoot, startApp, themeEvent } from '../app/harness.mjs';
+import { axeViolations, shoot, startApp, themeEvent } from '../app/harness.mjs';
+import { createProject, go, openTime, setClock } from './page.mjs';
 
 let app;
 
@@ -14,37 +15,6 @@ before(async () => {
 after(async () => {
   await app?.close();
 });
-
-async function setClock(tab, value) {
-  await tab.evaluate((reading) => {
-    window.__SARN_CLOCK__.set(reading);
-    window.__SARN_CLOCK__.freeze(true);
-  }, value);
-  await tab.waitForTimeout(1100);
-}
-
-async function go(tab, hash) {
-  await tab.evaluate((place) => {
-    location.hash = place;
-  }, hash);
-  await tab.waitForFunction((place) => document.querySelector('.time-page')?.dataset.view === place.view, {
-    view: new URLSearchParams(hash.split('?')[1] ?? '').get('view') ?? 'timer',
-  });
-}
-
-async function openTime(profile, hash = '#/time') {
-  const tab = await profile.open(`/${hash}`);
-  assert.equal(await screen(tab), 'workspace');
-  await tab.locator('.time-page').waitFor();
-  return tab;
-}
-
-async function createProject(tab, name) {
-  await go(tab, '#/time?view=projects');
-  await tab.getByLabel('Project name').fill(name);
-  await tab.getByRole('button', { name: 'Create project' }).click();
-  await tab.locator('.projects .row .title', { hasText: name }).waitFor();
-}
 
 const sheet = (tab) => tab.getByRole('dialog', { name: 'Project settings' });
 const activeTitles = (tab) => tab.locator('.projects > .rows .row .title').allTextContents();

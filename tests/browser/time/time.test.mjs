@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 import { axeViolations, screen, shoot, startApp, themeEvent } from '../app/harness.mjs';
+import { createProject, editor, go, openTime, setClock, timer } from './page.mjs';
 
 let app;
 
@@ -16,34 +17,6 @@ after(async () => {
   await app?.close();
 });
 
-/** Pins the app clock at a wall-clock reading (the browser runs in UTC). */
-async function setClock(tab, value) {
-  await tab.evaluate((reading) => {
-    window.__SARN_CLOCK__.set(reading);
-    window.__SARN_CLOCK__.freeze(true);
-  }, value);
-  // The page reads the clock once a second.
-  await tab.waitForTimeout(1100);
-}
-
-async function go(tab, hash) {
-  await tab.evaluate((place) => {
-    location.hash = place;
-  }, hash);
-  await tab.waitForFunction((place) => document.querySelector('.time-page')?.dataset.view === place.view, {
-    view: new URLSearchParams(hash.split('?')[1] ?? '').get('view') ?? 'timer',
-  });
-}
-
-async function openTime(profile, hash = '#/time') {
-  const tab = await profile.open(`/${hash}`);
-  assert.equal(await screen(tab), 'workspace');
-  await tab.locator('.time-page').waitFor();
-  return tab;
-}
-
-const timer = (tab) => tab.getByRole('region', { name: 'Timer' });
-const editor = (tab) => tab.getByRole('region', { name: 'Entry editor' });
 const rowTitles = (tab) => tab.locator('.entries .entry .title').allTextContents();
 
 async function startTimer(tab, desc, { project, tags, billable } = {}) {
@@ -68,13 +41,6 @@ async function logDuration(tab, desc, duration) {
   await editor(tab).getByLabel('Entry duration').fill(duration);
   await editor(tab).getByRole('button', { name: 'Save entry' }).click();
   await editor(tab).waitFor({ state: 'detached' });
-}
-
-async function createProject(tab, name) {
-  await go(tab, '#/time?view=projects');
-  await tab.getByLabel('Project name').fill(name);
-  await tab.getByRole('button', { name: 'Create project' }).click();
-  await tab.locator('.projects .row .title', { hasText: name }).waitFor();
 }
 
 describe('time page', () => {
