@@ -15,6 +15,7 @@
 #include "../lib/embedded.h"
 #include "../lib/origins.h"
 #include "../lib/shell.h"
+#include "../lib/window_memory.h"
 
 namespace sarn::host {
 namespace {
@@ -23,6 +24,21 @@ constexpr const char* kInvokeChannel = "sarnInvoke";
 // How long a maximize or restore may take before the answer reads the state
 // as it is then (no window manager answers, for example).
 constexpr guint kMaximizeWaitMs = 1000;
+// The window's size and place are written this long after it last moved.
+constexpr guint kMemoryWriteMs = 400;
+
+// The work areas of the display's monitors.
+std::vector<ScreenArea> screenAreas() {
+  std::vector<ScreenArea> areas;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return areas;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle r;
+    gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &r);
+    areas.push_back(ScreenArea{r.x, r.y, r.width, r.height});
+  }
+  return areas;
+}
 
 GdkWindowEdge gdkEdge(ResizeEdge edge) {
   switch (edge) {
@@ -46,6 +62,10 @@ class GtkShell final : public Shell {
   ~GtkShell() override {
     if (maximizeTimeout_ != 0) g_source_remove(maximizeTimeout_);
     if (destroyIdle_ != 0) g_source_remove(destroyIdle_);
+    if (memoryWrite_ != 0) {
+      g_source_remove(memoryWrite_);
+      remember();
+    }
     if (pressEvent_ != nullptr) gdk_event_free(pressEvent_);
     if (window_ != nullptr) {
       g_signal_handlers_disconnect_by_data(window_, this);
@@ -191,10 +211,64 @@ class GtkShell final : public Shell {
   }
 
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
     if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
-      static_cast<GtkShell*>(self)->finishMaximizeWaits();
+      shell->finishMaximizeWaits();
+      shell->memory_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+      shell->rememberSoon();
     }
     return FALSE;
+  }
+
+  // The normal size and place follow the window while it is not maximized,
+  // so that leaving the maximized state restores them.
+  static gboolean onConfigure(GtkWidget* widget, GdkEvent*, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    GtkWindow* window = GTK_WINDOW(widget);
+    if (gtk_window_is_maximized(window)) return FALSE;
+    gtk_window_get_size(window, &shell->memory_.width, &shell->memory_.height);
+    gtk_window_get_position(window, &shell->memory_.x, &shell->memory_.y);
+    shell->rememberSoon();
+    return FALSE;
+  }
+
+  void rememberSoon() {
+    if (memoryPath_.empty()) return;
+    if (memoryWrite_ != 0) g_source_remove(memoryWrite_);
+    memoryWrite_ = g_timeout_add(kMemoryWriteMs, &GtkShell::onRememberTimeout, this);
+  }
+
+  static gboolean onRememberTimeout(gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    shell->memoryWrite_ = 0;
+    shell->remember();
+    return G_SOURCE_REMOVE;
+  }
+
+  void remember() {
+    if (memoryPath_.empty() || memory_.width <= 0 || memory_.height <= 0) return;
+    if (!writeWindowMemory(memoryPath_, memory_))
+      std::fprintf(stderr, "sarn-time: could not keep the window size in %s\n", memoryPath_.c_str());
+  }
+
+  // Opens the window at its remembered size and place, on a screen there is now.
+  void placeFromMemory(GtkWindow* window, const WindowConfig& main) {
+    gchar* dir = g_build_filename(g_get_user_data_dir(), config_.identifier.c_str(), nullptr);
+    g_mkdir_with_parents(dir, 0700);
+    gchar* path = g_build_filename(dir, "window.json", nullptr);
+    memoryPath_ = path;
+    g_free(path);
+    g_free(dir);
+    const auto memory = readWindowMemory(memoryPath_);
+    if (!memory) return;
+    const Placement place = placeWindow(*memory, screenAreas(), main.minWidth, main.minHeight);
+    memory_ = *memory;
+    gtk_window_set_default_size(window, place.width, place.height);
+    if (place.x && place.y) {
+      gtk_window_set_position(window, GTK_WIN_POS_NONE);
+      gtk_window_move(window, *place.x, *place.y);
+    }
+    if (place.maximized) gtk_window_maximize(window);
   }
 
   static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
@@ -217,6 +291,11 @@ class GtkShell final : public Shell {
 
   static void onDestroy(GtkWidget*, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
+    if (shell->memoryWrite_ != 0) {
+      g_source_remove(shell->memoryWrite_);
+      shell->memoryWrite_ = 0;
+      shell->remember();
+    }
     shell->window_ = nullptr;
     shell->view_ = nullptr;
     shell->finishMaximizeWaits();
@@ -429,6 +508,9 @@ class GtkShell final : public Shell {
   std::vector<WindowDone> maximizeWaiters_;
   guint maximizeTimeout_ = 0;
   guint destroyIdle_ = 0;
+  std::string memoryPath_;
+  WindowMemory memory_;
+  guint memoryWrite_ = 0;
 };
 
 bool GtkShell::start() {
@@ -502,11 +584,13 @@ bool GtkShell::start() {
   hints.min_height = main->minHeight;
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  placeFromMemory(window, *main);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::onDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::onDestroy), this);
   // After GTK's own handler, so gtk_window_is_maximized already tells the new state.
   g_signal_connect_after(window_, "window-state-event", G_CALLBACK(&GtkShell::onWindowState), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkShell::onConfigure), this);
 
   webkit_web_view_load_uri(view_, options_.startUrl.c_str());
   gtk_widget_show_all(window_);
