@@ -9,7 +9,8 @@ describe('Base64 fallback', () => {
       const bytes = Uint8Array.from({ length }, (_v, i) => (i * 7919) & 0xff);
       const text = toBase64(bytes);
       expect(text).toBe(Buffer.from(bytes).toString('base64'));
-      if (length > 0) expect(fromBase64(text)).toEqual(bytes);
+      // Compared as buffers: an element-by-element deep compare of 100 000 bytes takes seconds.
+      if (length > 0) expect(Buffer.from(fromBase64(text)).equals(Buffer.from(bytes))).toBe(true);
     }
   });
 
