@@ -1,0 +1,112 @@
+// A first day in the real sarn-time window, typed from the keyboard: a
+// project with an hourly rate, a past session logged with clock times and a
+// #word, its date typed digit by digit, and the result in the week, the
+// reports with its amount, and the review.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+
+const TIMEOUT = 20000;
+const CONTROL = "\uE009";
+const ENTER = "\uE007";
+
+describe("the first day in the desktop window", () => {
+  let desktop;
+  let session;
+
+  before(async () => {
+    desktop = await startDesktop();
+    session = await startSession(desktop);
+  });
+
+  after(async () => {
+    await session?.end().catch(() => {});
+    await desktop?.close();
+  });
+
+  const until = (body, what, args = []) =>
+    waitFor(async () => session.execute(body, args), { timeout: TIMEOUT, what });
+  const focused = () => session.execute(`return document.activeElement?.getAttribute('aria-label') ?? null`);
+  const focus = (selector) => session.execute(`document.querySelector(arguments[0]).focus()`, [selector]);
+  const type = (text) => session.keys(...text);
+  const go = async (hash, view) => {
+    await session.execute(`location.hash = arguments[0]`, [hash]);
+    await until(`return document.querySelector('.time-page')?.dataset.view === arguments[0]`, `the ${view} view`, [view]);
+  };
+
+  test("a past session with clock times under a priced project shows in the week, the reports and the review", async () => {
+    await until(`return document.querySelector('.time-page') !== null`, "the workspace");
+    // The keys go to the timer field from the start.
+    await until(`return document.activeElement?.getAttribute('aria-label') === 'What are you working on?'`, "the timer field's focus");
+
+    await go("#/time?view=projects", "projects");
+    await focus("input[data-project-name]");
+    await type("Acme");
+    await session.keys(ENTER);
+    await until(`return [...document.querySelectorAll('.projects .row .title')].some((t) => t.textContent.trim() === 'Acme')`, "the project");
+
+    // Its settings: an hourly rate of 80.
+    await session.execute(`document.querySelector('button[aria-label="Settings for Acme"]').click()`);
+    await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') !== null`, "the project settings");
+    await focus('dialog[open] input[inputmode="decimal"]');
+    await type("80");
+    await session.keys(ENTER);
+    await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') === null`, "the saved settings");
+
+    // Yesterday, 9:00–10:30, typed into Log time.
+    const yesterday = await session.execute(`
+      const d = new Date(); d.setDate(d.getDate() - 1);
+      return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');`);
+    await go("#/time", "timer");
+    await session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
+    await until(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`, "the editor's focus");
+    await type("9:00-10:30 review #acme");
+    await focus('input[aria-label="Entry date"]');
+    await session.keys([CONTROL, "a"]);
+    await type(yesterday);
+    assert.equal(await session.execute(`return document.querySelector('input[aria-label="Entry date"]').value`), yesterday);
+    assert.equal(await focused(), "Entry date");
+    await session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
+    await focus('input[aria-label="Entry date"]');
+    await session.keys(ENTER);
+    await until(`return document.querySelector('[aria-label="Entry description"]') === null`, "the saved entry");
+
+    const row = await until(
+      `const row = [...document.querySelectorAll('.entries .entry')].find((r) => r.textContent.includes('review'));
+       return row ? row.textContent.replace(/\\s+/g, ' ') : false;`,
+      "the logged entry",
+    );
+    assert.match(row, /Acme/);
+    assert.match(row, /9:00/);
+    assert.match(row, /1:30/);
+
+    // The week counts it (on the week it falls in), the report prices it, the review sees a timed entry.
+    const weekOf = await session.execute(`
+      const d = new Date(arguments[0] + 'T12:00:00'); const back = (d.getDay() + 6) % 7; d.setDate(d.getDate() - back);
+      return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');`,
+      [yesterday]);
+    await go(`#/time?view=timesheet&week=${weekOf}`, "timesheet");
+    await until(`return document.querySelector('.time-page')?.textContent.includes('1:30')`, "the week's 1:30");
+
+    await go("#/time?view=reports", "reports");
+    await session.execute(`
+      const set = (label, value) => {
+        const field = document.querySelector('[aria-label="' + label + '"]');
+        field.value = value;
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+      };
+      set('Report from', arguments[0]);
+      set('Report to', arguments[0]);`, [yesterday]);
+    const amount = await until(
+      `const term = [...document.querySelectorAll('dt')].find((t) => t.textContent.trim() === 'Billable amount');
+       const text = term?.nextElementSibling?.textContent.trim();
+       return text && text !== '0,00 €' ? text : false;`,
+      "the billable amount",
+    );
+    assert.equal(amount, "120,00 €");
+
+    const review = await session.execute(`return document.querySelector('details.review')?.textContent.replace(/\\s+/g, ' ') ?? ''`);
+    assert.match(review, /Gaps · 0/);
+    assert.match(review, /Overlaps · 0/);
+  });
+});
