@@ -126,7 +126,15 @@ export function createLocalBackend(
       if (!closed) session.discard();
       throw error;
     }
-    if (!closed) state = session.adopt();
+    if (closed) return;
+    try {
+      state = session.adopt();
+    } catch {
+      // Stored, but the core could not take the change as prepared. Working
+      // on from its old document would store that older document over this
+      // one with the next save, so the core reopens what was stored.
+      state = session.open(JSON.parse(documentText) as VaultDocument, options.kind ?? 'time');
+    }
   };
 
   const commit = async (batch: CommitBatch, check?: () => void | Promise<void>): Promise<void> => {

@@ -68,10 +68,24 @@ function inTransaction<T>(
       return;
     }
     tx.oncomplete = () => resolve(answer());
+    // A request that fails is left to abort its transaction (its error event
+    // is never cancelled): the abort decides, so a failed read or write can
+    // never end in a completed transaction that stored nothing.
     tx.onabort = () => reject(new Error(failure(tx)));
-    // Errors of single requests bubble here; the abort that follows decides.
-    tx.onerror = (event) => event.preventDefault();
   });
+}
+
+/** Runs the follow-up work of a request; anything it throws aborts the transaction. */
+function orAbort(tx: IDBTransaction, work: () => void): void {
+  try {
+    work();
+  } catch {
+    try {
+      tx.abort();
+    } catch {
+      // Already finished or aborted: its own abort reports the failure.
+    }
+  }
 }
 
 /** Gets `key`, keeping the value (null when absent) for the completion handler. */
@@ -80,9 +94,8 @@ function getInto(store: IDBObjectStore, key: string, done?: (value: unknown) => 
   const request = store.get(key);
   request.onsuccess = () => {
     holder.value = request.result === undefined ? null : request.result;
-    done?.(holder.value);
+    if (done) orAbort(store.transaction, () => done(holder.value));
   };
-  request.onerror = (event) => event.preventDefault();
   return holder;
 }
 

@@ -14,7 +14,7 @@ describe('Base64 fallback', () => {
     }
   });
 
-  it.each(['', 'AA-A', 'AAAA AAAA', 'A', 'AAA===', '=AAA'])('refuses %j', (text) => {
+  it.each(['', 'AA-A', 'AAAA AAAA', 'A', 'AAA===', '=AAA', 'AB==', 'AAB=', 'AA'])('refuses %j', (text) => {
     expect(() => fromBase64(text)).toThrow('Invalid encrypted vault');
   });
 });

@@ -62,7 +62,9 @@ const encoder = new TextEncoder();
 type NativeBase64 = {
   toBase64?: (this: Uint8Array) => string;
 };
-type NativeFromBase64 = { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> };
+type NativeFromBase64 = {
+  fromBase64?: (text: string, options?: { lastChunkHandling?: 'strict' }) => Uint8Array<ArrayBuffer>;
+};
 
 export function toBase64(bytes: Uint8Array): string {
   const native = (bytes as unknown as NativeBase64).toBase64;
@@ -75,13 +77,18 @@ export function toBase64(bytes: Uint8Array): string {
   return btoa(parts.join(''));
 }
 
-/** Decodes standard Base64; throws "Invalid encrypted vault" for anything else. */
+/**
+ * Decodes standard Base64 as this app writes it; throws "Invalid encrypted
+ * vault" for anything else. Only the canonical form is accepted: a last
+ * character with bits the decoding drops would let a changed file open as if
+ * it were the file that was written.
+ */
 export function fromBase64(text: string): Uint8Array<ArrayBuffer> {
   if (!BASE64.test(text)) throw new Error(sealMessages.invalid);
   const native = (Uint8Array as unknown as NativeFromBase64).fromBase64;
   if (native) {
     try {
-      return native(text);
+      return native(text, { lastChunkHandling: 'strict' });
     } catch {
       throw new Error(sealMessages.invalid);
     }
@@ -92,6 +99,7 @@ export function fromBase64(text: string): Uint8Array<ArrayBuffer> {
   } catch {
     throw new Error(sealMessages.invalid);
   }
+  if (text.length % 4 !== 0 || btoa(binary) !== text) throw new Error(sealMessages.invalid);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
   return bytes;

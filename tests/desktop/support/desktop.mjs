@@ -147,10 +147,14 @@ export async function startDesktop() {
   };
 }
 
-/** A WebDriver session on the host started with its automation flag. */
-export async function startSession(desktop) {
+/**
+ * A WebDriver session on the host started with its automation flag. With
+ * `group`, WebKitWebDriver leads a process group of its own that holds the
+ * host and the web view's processes too; `pgid` names it.
+ */
+export async function startSession(desktop, { group = false } = {}) {
   const port = await freePort();
-  const driver = desktop.spawnTracked("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+  const driver = desktop.spawnTracked("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", detached: group });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, path, body) {
     const res = await fetch(base + path, {
@@ -180,6 +184,7 @@ export async function startSession(desktop) {
   });
   const prefix = `/session/${created.sessionId}`;
   return {
+    pgid: group ? driver.pid : null,
     capabilities: created.capabilities,
     url: () => call("GET", `${prefix}/url`),
     title: () => call("GET", `${prefix}/title`),

@@ -1,0 +1,196 @@
+// Killed while saving: the real host runs a stream of ops (timer starts and
+// stops, logged time) and its whole process group (host, web view processes,
+// WebKitWebDriver) is killed with SIGKILL at a random moment, again and again.
+// After every kill the host starts again on the same data folder; the vault
+// must open, pass validation (the app only opens a valid document), and hold
+// exactly the first k ops of the stream, k at least the number of ops the
+// page had reported stored before the kill.
+//
+//   SARN_KILLS=40 node --test tests/desktop/kill.test.mjs   a longer run (scripts/fuzz --kills)
+//   SARN_KILL_SEED=… repeats a run's kill moments
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { delay, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+
+const KILLS = Number(process.env.SARN_KILLS ?? 12);
+const SEED = Number(process.env.SARN_KILL_SEED ?? Date.now() % 1_000_000);
+
+/** A small seeded generator, so a failing run can be repeated. */
+function random(seed) {
+  let s = seed >>> 0 || 1;
+  return () => {
+    s ^= s << 13;
+    s ^= s >>> 17;
+    s ^= s << 5;
+    return (s >>> 0) / 2 ** 32;
+  };
+}
+
+// Op n of the stream: n % 3 == 0 starts a timer "op-n", 1 stops it, 2 logs
+// 15 minutes as "op-n". Runs in the page, from op `from`, until killed;
+// `window.__stored` counts the ops the page has shown as done, which it
+// does only once they are stored.
+const STREAM = `
+  const from = arguments[0];
+  window.__stored = from;
+  const timer = () => document.querySelector('section[aria-label="Timer"]');
+  const button = (root, label) => root && [...root.querySelectorAll("button")]
+    .find((b) => b.textContent.trim() === label && !b.disabled);
+  const type = (field, text) => {
+    field.focus();
+    field.value = text;
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  const until = async (check) => {
+    for (;;) {
+      const value = check();
+      if (value) return value;
+      await new Promise((r) => setTimeout(r, 10));
+    }
+  };
+  const titles = () => [...document.querySelectorAll(".entries .entry .title")].map((t) => t.textContent.trim());
+  (async () => {
+    for (let n = from; ; n += 1) {
+      if (n % 3 === 0) {
+        type(await until(() => document.querySelector('input[aria-label="What are you working on?"]')), "op-" + n);
+        (await until(() => button(timer(), "Start timer"))).click();
+        await until(() => button(timer(), "Stop timer") && timer().querySelector("h2")?.textContent.trim() === "op-" + n);
+      } else if (n % 3 === 1) {
+        (await until(() => button(timer(), "Stop timer"))).click();
+        await until(() => button(timer(), "Start timer") && titles().includes("op-" + (n - 1)));
+      } else {
+        (await until(() => button(document.querySelector("main"), "Log time"))).click();
+        const editor = await until(() => document.querySelector('section[aria-label="Entry editor"]'));
+        type(editor.querySelector('[aria-label="Entry description"]'), "op-" + n);
+        type(editor.querySelector('[aria-label="Entry duration"]'), "15m");
+        button(editor, "Save entry").click();
+        await until(() => !document.querySelector('section[aria-label="Entry editor"]') && titles().includes("op-" + n));
+      }
+      window.__stored = n + 1;
+    }
+  })();
+  return true;`;
+
+// Opens the stored vault with the stored device access and answers its time
+// entries as {desc: ended (stopped, or logged time)}.
+const READ_VAULT = `
+  const db = await new Promise((ok, fail) => {
+    const r = indexedDB.open("velto-time-v1");
+    r.onsuccess = () => ok(r.result);
+    r.onerror = () => fail(r.error);
+  });
+  const read = (key) => new Promise((ok, fail) => {
+    const r = db.transaction("vault").objectStore("vault").get(key);
+    r.onsuccess = () => ok(r.result ?? null);
+    r.onerror = () => fail(r.error);
+  });
+  const text = await read("current");
+  const access = await read("device-access");
+  db.close();
+  const env = JSON.parse(text);
+  const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  const aad = new TextEncoder().encode("velto-vault-envelope-v1:" + env.app + ":PBKDF2-SHA256:600000:" + env.salt);
+  const plain = await crypto.subtle.decrypt({ name: "AES-GCM", iv: bytes(env.iv), additionalData: aad }, access.key, bytes(env.ciphertext));
+  const doc = JSON.parse(new TextDecoder().decode(plain));
+  const entries = {};
+  for (const rec of doc.recs) if (typeof rec.desc === "string") entries[rec.desc] = Boolean(rec.end) || rec.minutes != null;
+  return entries;`;
+
+/**
+ * The number of ops whose effects the stored entries hold, checking that
+ * they are exactly the first k of the stream and nothing else.
+ */
+function storedPrefix(entries) {
+  const done = (n) => {
+    if (n % 3 === 1) return entries[`op-${n - 1}`] === true;
+    return `op-${n}` in entries;
+  };
+  let k = 0;
+  while (done(k)) k += 1;
+  const expected = {};
+  for (let n = 0; n < k; n += 1) {
+    if (n % 3 === 0) expected[`op-${n}`] = k > n + 1;
+    if (n % 3 === 2) expected[`op-${n}`] = true;
+  }
+  assert.deepEqual(entries, expected, `the stored entries are the first ${k} ops and nothing else`);
+  return k;
+}
+
+describe("killed while saving", () => {
+  let desktop;
+  let session;
+
+  before(async () => {
+    desktop = await startDesktop();
+  });
+  after(async () => {
+    await session?.end().catch(() => {});
+    await desktop?.close();
+  });
+
+  const workspace = () =>
+    waitFor(
+      async () => {
+        const shown = await session.execute(
+          `if (document.querySelector(".lock-card")) return "lock";
+           return document.querySelector('.app-shell[data-product="time"] .time-page') ? "workspace" : false;`,
+        );
+        return shown;
+      },
+      { timeout: 30000, what: "the workspace or the lock screen" },
+    );
+
+  test(`${KILLS} kills at random moments leave the vault opening with a prefix of the ops (seed ${SEED})`, async (t) => {
+    const next = random(SEED);
+    let reported = 0;
+    let stored = 0;
+    const kills = [];
+    for (let round = 0; round <= KILLS; round += 1) {
+      session = await startSession(desktop, { group: true });
+      assert.equal(await workspace(), "workspace", `the vault opens after kill ${round}`);
+      const entries = await session.executeAsync(READ_VAULT);
+      assert.equal(entries.thrown, undefined, `the stored vault opens after kill ${round}`);
+      stored = storedPrefix(entries);
+      assert.ok(stored >= reported, `after kill ${round}: ${stored} ops stored, ${reported} reported stored`);
+      if (round === KILLS) break;
+
+      await session.execute(STREAM, [stored]);
+      // A random moment: mostly within the first saves, sometimes later.
+      const end = Date.now() + 50 + Math.floor(next() * 1500);
+      while (Date.now() < end) {
+        const count = await session.execute("return window.__stored").catch(() => null);
+        if (typeof count === "number") reported = Math.max(reported, count);
+        await delay(Math.min(40, Math.max(0, end - Date.now())));
+      }
+      // Half the kills land the moment the page reports its next op stored:
+      // a report that came before the write had finished would be caught there.
+      if (next() < 0.5) {
+        const count = await session
+          .executeAsync(
+            `const seen = window.__stored;
+             while (window.__stored === seen) await new Promise((r) => setTimeout(r, 1));
+             return window.__stored;`,
+          )
+          .catch(() => null);
+        if (typeof count === "number") reported = Math.max(reported, count);
+      }
+      process.kill(-session.pgid, "SIGKILL");
+      kills.push(`${stored}..${reported}`);
+      await waitFor(
+        async () => {
+          try {
+            process.kill(-session.pgid, 0);
+            return false;
+          } catch {
+            return true;
+          }
+        },
+        { what: "the killed process group to be gone" },
+      );
+      session = null;
+    }
+    t.diagnostic(`ops stored..reported before each kill: ${kills.join(", ")}; ${stored} stored at the end`);
+    // The stream moved on between kills (it was not killed before every first save).
+    assert.ok(stored > 0, `ops were stored (kills at ${kills.join(", ")})`);
+  });
+});
