@@ -146,9 +146,14 @@ describe('application root', () => {
       await tab.getByRole('alert').filter({ hasText: 'Could not unlock. Check your passphrase or restore a valid backup.' }).waitFor();
       assert.equal(await tab.getByLabel('Passphrase', { exact: true }).inputValue(), '');
 
+      // Unlocking returns to Settings, where protection was turned on; a later lock does not.
       await unlock(tab);
       await workspaceShown(tab);
-      assert.equal(await tab.getByRole('switch', { name: 'Password protection' }).count(), 0);
+      const protection = tab.getByRole('switch', { name: 'Password protection' });
+      await protection.waitFor();
+      assert.equal(await protection.getAttribute('aria-checked'), 'true');
+      await tab.getByRole('button', { name: 'Back to time' }).click();
+      await protection.waitFor({ state: 'detached' });
 
       // Ctrl+Shift+L locks a protected vault.
       await tab.keyboard.press('Control+Shift+L');
@@ -178,7 +183,6 @@ describe('application root', () => {
       await unlock(tab);
       await workspaceShown(tab);
       await tab.getByRole('button', { name: 'Settings' }).click();
-      const protection = tab.getByRole('switch', { name: 'Password protection' });
       assert.equal(await protection.getAttribute('aria-checked'), 'true');
       await protection.click();
       await tab.getByText('Opens automatically on this device.', { exact: false }).waitFor();
