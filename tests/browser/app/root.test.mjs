@@ -276,6 +276,9 @@ describe('application root', () => {
       await protect(tab);
       await unlock(tab);
       await workspaceShown(tab);
+      // Unlocking came back to Settings; leave it for the workspace.
+      await tab.getByRole('button', { name: 'Back to time' }).click();
+      await tab.locator('.time-page').waitFor();
       await changeStoredVault(tab);
       await tab.getByRole('button', { name: 'Switch colour theme' }).click();
       await tab.locator('.save-error').waitFor();
