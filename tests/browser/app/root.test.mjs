@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
-import { axeViolations, screen, shoot, startApp, themeEvent } from './harness.mjs';
+import { axeViolations, screen, shoot, startApp, storedVault, themeEvent } from './harness.mjs';
 
 const PASS = 'correct horse battery staple';
 const BACKUP_PASS = 'a separate backup phrase';
@@ -293,19 +293,7 @@ describe('application root', () => {
 
       // Nothing from this window can be saved any more, yet it can always lock,
       // and the other window's vault is kept as it was.
-      const other = await tab.evaluate(
-        () =>
-          new Promise((done) => {
-            const request = indexedDB.open('velto-time-v1');
-            request.onsuccess = () => {
-              const get = request.result.transaction('vault').objectStore('vault').get('current');
-              get.onsuccess = () => {
-                request.result.close();
-                done(get.result);
-              };
-            };
-          }),
-      );
+      const other = await storedVault(tab);
       await tab.keyboard.press('Control+Shift+L');
       await curtain.getByRole('button', { name: 'Lock without saving' }).click();
       await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
@@ -340,22 +328,7 @@ describe('application root', () => {
     try {
       const tab = await open();
       await screen(tab);
-      const stored = () =>
-        tab.evaluate(
-          () =>
-            new Promise((done, fail) => {
-              const request = indexedDB.open('velto-time-v1');
-              request.onerror = () => fail(request.error);
-              request.onsuccess = () => {
-                const db = request.result;
-                const get = db.transaction('vault').objectStore('vault').get('current');
-                get.onsuccess = () => {
-                  db.close();
-                  done(get.result);
-                };
-              };
-            }),
-        );
+      const stored = () => storedVault(tab);
       const first = await stored();
 
       // A pending save (the theme) is stored before the host is asked to close.
