@@ -4,7 +4,7 @@
 // export or a hosted tracker's) and prints the preview of importing it into
 // the vault document VAULT as one JSON line: {kind, entries, newProjects,
 // skipped, errors, summary, projects, unmatched, firstErrors, unrecognised,
-// createProjects, written}. With --write the entries are written in one
+// createProjects, blocked?, written}. With --write the entries are written in one
 // `time.import` request and the document replaced (temporary file and
 // rename). A file that cannot be read at all prints {"error": …} and exits 1.
 #include <filesystem>
@@ -88,6 +88,7 @@ int importCommand(const std::vector<std::string>& args) {
   }
 
   bool written = false;
+  if (write && preview.contains("blocked")) return refuse(OpError("invalid", preview["blocked"].get<std::string>()));
   if (write && preview["entries"].get<std::size_t>() > 0) {
     try {
       Json request = Json::object();

@@ -17,6 +17,7 @@
 #include "time/entry_checks.h"
 #include "time/entry_rules.h"
 #include "time/instant.h"
+#include "vault/document.h"
 #include "vault/local_clock.h"
 
 namespace sarn::imports {
@@ -281,6 +282,16 @@ Json importPreview(const VaultState& stateRef, const ReadResult& read, const Imp
   out["firstErrors"] = firstErrors;
   out["unrecognised"] = read.unrecognised;
   out["createProjects"] = options.createProjects;
+  // A vault holds a bounded number of records: say so before anything is
+  // written, not as a refused save afterwards. A project brings its notes folder.
+  const std::size_t room = stateRef.recs().size() < static_cast<std::size_t>(kMaxRecords)
+                               ? static_cast<std::size_t>(kMaxRecords) - stateRef.recs().size()
+                               : 0;
+  const std::size_t needed = n + 2 * m;
+  if (n && needed > room)
+    out["blocked"] = "The vault holds at most " + std::to_string(kMaxRecords) + " records and has room for " +
+                     std::to_string(room) + " more; this import needs " + std::to_string(needed) +
+                     ". Import a shorter stretch of time.";
   out["request"] = Json{{"projects", requestProjects}, {"entries", entries}};
   return out;
 }

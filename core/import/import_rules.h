@@ -70,7 +70,8 @@ struct ImportOptions {
 // The preview of importing `read` into `state`:
 // {kind, entries, newProjects, skipped, errors, summary, projects (new titles),
 //  unmatched (names no project has, offered as new projects), firstErrors
-//  [{line, message}], unrecognised, createProjects, request {projects, entries}}.
+//  [{line, message}], unrecognised, createProjects, blocked? (why the vault has
+//  no room for it), request {projects, entries}}.
 // `request` holds the arguments of the `time.import` op that writes it.
 Json importPreview(const VaultState& state, const ReadResult& read, const ImportOptions& options);
 

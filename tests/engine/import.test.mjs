@@ -1,7 +1,7 @@
 // Bringing a Timewarrior history in through `sarn-engine import`: the 20000
-// sessions of the benchmark data set, exported by Timewarrior itself, imported
-// into an empty vault, and the totals compared with `timew summary` over the
-// same data. Everything lives in a temporary folder and a temporary
+// sessions of the benchmark data set, exported by Timewarrior itself, checked,
+// and a year of them imported into an empty vault with the totals compared
+// with `timew summary` over the same data. Everything lives in a temporary folder and a temporary
 // TIMEWARRIORDB; the sessions are read in Central European time.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -37,51 +37,67 @@ function summaryMinutes(from, to) {
 
 test.after(() => rmSync(work, { recursive: true, force: true }));
 
-test('a Timewarrior export of 20000 sessions imports in one go with the same totals', () => {
+test('a Timewarrior export of 20000 sessions is checked in one go, and a year of it imports with the same totals', () => {
   mkdirSync(path.join(timewDb, 'data'), { recursive: true });
   writeFileSync(path.join(timewDb, 'timewarrior.cfg'), '');
   writeFileSync(path.join(work, 'seed.json'), run(engine, ['call', 'seedVault', '[]']));
   run('node', [path.join(root, 'bench/timewarrior-data.mjs'), work, timewDb]);
-  const exportFile = path.join(work, 'export.json');
-  writeFileSync(exportFile, run('timew', ['export']));
+  const seed = JSON.stringify(JSON.parse(readFileSync(path.join(work, 'seed.json'), 'utf8')).ok);
   const vault = path.join(work, 'vault.json');
-  writeFileSync(vault, JSON.stringify(JSON.parse(readFileSync(path.join(work, 'seed.json'), 'utf8')).ok));
+  writeFileSync(vault, seed);
 
-  const started = Date.now();
-  const preview = importFile('timewarrior', exportFile, vault);
+  // All 20000: every interval read and checked, but a vault holds at most
+  // 20000 records, so the preview says there is no room and --write refuses.
+  const everything = path.join(work, 'everything.json');
+  writeFileSync(everything, run('timew', ['export']));
+  let started = Date.now();
+  const all = importFile('timewarrior', everything, vault);
+  assert.ok((Date.now() - started) / 1000 < 30, 'the preview of 20000 intervals takes seconds');
+  assert.equal(all.entries, 20000);
+  assert.equal(all.errors, 0);
+  assert.match(all.blocked, /^The vault holds at most 20000 records and has room for \d+ more; this import needs \d+\. /);
+  const refused = spawnSync(engine, ['import', 'timewarrior', everything, '--vault', vault, '--write'], { env, encoding: 'utf8' });
+  assert.equal(refused.status, 1);
+  assert.equal(JSON.parse(refused.stdout).error.message, all.blocked);
+  assert.equal(readFileSync(vault, 'utf8'), seed, 'nothing written');
+
+  // One year of it.
+  const yearFile = path.join(work, 'year.json');
+  writeFileSync(yearFile, run('timew', ['export', '2026-01-01', '-', '2027-01-01']));
+  const year = JSON.parse(readFileSync(yearFile, 'utf8')).length;
+  const preview = importFile('timewarrior', yearFile, vault);
   assert.equal(preview.written, false);
-  assert.equal(preview.entries, 20000);
+  assert.equal(preview.entries, year);
   assert.equal(preview.errors, 0);
+  assert.equal(preview.blocked, undefined);
   // The first tag of a session no project matches is offered as a new project
   // (Timewarrior writes tags in sorted order).
   assert.equal(preview.newProjects, preview.projects.length);
-  assert.ok(preview.projects.includes("Project 14"), JSON.stringify(preview).slice(0, 600));
+  assert.ok(preview.projects.includes('Project 14'), JSON.stringify(preview).slice(0, 600));
   assert.equal(
     preview.summary,
-    `20000 entries, ${preview.newProjects} new projects, 0 already here (skipped), 0 with errors`,
+    `${year} entries, ${preview.newProjects} new projects, 0 already here (skipped), 0 with errors`,
   );
-  assert.equal(JSON.parse(readFileSync(vault, 'utf8')).recs.length, JSON.parse(readFileSync(path.join(work, 'seed.json'), 'utf8')).ok.recs.length, 'a preview writes nothing');
 
-  const written = importFile('timewarrior', exportFile, vault, '--write');
+  started = Date.now();
+  const written = importFile('timewarrior', yearFile, vault, '--write');
   assert.equal(written.written, true);
-  const seconds = (Date.now() - started) / 1000;
-  assert.ok(seconds < 60, `import took ${seconds} s`);
+  assert.ok((Date.now() - started) / 1000 < 30, 'the write takes seconds');
 
   const doc = JSON.parse(readFileSync(vault, 'utf8'));
-  assert.equal(doc.recs.filter((r) => r.type === 'timeentry').length, 20000);
-  for (const [from, to] of [['2024-01-01', '2026-12-31'], ['2026-01-01', '2026-12-31']]) {
-    const report = call('reportFor', [doc, from, to, null]);
-    // Timewarrior's range end is exclusive.
-    const next = call('addDays', [to, 1]);
-    assert.equal(report.total, summaryMinutes(from, next), `${from}..${to}`);
+  assert.equal(doc.recs.filter((r) => r.type === 'timeentry').length, year);
+  const report = call('reportFor', [doc, '2026-01-01', '2026-12-31', null]);
+  // Timewarrior's range end is exclusive.
+  assert.equal(report.total, summaryMinutes('2026-01-01', '2027-01-01'));
+  for (const monday of ['2026-03-23', '2026-03-30', '2026-10-19', '2026-10-26']) {
+    const week = call('weekSheet', [doc, monday, null]);
+    assert.equal(week.total, summaryMinutes(monday, call('addDays', [monday, 7])), monday);
   }
-  const week = call('weekSheet', [doc, '2026-10-19', null]);
-  assert.equal(week.total, summaryMinutes('2026-10-19', '2026-10-26'));
 
   // The same file again adds nothing.
-  const again = importFile('timewarrior', exportFile, vault, '--write');
+  const again = importFile('timewarrior', yearFile, vault, '--write');
   assert.equal(again.entries, 0);
-  assert.equal(again.skipped, 20000);
+  assert.equal(again.skipped, year);
   assert.equal(again.written, false);
 });
 
