@@ -31,18 +31,20 @@ int fail(const std::string& message) {
   return 2;
 }
 
-std::string localNow() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count();
-  return wallClockText(localWallClockOfUtc(ms));
-}
-
 Json rejected(const OpError& e) {
   Json line = Json::object();
   line["status"] = "rejected";
   line["error"] = e.toJson();
   return line;
+}
+
+}  // namespace
+
+std::string localNow() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return wallClockText(localWallClockOfUtc(ms));
 }
 
 bool writeAtomically(const std::string& path, const std::string& text, std::string& error) {
@@ -72,8 +74,6 @@ bool writeAtomically(const std::string& path, const std::string& text, std::stri
   }
   return true;
 }
-
-}  // namespace
 
 // Fills what a request may leave out: a generated opId, the current local time,
 // and the owner on device "cli".

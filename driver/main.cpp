@@ -13,12 +13,14 @@ const std::map<std::string, Command>& commands() {
   static const std::map<std::string, Command> table = {
       {"call", &sarn::driver::callCommand},
       {"exec", &sarn::driver::execCommand},
+      {"import", &sarn::driver::importCommand},
   };
   return table;
 }
 
 int usage() {
-  std::cerr << "usage: sarn-engine call NAME ARGS | sarn-engine exec --vault FILE [--write]\n";
+  std::cerr << "usage: sarn-engine call NAME ARGS | sarn-engine exec --vault FILE [--write]\n"
+               "       sarn-engine import timewarrior|csv FILE --vault FILE [--write] [--no-new-projects]\n";
   return 2;
 }
 }  // namespace

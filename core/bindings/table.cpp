@@ -41,6 +41,7 @@ const Table& table() {
     bindOps(t);
     bindTime(t);
     bindSession(t);
+    bindImport(t);
     return t;
   }();
   return built;

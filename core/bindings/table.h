@@ -79,6 +79,7 @@ void bindDates(Table& t);    // dates, clock and durations
 void bindMoney(Table& t);    // amounts and quick entry
 void bindOps(Table& t);      // the op engine: execOp, the op catalogue
 void bindTime(Table& t);     // time tracking: entries, reports, sheets, CSV
-void bindSession(Table& t);  // the open vault held by the core (prepare/adopt)
+void bindSession(Table& t);
+void bindImport(Table& t);   // importing time entries from other trackers  // the open vault held by the core (prepare/adopt)
 
 }  // namespace sarn::bindings

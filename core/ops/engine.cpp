@@ -132,6 +132,40 @@ Json ExecContext::create(Json record) {
   return rec;
 }
 
+void ExecContext::createMany(std::vector<Json> records) {
+  // Former identifiers of the records this request touched so far, once.
+  std::unordered_set<std::string> formerOfTouched;
+  for (const auto& [touched, before] : recBefore_) {
+    RecordPtr now = get(touched);
+    const Json& ids = now ? member(*now, "ids") : Json();
+    if (ids.is_array())
+      for (const auto& f : ids)
+        if (f.is_string()) formerOfTouched.insert(f.get<std::string>());
+  }
+  std::unordered_set<std::string> fresh;
+  std::vector<Change> batch;
+  batch.reserve(records.size());
+  for (auto& record : records) {
+    std::string id = stringMember(record, "id");
+    bool taken = id.empty() || state->record(id) || !fresh.insert(id).second || formerOfTouched.count(id);
+    if (!taken) {
+      const Json* owner = resolve(*initial_, id);
+      taken = owner && stringMember(*owner, "id") != id && !recSeen_.count(stringMember(*owner, "id"));
+    }
+    if (taken) throw OpError("invalid", id + " already exists");
+    Json rec = dropUndefined(record);
+    if (!rec.contains("aliases")) rec["aliases"] = Json::array();
+    if (!rec.contains("archived")) rec["archived"] = nullptr;
+    rec["created"] = now();
+    rec["updated"] = now();
+    rec["createdBy"] = who_;
+    rec["updatedBy"] = who_;
+    rememberRec(id);
+    batch.push_back(Change::rec(std::move(id), Json(), std::move(rec)));
+  }
+  if (!batch.empty()) state = applyChanges(state, batch, state->rev());
+}
+
 Json ExecContext::patch(const std::string& id, const Json& fields, bool stamp) {
   Json rec = *must(id);
   for (auto it = fields.begin(); it != fields.end(); ++it) {

@@ -148,6 +148,10 @@ class ExecContext {
 
   void apply(const Change& change);
   Json create(Json record);
+  // Creates many records in one step, as `create` would one by one: the same
+  // identifier checks and stamps, but the working state is copied once, so a
+  // large import stays linear.
+  void createMany(std::vector<Json> records);
   // Fields given as undefined (util::undefinedValue) are removed.
   Json patch(const std::string& id, const Json& fields, bool stamp = true);
   Json remove(const std::string& id);

@@ -4,6 +4,7 @@
 
 #include "ops/engine.h"
 #include "calendar/calendar_ops.h"
+#include "import/import_op.h"
 #include "notes/note_ops.h"
 #include "people/people_ops.h"
 #include "proposals/proposal_ops.h"
@@ -61,6 +62,7 @@ const Registry& registry() {
         &registerCompositeOps,
         &todo::registerPlanningOps,
         &time::registerTimeOps,
+        &imports::registerImportOps,
     };
     for (auto family : families) family(r);
     return r;

@@ -113,9 +113,7 @@ RecordPtr findHoursLine(ops::ExecContext& ctx, const std::string& project, const
 
 }  // namespace
 
-namespace exec {
-
-std::optional<Outcome> add(ops::ExecContext& ctx, const Json& args) {
+Json addedEntry(ops::ExecContext& ctx, const Json& args) {
   Json v = Json::object();
   if (hasArg(args, "text")) {
     std::string today = ctx.today();
@@ -195,8 +193,13 @@ std::optional<Outcome> add(ops::ExecContext& ctx, const Json& args) {
   entry["billable"] = v.contains("billable") ? v["billable"] : Json(projectHasRate(*ctx.state, project));
   if (v.contains("rate")) entry["rate"] = v["rate"];
   entry["tags"] = v.contains("tags") ? v["tags"] : Json::array();
+  return checkTimeEntry(ctx, entry);
+}
 
-  const Json created = createTimeEntry(ctx, entry);
+namespace exec {
+
+std::optional<Outcome> add(ops::ExecContext& ctx, const Json& args) {
+  const Json created = ctx.create(addedEntry(ctx, args));
   const std::string logged = loggedText(created, *ctx.state);
   ctx.log("time", subjectOf(created), logged + ": " + textOf(created, "desc"));
   return Outcome::toast(logged);

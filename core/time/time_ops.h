@@ -17,6 +17,10 @@ Json createTimeEntry(ops::ExecContext& ctx, const Json& entry);
 // message when a scheduled or issued invoice claims it.
 RecordPtr mustEditableEntry(ops::ExecContext& ctx, const std::string& id);
 
+// Steps 1 to 7 of time.add short of storing: the checked entry the arguments
+// describe, refused with the op's own messages.
+Json addedEntry(ops::ExecContext& ctx, const Json& args);
+
 // Ends a running entry at `at`; returns the whole minutes it ran (truncated).
 std::int64_t stopAt(ops::ExecContext& ctx, const Json& entry, const std::string& at);
 

@@ -603,7 +603,13 @@ bool GtkShell::start() {
 OriginForms shellOriginForms() { return OriginForms{false}; }
 
 std::unique_ptr<Shell> createShell(const AppConfig& config, ShellHooks hooks, const ShellOptions& options) {
+  // The window's class and icon are the desktop entry's, so the window groups
+  // under it in docks and task lists (host/desktop/app.sarn.Time.desktop).
+  // GTK sets the class from the program name as it starts, so it follows.
+  g_set_prgname("sarn-time");
   if (gtk_init_check(nullptr, nullptr) == FALSE) return nullptr;
+  gdk_set_program_class("sarn-time");
+  gtk_window_set_default_icon_name("app.sarn.Time");
   auto shell = std::make_unique<GtkShell>(config, std::move(hooks), options);
   if (!shell->start()) return nullptr;
   return shell;

@@ -1,0 +1,86 @@
+#pragma once
+// Bringing time entries in from other trackers. Each reader turns one file
+// format into rows; the mapping rules here turn rows into entries for this
+// vault: projects matched by tag, slug or title (or new ones, when the person
+// asks for them), entries already here skipped, and every row checked with the
+// entry rules before anything is written. The write itself is one `time.import`
+// request (import_op.cpp), so it is one save and one undo step.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json.h"
+#include "vault/state.h"
+
+namespace sarn::imports {
+
+// The largest file an import reads, and the most rows it takes.
+inline constexpr std::size_t kMaxImportBytes = 64u * 1024u * 1024u;
+inline constexpr std::size_t kMaxImportRows = 200000;
+
+enum class Format { Timewarrior, Csv };
+
+// "timewarrior" or "csv"; nothing for any other word.
+std::optional<Format> formatNamed(std::string_view name);
+
+// One row of a file, as a reader understood it. Instants carry their offset.
+struct ImportRow {
+  std::size_t line = 0;               // where the row starts in the file (1-based)
+  std::optional<std::string> start;   // instant with offset
+  std::optional<std::string> end;     // instant with offset; nothing while running
+  bool running = false;
+  std::optional<std::string> date;    // YYYY-MM-DD (duration-only rows, or as the file states it)
+  std::optional<double> minutes;      // duration-only rows
+  std::string desc;
+  std::vector<std::string> projectNames;  // candidates, in order; the first that matches files the entry
+  bool projectFromTags = false;           // the candidates are the tags (a matched one leaves the tags)
+  std::vector<std::string> tags;
+  std::optional<bool> billable;
+};
+
+struct RowError {
+  std::size_t line = 0;
+  std::string message;
+};
+
+struct ReadResult {
+  std::string kind;  // "timewarrior", "sarn-csv" or "tracker-csv"
+  std::vector<ImportRow> rows;
+  std::vector<RowError> errors;
+  std::vector<std::string> unrecognised;  // header names no column rule knew
+};
+
+// Refusals of the whole file: code `invalid` with a sentence to show.
+// Readers. `local` turns a wall-clock reading without offset into an instant
+// with the local offset of that moment.
+ReadResult readTimewarrior(std::string_view text);
+ReadResult readCsv(std::string_view text);
+ReadResult readFile(Format format, std::string_view text);
+
+// The local instant ("YYYY-MM-DDTHH:MM:SS+hh:mm") of a moment in epoch
+// milliseconds, with the system zone's offset at that moment.
+std::string localInstant(std::int64_t ms);
+
+struct ImportOptions {
+  bool createProjects = true;
+};
+
+// The preview of importing `read` into `state`:
+// {kind, entries, newProjects, skipped, errors, summary, projects (new titles),
+//  unmatched (names no project has, offered as new projects), firstErrors
+//  [{line, message}], unrecognised, createProjects, blocked? (why the vault has
+//  no room for it), request {projects, entries}}.
+// `request` holds the arguments of the `time.import` op that writes it.
+Json importPreview(const VaultState& state, const ReadResult& read, const ImportOptions& options);
+
+// The preview without its request (what people and scripts read).
+Json previewSummary(const Json& preview);
+
+// The key that says two entries are the same session: same start and end
+// moments and the same description (duration-only: same date, minutes and
+// description).
+std::string sameSessionKey(const Json& entry);
+
+}  // namespace sarn::imports

@@ -1,0 +1,132 @@
+// Timewarrior's `timew export`: a JSON array of intervals
+// {id, start, end?, tags?, annotation?}, with instants in the compact UTC form
+// 20261019T070000Z. An interval without `end` is still running.
+#include <string>
+
+#include "import/import_rules.h"
+#include "json/json.h"
+#include "records/op_error.h"
+#include "text/textutil.h"
+#include "time/instant.h"
+
+namespace sarn::imports {
+namespace {
+
+// The file line on which each element of the top-level array begins.
+std::vector<std::size_t> elementLines(std::string_view text) {
+  std::vector<std::size_t> lines;
+  std::size_t line = 1;
+  int depth = 0;
+  bool inString = false, escaped = false, expectValue = false;
+  for (const char c : text) {
+    if (c == '\n') ++line;
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (depth == 1 && expectValue && c != ']') {
+      lines.push_back(line);
+      expectValue = false;
+    }
+    if (c == '"') inString = true;
+    if (c == '[' || c == '{') {
+      ++depth;
+      if (depth == 1) expectValue = true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    } else if (c == ',' && depth == 1) {
+      expectValue = true;
+    }
+  }
+  return lines;
+}
+
+// "20261019T070000Z" → epoch milliseconds.
+std::optional<std::int64_t> compactUtc(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const std::string& s = value.get_ref<const std::string&>();
+  if (s.size() != 16 || s[8] != 'T' || s[15] != 'Z') return std::nullopt;
+  for (std::size_t i = 0; i < 15; ++i)
+    if (i != 8 && !textutil::isDigit(s[i])) return std::nullopt;
+  const std::string iso = s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2) + "T" + s.substr(9, 2) +
+                          ":" + s.substr(11, 2) + ":" + s.substr(13, 2) + "Z";
+  return time::momentOf(iso);
+}
+
+}  // namespace
+
+ReadResult readTimewarrior(std::string_view text) {
+  Json doc;
+  try {
+    doc = parseJson(text);
+  } catch (const JsonParseError& e) {
+    throw OpError("invalid", std::string("This is not a Timewarrior export: ") + e.what());
+  }
+  if (!doc.is_array()) throw OpError("invalid", "This is not a Timewarrior export: it should be a list of intervals");
+  if (doc.size() > kMaxImportRows)
+    throw OpError("invalid", "The file has more than " + std::to_string(kMaxImportRows) +
+                                 " rows; split it and import the parts");
+  const std::vector<std::size_t> lines = elementLines(text);
+
+  ReadResult out;
+  out.kind = "timewarrior";
+  for (std::size_t i = 0; i < doc.size(); ++i) {
+    const Json& interval = doc[i];
+    const std::size_t line = i < lines.size() ? lines[i] : 0;
+    auto refuse = [&](std::string message) { out.errors.push_back({line, std::move(message)}); };
+    if (!interval.is_object()) {
+      refuse("Not an interval");
+      continue;
+    }
+    const auto start = interval.contains("start") ? compactUtc(interval["start"]) : std::nullopt;
+    if (!start) {
+      refuse("An interval needs a start like 20261019T070000Z");
+      continue;
+    }
+    if (!interval.contains("end") || interval["end"].is_null()) {
+      refuse("Still running: stop it in Timewarrior and export again");
+      continue;
+    }
+    const auto end = compactUtc(interval["end"]);
+    if (!end) {
+      refuse("The end is not a time like 20261019T070000Z");
+      continue;
+    }
+    ImportRow row;
+    row.line = line;
+    row.start = localInstant(*start);
+    row.end = localInstant(*end);
+    if (interval.contains("annotation")) {
+      if (!interval["annotation"].is_string()) {
+        refuse("The annotation is not text");
+        continue;
+      }
+      row.desc = interval["annotation"].get<std::string>();
+    }
+    if (interval.contains("tags")) {
+      const Json& tags = interval["tags"];
+      bool good = tags.is_array();
+      if (good)
+        for (const auto& t : tags) {
+          if (!t.is_string()) {
+            good = false;
+            break;
+          }
+          row.tags.push_back(t.get<std::string>());
+        }
+      if (!good) {
+        refuse("Tags are not a list of words");
+        continue;
+      }
+    }
+    row.projectNames = row.tags;
+    row.projectFromTags = true;
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+}  // namespace sarn::imports

@@ -1,0 +1,324 @@
+// Importing time entries: the readers, the mapping rules, the preview and the
+// one-request write.
+#include <gtest/gtest.h>
+
+#include "../support/zone.h"
+#include "../time/time_fixtures.h"
+#include "import/csv_text.h"
+#include "import/import_rules.h"
+#include "records/op_error.h"
+#include "time/views.h"
+
+namespace sarn::imports {
+namespace {
+
+using timetest::project;
+using timetest::timed;
+using timetest::Vault;
+
+// Every test runs in Central European time, so offsets across the October
+// clock change are known.
+class ImportTest : public ::testing::Test {
+ protected:
+  sarn::testing::ZoneGuard zone{"Europe/Ljubljana"};
+
+  static Json preview(const Vault& v, Format format, const std::string& text, bool createProjects = true) {
+    return importPreview(v.state(), readFile(format, text), ImportOptions{createProjects});
+  }
+  static std::string refusal(Format format, const std::string& text) {
+    try {
+      readFile(format, text);
+    } catch (const OpError& e) {
+      return e.message;
+    }
+    return "";
+  }
+};
+
+Json project2(const std::string& key, const std::string& slug, const std::string& tag, const std::string& title) {
+  Json p = project(key, nullptr, title);
+  p["slug"] = slug;
+  p["tag"] = tag;
+  return p;
+}
+
+TEST_F(ImportTest, TimewarriorIntervalsKeepTheirMomentWithTheLocalOffset) {
+  Vault v{};
+  const std::string file =
+      "[\n"
+      "{\"id\":3,\"start\":\"20261019T070000Z\",\"end\":\"20261019T083000Z\",\"tags\":[\"review\",\"call\"],"
+      "\"annotation\":\"Weekly review\"},\n"
+      // Across the autumn clock change: 02:30 summer time to 02:30 winter time.
+      "{\"id\":2,\"start\":\"20261025T003000Z\",\"end\":\"20261025T013000Z\"},\n"
+      "{\"id\":1,\"start\":\"20260701T220000Z\",\"end\":\"20260701T230000Z\",\"tags\":[\"late\"]}\n"
+      "]\n";
+  const Json p = preview(v, Format::Timewarrior, file, false);
+  ASSERT_EQ(p["entries"], 3) << p.dump();
+  const Json& e = p["request"]["entries"];
+  EXPECT_EQ(e[0]["start"], "2026-10-19T09:00:00+02:00");
+  EXPECT_EQ(e[0]["end"], "2026-10-19T10:30:00+02:00");
+  EXPECT_EQ(e[0]["desc"], "Weekly review");
+  EXPECT_EQ(e[0]["tags"], Json::array({"review", "call"}));
+  EXPECT_EQ(e[1]["start"], "2026-10-25T02:30:00+02:00");
+  EXPECT_EQ(e[1]["end"], "2026-10-25T02:30:00+01:00");
+  EXPECT_EQ(e[1]["date"], "2026-10-25");
+  // 22:00 UTC on 1 July is already 2 July here: the entry counts toward that day.
+  EXPECT_EQ(e[2]["start"], "2026-07-02T00:00:00+02:00");
+  EXPECT_EQ(e[2]["date"], "2026-07-02");
+  EXPECT_EQ(p["summary"], "3 entries, 0 new projects, 0 already here (skipped), 0 with errors");
+}
+
+TEST_F(ImportTest, BadTimewarriorIntervalsAreListedWithTheirLines) {
+  Vault v{};
+  const std::string file =
+      "[\n"
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\"},\n"
+      "42,\n"
+      "{\"start\":\"2026-10-19 07:00\",\"end\":\"20261019T080000Z\"},\n"
+      "{\"start\":\"20261019T070000Z\"},\n"
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261319T080000Z\"},\n"
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\",\"tags\":\"x\"},\n"
+      "{\"start\":\"20261019T090000Z\",\"end\":\"20261019T080000Z\"},\n"
+      "{\"start\":\"20261019T100000Z\",\"end\":\"20261019T110000Z\",\"annotation\":\"" +
+      std::string(501, 'a') + "\"}\n]";
+  const Json p = preview(v, Format::Timewarrior, file);
+  EXPECT_EQ(p["entries"], 1);
+  EXPECT_EQ(p["errors"], 7);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {3, "Not an interval"},
+      {4, "An interval needs a start like 20261019T070000Z"},
+      {5, "Still running: stop it in Timewarrior and export again"},
+      {6, "The end is not a time like 20261019T070000Z"},
+      {7, "Tags are not a list of words"},
+      {8, "The end has to be after the start"},
+      {9, "Keep the description to one line"},
+  };
+  ASSERT_EQ(p["firstErrors"].size(), expected.size()) << p.dump();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(p["firstErrors"][i]["line"], expected[i].first) << i;
+    EXPECT_EQ(p["firstErrors"][i]["message"], expected[i].second) << i;
+  }
+}
+
+TEST_F(ImportTest, WholeFilesThatCannotBeReadAreRefused) {
+  const std::vector<std::tuple<Format, std::string, std::string>> cases = {
+      {Format::Timewarrior, "{\"start\":1}", "This is not a Timewarrior export: it should be a list of intervals"},
+      {Format::Timewarrior, std::string(600, '['), "This is not a Timewarrior export: Malformed JSON: nested more than 512 levels deep"},
+      {Format::Csv, "", "The file is empty"},
+      {Format::Csv, "Date,Description\n\"2026-10-19,x\n", "A quoted field on line 2 never ends"},
+      {Format::Csv, "Description,Project\nx,y\n", "This CSV has no \u201cStart date\u201d column. Export with start "
+                                                 "and end dates and times, or use a Timewarrior or Sarn Time file"},
+  };
+  for (const auto& [format, text, message] : cases) EXPECT_EQ(refusal(format, text), message) << text;
+}
+
+TEST_F(ImportTest, ProjectsMatchByTagSlugOrTitleAndTheRestAreOfferedAsNew) {
+  Vault v{project2("a", "acme-website", "acme", "Acme Website"), project2("b", "blog", "writing", "Blog")};
+  const std::string file =
+      "[\n"
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\",\"tags\":[\"meeting\",\"ACME\"]},\n"
+      "{\"start\":\"20261019T080000Z\",\"end\":\"20261019T090000Z\",\"tags\":[\"acme-website\"]},\n"
+      "{\"start\":\"20261019T090000Z\",\"end\":\"20261019T100000Z\",\"tags\":[\"Blog\"]},\n"
+      "{\"start\":\"20261019T100000Z\",\"end\":\"20261019T110000Z\",\"tags\":[\"Garden  shed\",\"diy\"]},\n"
+      "{\"start\":\"20261019T110000Z\",\"end\":\"20261019T120000Z\",\"tags\":[\"garden shed\"]}\n"
+      "]";
+  Json p = preview(v, Format::Timewarrior, file);
+  const Json& e = p["request"]["entries"];
+  EXPECT_EQ(e[0]["project"], "project:a");  // by tag, any case; the other tag stays
+  EXPECT_EQ(e[0]["tags"], Json::array({"meeting"}));
+  EXPECT_EQ(e[1]["project"], "project:a");  // by slug
+  EXPECT_EQ(e[2]["project"], "project:b");  // by title
+  EXPECT_EQ(e[3]["newProject"], 0);
+  EXPECT_EQ(e[3]["tags"], Json::array({"diy"}));
+  EXPECT_EQ(e[4]["newProject"], 0);  // the same name, spaced and cased differently
+  EXPECT_EQ(p["projects"], Json::array({"Garden shed"}));
+  EXPECT_EQ(p["newProjects"], 1);
+
+  // Without new projects the unmatched name stays a tag and is still named.
+  p = preview(v, Format::Timewarrior, file, false);
+  EXPECT_EQ(p["newProjects"], 0);
+  EXPECT_EQ(p["unmatched"], Json::array({"Garden shed"}));
+  EXPECT_FALSE(p["request"]["entries"][3].contains("project"));
+  EXPECT_EQ(p["request"]["entries"][3]["tags"], Json::array({"Garden  shed", "diy"}));
+}
+
+TEST_F(ImportTest, AProjectThisVaultCannotCreateRefusesItsLines) {
+  Vault v{};
+  const std::string file =
+      "Start date,Start time,End time,Project\n"
+      "2026-10-19,09:00,10:00," + std::string(201, 'x') + "\n"
+      "2026-10-19,10:00,11:00,Garden\n";
+  const Json p = preview(v, Format::Csv, file);
+  EXPECT_EQ(p["entries"], 1);
+  EXPECT_EQ(p["errors"], 1);
+  ASSERT_EQ(p["firstErrors"].size(), 1u);
+  EXPECT_EQ(p["firstErrors"][0]["line"], 2);
+  EXPECT_EQ(p["firstErrors"][0]["message"], "Name is too long");
+  EXPECT_EQ(p["projects"], Json::array({"Garden"}));
+}
+
+TEST_F(ImportTest, EntriesAlreadyHereAreSkippedSoASecondImportAddsNothing) {
+  Vault v{timed("x", "2026-10-19T09:00:00+02:00", "2026-10-19T10:00:00+02:00", "Review")};
+  const std::string file =
+      "[\n"
+      // The same session written in UTC, and once more in the same file.
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\",\"annotation\":\"Review\"},\n"
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\",\"annotation\":\"Other\"},\n"
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\",\"annotation\":\"Other\"}\n"
+      "]";
+  Json p = preview(v, Format::Timewarrior, file);
+  EXPECT_EQ(p["summary"], "1 entries, 0 new projects, 2 already here (skipped), 0 with errors");
+  v.run("time.import", p["request"]);
+  p = preview(v, Format::Timewarrior, file);
+  EXPECT_EQ(p["entries"], 0);
+  EXPECT_EQ(p["skipped"], 3);
+}
+
+TEST_F(ImportTest, TheWriteIsOneRequestAndOneUndoRemovesItAll) {
+  Vault v{project("acme")};
+  const std::string file =
+      "Start date,Start time,End date,End time,Description,Project,Tags,Billable,User\n"
+      "2026-10-19,09:00:00,2026-10-19,10:00:00,Design,acme,\"ui, web\",Yes,kim\n"
+      "2026-10-19,11:00 PM,,1:00 AM,Night shift,Garden,,No,kim\n";
+  const Json p = preview(v, Format::Csv, file);
+  EXPECT_EQ(p["unrecognised"], Json::array({"User"}));
+  ASSERT_EQ(p["entries"], 2) << p.dump();
+  const Json result = v.run("time.import", p["request"]);
+  EXPECT_EQ(result["toast"]["text"], "Imported 2 entries");
+  EXPECT_EQ(result["activity"].size(), 2u);  // the project's creation and the import
+  const auto entries = recordsOfType(v.state(), "timeentry");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ((*entries[0])["project"], "project:acme");
+  EXPECT_EQ((*entries[0])["tags"], Json::array({"ui", "web"}));
+  EXPECT_EQ((*entries[0])["billable"], true);
+  EXPECT_EQ((*entries[1])["start"], "2026-10-19T23:00:00+02:00");
+  EXPECT_EQ((*entries[1])["end"], "2026-10-20T01:00:00+02:00");
+  const std::string garden = (*entries[1])["project"];
+  EXPECT_EQ((*v.rec(garden))["title"], "Garden");
+
+  v.undo(result);
+  EXPECT_TRUE(recordsOfType(v.state(), "timeentry").empty());
+  EXPECT_EQ(v.rec(garden), nullptr);
+}
+
+TEST_F(ImportTest, OurOwnCsvRoundTripsExactly) {
+  using namespace sarn::time;
+  Vault source{project("acme", 9000, "Acme Website"), project("home", nullptr, "Home")};
+  source.run("time.add", Json{{"id", "a"},
+                              {"fields",
+                               {{"desc", "say \"hi\", =SUM(A1)"},
+                                {"start", "2026-10-25T01:30:00+02:00"},
+                                {"end", "2026-10-25T02:15:00+01:00"},
+                                {"project", "project:acme"},
+                                {"tags", {"call", "client"}}}}});
+  source.run("time.add", Json{{"id", "b"}, {"fields", {{"desc", "-dash"}, {"date", "2026-10-20"}, {"minutes", 45}}}});
+  source.run("time.add", Json{{"id", "c"},
+                              {"fields",
+                               {{"desc", "Weeding"},
+                                {"date", "2026-10-21"},
+                                {"minutes", 30},
+                                {"project", "project:home"},
+                                {"billable", false}}}});
+  auto exportAll = [](const VaultState& s) {
+    return entriesCsv(reportFor(s, "0001-01-01", "9999-12-31", 0, "", "").rows, s, 0);
+  };
+  const std::string first = exportAll(source.state());
+
+  Vault target{};
+  const Json p = importPreview(target.state(), readFile(Format::Csv, first), ImportOptions{});
+  ASSERT_EQ(p["entries"], 3) << p.dump();
+  EXPECT_EQ(p["projects"], Json::array({"Acme Website", "Home"}));
+  target.run("time.import", p["request"]);
+  EXPECT_EQ(exportAll(target.state()), first);
+}
+
+TEST_F(ImportTest, OurOwnCsvRowsThatAreNotEntries) {
+  Vault v{};
+  const std::string file =
+      "Date,Description,Project,Tags,Billable,Minutes,Start,End\r\n"
+      "\"2026-10-19\",\"x\",\"\",\"\",\"Yes\",\"60\",\"\",\"\"\r\n"
+      "\"2026-10-19\",\"x\",\"\",\"\",\"Maybe\",\"60\",\"\",\"\"\r\n"
+      "\"2026-10-19\",\"x\",\"\",\"\",\"No\",\"1441\",\"\",\"\"\r\n"
+      "\"2026-10-19\",\"x\",\"\",\"\",\"No\",\"1.5\",\"\",\"\"\r\n"
+      "\"2026-10-19\",\"x\",\"\",\"\",\"No\",\"60\",\"2026-10-19T09:00:00+02:00\",\"\"\r\n"
+      "\"2026-10-19\",\"x\"\r\n"
+      "\"2026-13-01\",\"x\",\"\",\"\",\"No\",\"60\",\"\",\"\"\r\n"
+      "\"2026-10-19\",\"multi\nline\",\"\",\"\",\"No\",\"60\",\"\",\"\"\r\n"
+      "\"2026-10-19\",\"ok\",\"\",\"\",\"No\",\"60\",\"\",\"\"\r\n";
+  const Json p = preview(v, Format::Csv, file, false);
+  EXPECT_EQ(p["kind"], "sarn-csv");
+  EXPECT_EQ(p["entries"], 1);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {2, "Billable time needs a project"},
+      {3, "Billable is Yes or No"},
+      {4, "That is more than 24 hours a day"},
+      {5, "Minutes must be a whole number"},
+      {6, "Still running: stop the timer and export again"},
+      {7, "Expected 8 fields, found 2"},
+      {8, "Bad date"},
+      {9, "Keep the description to one line"},
+  };
+  ASSERT_EQ(p["firstErrors"].size(), expected.size()) << p.dump();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(p["firstErrors"][i]["line"], expected[i].first) << i;
+    EXPECT_EQ(p["firstErrors"][i]["message"], expected[i].second) << i;
+  }
+}
+
+TEST_F(ImportTest, TrackerCsvRowsThatAreNotEntries) {
+  Vault v{};
+  const std::string file =
+      "Start Date,Start Time,End Date,End Time,Description,Billable\n"
+      "10/19/2026,09:00,,10:00,x,\n"
+      "2026-10-19,9am,,10:00,x,\n"
+      "2026-10-19,09:00,,,x,\n"
+      "2026-10-19,09:00,,10:00,x,perhaps\n"
+      "19.10.2026,09:00,2026-10-19,08:00,x,\n"
+      "19.10.2026,09:00:30,,10:00,ok,no\n";
+  const Json p = preview(v, Format::Csv, file);
+  EXPECT_EQ(p["kind"], "tracker-csv");
+  EXPECT_EQ(p["entries"], 1);
+  EXPECT_EQ(p["request"]["entries"][0]["start"], "2026-10-19T09:00:30+02:00");
+  const std::vector<std::string> expected = {
+      "Write the start date as YYYY-MM-DD", "Write the start time as HH:MM or HH:MM:SS",
+      "Still running: stop the timer and export again", "Billable is Yes or No",
+      "The end has to be after the start"};
+  ASSERT_EQ(p["firstErrors"].size(), expected.size()) << p.dump();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(p["firstErrors"][i]["line"], i + 2) << i;
+    EXPECT_EQ(p["firstErrors"][i]["message"], expected[i]) << i;
+  }
+}
+
+TEST(CsvText, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
+  const auto records = splitCsv("\xEF\xBB\xBF" "a,b\r\n\"x, \"\"y\"\"\",\"two\nlines\"\n\nlast,\n");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].fields, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(records[1].fields, (std::vector<std::string>{"x, \"y\"", "two\nlines"}));
+  EXPECT_EQ(records[2].line, 5u);
+  EXPECT_EQ(records[2].fields, (std::vector<std::string>{"last", ""}));
+}
+
+TEST_F(ImportTest, TheImportOpRefusesWhatItCannotWrite) {
+  Vault v{};
+  auto message = [&](const Json& args) {
+    try {
+      v.run("time.import", args);
+    } catch (const OpError& e) {
+      return e.message;
+    }
+    return std::string();
+  };
+  EXPECT_EQ(message(Json{{"entries", Json::array()}}), "Nothing to import");
+  EXPECT_EQ(message(Json{{"entries", {{{"desc", "x"}, {"date", "2026-10-19"}, {"minutes", 10}, {"newProject", 0}}}}}),
+            "An entry names a project the import does not create");
+  // Anything the preview did not catch is refused by time.add's rules, and nothing is written.
+  EXPECT_EQ(message(Json{{"entries",
+                          {{{"desc", "ok"}, {"date", "2026-10-19"}, {"minutes", 10}},
+                           {{"desc", "x"}, {"date", "2026-10-19"}, {"minutes", 0}}}}}),
+            "Log more than 0 minutes");
+  EXPECT_TRUE(recordsOfType(v.state(), "timeentry").empty());
+}
+
+}  // namespace
+}  // namespace sarn::imports

@@ -1,0 +1,86 @@
+// Importing time entries in the built interface: choose a Timewarrior export in
+// Settings, read the preview, import, see the entries on the time page, and
+// undo the whole import in one step.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { screen, startApp } from '../app/harness.mjs';
+
+let app;
+
+before(async () => {
+  app = await startApp();
+});
+
+after(async () => {
+  await app?.close();
+});
+
+const exportText = [
+  '[',
+  '{"id":4,"start":"20261019T090000Z","end":"20261019T103000Z","tags":["Garden"],"annotation":"Weeding"},',
+  '{"id":3,"start":"20261019T110000Z","end":"20261019T120000Z","tags":["Garden","slow"],"annotation":"Pruning"},',
+  '{"id":2,"start":"20261020T080000Z","end":"20261020T081500Z","annotation":"Standup"},',
+  '{"id":1,"start":"20261020T090000Z"}',
+  ']',
+].join('\n');
+
+describe('import', () => {
+  it('previews a Timewarrior export, imports it in one submission and undoes it in one step', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await profile.open('/#/time');
+      assert.equal(await screen(tab), 'workspace');
+      await tab.evaluate(() => {
+        window.__SARN_CLOCK__.set('2026-10-21T12:00:00');
+        window.__SARN_CLOCK__.freeze(true);
+      });
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      const settings = tab.getByRole('main', { name: 'Settings' });
+      await settings.getByRole('button', { name: 'Import time entries…' }).waitFor();
+      await settings.getByLabel('Time entries file').setInputFiles({
+        name: 'timew.json',
+        mimeType: 'application/json',
+        buffer: Buffer.from(exportText),
+      });
+      const preview = settings.getByRole('region', { name: 'Import preview' });
+      await preview.getByText('3 entries, 1 new projects, 0 already here (skipped), 1 with errors').waitFor();
+      await preview.getByText('New projects: Garden').waitFor();
+      await preview.getByText('Line 5: Still running: stop it in Timewarrior and export again').waitFor();
+
+      // Without new projects the sessions come in unfiled.
+      await preview.getByLabel('Create projects for names not found here').uncheck();
+      await preview.getByText('3 entries, 0 new projects, 0 already here (skipped), 1 with errors').waitFor();
+      await preview.getByLabel('Create projects for names not found here').check();
+      await preview.getByText('3 entries, 1 new projects').waitFor();
+
+      await preview.getByRole('button', { name: 'Import' }).click();
+      await tab.getByText('Imported 3 entries', { exact: true }).first().waitFor();
+      await preview.waitFor({ state: 'detached' });
+
+      await settings.locator('.back-button').click();
+      await tab.locator('.time-page').waitFor();
+      await tab.waitForFunction(() => document.querySelectorAll('.entries .entry').length === 3);
+      const titles = await tab.locator('.entries .entry .title').allTextContents();
+      assert.deepEqual([...titles].sort(), ['Pruning', 'Standup', 'Weeding']);
+
+      // One undo takes the whole import back.
+      await tab.keyboard.press('Control+z');
+      await tab.waitForFunction(() => document.querySelectorAll('.entries .entry').length === 0);
+
+      // Importing the same file twice adds nothing the second time.
+      await tab.keyboard.press('Control+Shift+z');
+      await tab.waitForFunction(() => document.querySelectorAll('.entries .entry').length === 3);
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      await settings.getByLabel('Time entries file').setInputFiles({
+        name: 'timew.json',
+        mimeType: 'application/json',
+        buffer: Buffer.from(exportText),
+      });
+      await preview.getByText('0 entries, 0 new projects, 3 already here (skipped), 1 with errors').waitFor();
+      assert.equal(await preview.getByRole('button', { name: 'Import' }).isDisabled(), true);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+});
