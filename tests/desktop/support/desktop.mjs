@@ -212,6 +212,10 @@ export async function startSession(desktop, { group = false } = {}) {
     async end() {
       try {
         await call("DELETE", prefix);
+      } catch (error) {
+        // The host may close its window before the driver's own close of it
+        // answers; the session has ended all the same.
+        if (!/no such window/.test(String(error?.message))) throw error;
       } finally {
         await stop(driver);
       }
