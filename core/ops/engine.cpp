@@ -117,10 +117,7 @@ bool ExecContext::formerIdTaken(const std::string& id) const {
   return ownerId != id && !recSeen_.count(ownerId);
 }
 
-Json ExecContext::create(Json record) {
-  std::string id = stringMember(record, "id");
-  if (id.empty() || state->record(id) || formerIdTaken(id))
-    throw OpError("invalid", id + " already exists");
+Json ExecContext::stampedNew(const Json& record) const {
   Json rec = dropUndefined(record);
   if (!rec.contains("aliases")) rec["aliases"] = Json::array();
   if (!rec.contains("archived")) rec["archived"] = nullptr;
@@ -128,6 +125,14 @@ Json ExecContext::create(Json record) {
   rec["updated"] = now();
   rec["createdBy"] = who_;
   rec["updatedBy"] = who_;
+  return rec;
+}
+
+Json ExecContext::create(Json record) {
+  std::string id = stringMember(record, "id");
+  if (id.empty() || state->record(id) || formerIdTaken(id))
+    throw OpError("invalid", id + " already exists");
+  Json rec = stampedNew(record);
   apply(Change::rec(id, Json(), rec));
   return rec;
 }
@@ -153,13 +158,7 @@ void ExecContext::createMany(std::vector<Json> records) {
       taken = owner && stringMember(*owner, "id") != id && !recSeen_.count(stringMember(*owner, "id"));
     }
     if (taken) throw OpError("invalid", id + " already exists");
-    Json rec = dropUndefined(record);
-    if (!rec.contains("aliases")) rec["aliases"] = Json::array();
-    if (!rec.contains("archived")) rec["archived"] = nullptr;
-    rec["created"] = now();
-    rec["updated"] = now();
-    rec["createdBy"] = who_;
-    rec["updatedBy"] = who_;
+    Json rec = stampedNew(record);
     rememberRec(id);
     batch.push_back(Change::rec(std::move(id), Json(), std::move(rec)));
   }

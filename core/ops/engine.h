@@ -152,6 +152,9 @@ class ExecContext {
   // identifier checks and stamps, but the working state is copied once, so a
   // large import stays linear.
   void createMany(std::vector<Json> records);
+  // A new record as stored: undefined fields dropped, aliases and archived
+  // filled in, created and updated stamped by this request.
+  Json stampedNew(const Json& record) const;
   // Fields given as undefined (util::undefinedValue) are removed.
   Json patch(const std::string& id, const Json& fields, bool stamp = true);
   Json remove(const std::string& id);
