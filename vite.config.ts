@@ -113,10 +113,22 @@ export default defineConfig(({ command }) => {
   return {
     root: join(repo, 'web'),
     publicDir: join(repo, 'web/public'),
-    plugins: [svelte({ configFile: join(repo, 'svelte.config.js') }), contentSecurityPolicy(), inlineCoreWithoutFetch(), fontFiles()],
+    plugins: [
+      svelte({
+        configFile: join(repo, 'svelte.config.js'),
+        // Unit tests compile components for the client too (see ssr below).
+        dynamicCompileOptions: () => (process.env.VITEST ? { generate: 'client' } : undefined),
+      }),
+      contentSecurityPolicy(),
+      inlineCoreWithoutFetch(),
+      fontFiles(),
+    ],
     resolve: {
       alias: { '@sarn/core-module': coreModule },
     },
+    // Unit tests run Svelte's client runtime, so that state, derived values
+    // and effects behave as they do on the page.
+    ...(process.env.VITEST ? { ssr: { resolve: { conditions: ['browser'], externalConditions: ['browser'] } } } : {}),
     build: {
       outDir: join(repo, 'dist'),
       emptyOutDir: true,

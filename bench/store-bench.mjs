@@ -54,7 +54,11 @@ try {
     console.log(
       `${String(samples[0].records).padStart(7)} ${String(m('bytes')).padStart(8)} ${fmt(m('total'), 9)} ${fmt(m('core'))} ${fmt(m('seal'))} ${fmt(m('idb'))}  |        ${fmt(m('floorSeal'))} ${fmt(m('floorIdb'))} ${fmt(floor)} | ${(m('total') / floor).toFixed(2)}x`,
     );
-    console.log(`         unlock: unseal and check ${m('unseal').toFixed(1)} ms, core open ${m('open').toFixed(1)} ms`);
+    const unlock = m('unseal') + m('open');
+    const unlockFloor = m('floorDecrypt') + m('floorParse');
+    console.log(
+      `         unlock: unseal and check ${m('unseal').toFixed(1)} ms, core open ${m('open').toFixed(1)} ms | floor: decrypt ${m('floorDecrypt').toFixed(1)}, JSON.parse ${m('floorParse').toFixed(1)} | ratio ${(unlock / unlockFloor).toFixed(2)}x`,
+    );
   }
 } finally {
   await browser.close();

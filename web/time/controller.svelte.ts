@@ -1,6 +1,7 @@
 // The time page's state and actions. Views read the core's view models from
 // here and call its actions; every write goes through the pipeline quietly,
 // one at a time, with its failure kept as the page error.
+import { untrack } from 'svelte';
 import type { VaultDocument } from '../engine/types';
 import type { TimeWorkspace } from '../workspace/time-page';
 import { EntryEditor, DRAFT_LIMIT } from './editor.svelte';
@@ -106,7 +107,39 @@ export class TimeController {
   tick(): void {
     this.naiveNow = this.ws.clock.now();
     this.epochNow = this.ws.clock.epoch();
+    if (this.#modelStale(this.epochNow)) this.#modelNow = this.epochNow;
   }
+
+  /**
+   * The clock reading the page model was last computed at. Besides the running
+   * clock, every figure the page shows is whole minutes, rounded from the
+   * running entry's start or from a local midnight, so none of them can change
+   * before the next half-minute counted from either; until then the tick only
+   * moves the running clock.
+   */
+  #modelNow = $state(0);
+  #computedAt = 0;
+
+  #modelStale(now: number): boolean {
+    const start = this.runningStart;
+    if (start === null) return false;
+    const half = 30_000;
+    const at = this.#computedAt;
+    return Math.floor((now - start) / half) !== Math.floor((at - start) / half) || Math.floor(now / half) !== Math.floor(at / half);
+  }
+
+  /** When the running timer started, in epoch milliseconds; null with no timer running. */
+  readonly runningStart = $derived.by((): number | null => {
+    const running = this.model?.running;
+    return running ? timeCore.instantMs(running.entry.start) : null;
+  });
+
+  /** The running timer's clock, refreshed every second. */
+  readonly elapsed = $derived.by((): string => {
+    const start = this.runningStart;
+    if (start === null) return '';
+    return timeCore.elapsedText(Math.max(0, Math.floor((this.epochNow - start) / 1000)));
+  });
 
   /** The open document, read again whenever the published state changes. */
   readonly doc = $derived.by((): VaultDocument | null => {
@@ -132,9 +165,12 @@ export class TimeController {
   /** The view model for this moment, or the reason the core could not give it. */
   readonly computed = $derived.by((): { model: PageModel | null; error: string } => {
     const doc = this.doc;
+    void this.#modelNow;
     if (!doc) return { model: null, error: '' };
+    const now = untrack(() => this.epochNow);
+    this.#computedAt = now;
     try {
-      return { model: timeCore.page(doc, this.params, this.epochNow), error: '' };
+      return { model: timeCore.page(doc, this.params, now), error: '' };
     } catch (error) {
       return { model: null, error: messageOf(error) };
     }

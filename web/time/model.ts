@@ -232,6 +232,7 @@ export const timeCore = {
   joinLocalAndOffset: (local: string, offset: string) => callCore<string>('joinLocalAndOffset', local, offset),
   splitLocalAndOffset: (instant: string) => callCore<{ local: string; offset: string }>('splitLocalAndOffset', instant),
   instantMs: (instant: string) => callCore<number | null>('instantMs', instant),
+  elapsedText: (seconds: number) => callCore<string>('elapsedText', seconds),
   timerText: (_doc: VaultDocument, text: string) => callCore<TimerText>('sessionTimerText', text),
   offsetAt: (date: string, clock: string) => callCore<string>('offsetAt', date, clock),
   parseClock: (text: string) => callCore<string | null>('parseClock', text),

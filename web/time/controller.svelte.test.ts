@@ -4,6 +4,7 @@
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
+import { flushSync } from 'svelte';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { createAppClock } from '../app/clock';
 import { loadCore, type CoreModule } from '../engine/core';
@@ -12,13 +13,22 @@ import type { VaultDocument } from '../engine/types';
 import type { TimeWorkspace } from '../workspace/time-page';
 import { TimeController } from './controller.svelte';
 import { EntryEditor } from './editor.svelte';
-import { timeCore, type TimeEntry } from './model';
+import { timeCore, type PageModel, type TimeEntry } from './model';
 
 const candidates = [process.env.SARN_CORE_NODE, 'build/wasm/out/sarn-core-node.cjs']
   .filter((path): path is string => Boolean(path))
   .map((path) => resolve(__dirname, '../..', path));
 const nodeModule = candidates.find((path) => existsSync(path));
 const require = createRequire(import.meta.url);
+
+/** Reads `read` in an effect, as a page showing it would; answers the stop function. */
+function shown(read: () => unknown): () => void {
+  return $effect.root(() => {
+    $effect(() => {
+      read();
+    });
+  });
+}
 
 describe.skipIf(!nodeModule)('time page state', () => {
   beforeAll(async () => {
@@ -44,22 +54,69 @@ describe.skipIf(!nodeModule)('time page state', () => {
     const review = vi.spyOn(timeCore, 'review');
     const page = vi.spyOn(timeCore, 'page');
 
-    // Whatever asks for them every second, the review is computed once a day.
-    void ctl.review;
+    // Shown on a page, the review is computed once a day.
+    const stop = shown(() => [ctl.model, ctl.review, ctl.elapsed]);
     for (let second = 0; second < 5; second += 1) {
       real += 1000;
       ctl.tick();
-      void ctl.model;
-      void ctl.review;
+      flushSync();
     }
-    expect(page.mock.calls.length).toBeGreaterThanOrEqual(5);
+    // With no timer running nothing on the page depends on the clock.
+    expect(page).toHaveBeenCalledTimes(1);
     expect(review).toHaveBeenCalledTimes(1);
 
     real += 24 * 3600_000;
     ctl.tick();
-    void ctl.review;
+    flushSync();
+    stop();
     expect(review).toHaveBeenCalledTimes(2);
     expect(review.mock.calls[1]![1].today).toBe('2026-10-22');
+  });
+
+  it('moves only the running clock on the tick, and every figure stays that of the moment', () => {
+    const engine = createCoreEngine();
+    engine.session.open(engine.seedVault(), 'time');
+    const actor = { who: 'ollen', device: 'test' };
+    // Started 20 s before a minute, 80 s before midnight: the running total
+    // rounds on the start's half-minutes, today's share on midnight's.
+    engine.session.prepare({
+      opId: engine.newKey(),
+      op: 'time.start',
+      args: { id: 'timeentry:run', at: '2026-10-21T23:58:40+00:00', desc: 'Writing', tags: [], billable: false },
+      at: '2026-10-21T23:58:40',
+      actor,
+    });
+    engine.session.adopt();
+    const doc = engine.session.document();
+    let real = Date.parse('2026-10-21T23:58:50Z');
+    const clock = createAppClock('live', { realNow: () => real, timeZone: 'UTC' });
+    const ws = {
+      app: { version: 0 },
+      clock,
+      backend: { snapshot: () => doc },
+      prefs: { get: () => undefined },
+    } as unknown as TimeWorkspace;
+    const ctl = new TimeController(ws, () => ({ view: 'timer', project: '' }));
+    const page = vi.spyOn(timeCore, 'page');
+    const withoutClock = (model: PageModel | null) => JSON.stringify(model, (key, value) => (key === 'elapsed' || key === 'elapsedSeconds' ? undefined : value));
+
+    const stop = shown(() => [ctl.model, ctl.elapsed]);
+    const seconds = 150;
+    const fresh: PageModel[] = [];
+    for (let second = 0; second < seconds; second += 1) {
+      real += 1000;
+      ctl.tick();
+      flushSync();
+      const now = timeCore.page(doc, ctl.params, real);
+      fresh.push(now);
+      expect(withoutClock(ctl.model), `at ${new Date(real).toISOString()}`).toBe(withoutClock(now));
+      expect(ctl.elapsed).toBe(now.running!.elapsed);
+    }
+    stop();
+    // Beside the fresh answers above, the page asked a few times a minute
+    // (and once more at midnight), not once a second.
+    expect(page.mock.calls.length - fresh.length).toBeLessThan(seconds / 10);
+    page.mockRestore();
   });
 
   it('keeps an hours line savable: whole minutes shown, the stored hours kept unless the duration changes', () => {

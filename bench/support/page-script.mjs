@@ -1,0 +1,39 @@
+// The page side of the window benchmarks, bundled into one classic script
+// that a driver can inject into the running app.
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'vite';
+import { svelte } from '@sveltejs/vite-plugin-svelte';
+
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+
+/** The page side, bundled into one classic script that the driver can inject. */
+export async function pageScript() {
+  const dir = await mkdtemp(join(tmpdir(), 'sarn-window-bench-'));
+  try {
+    await build({
+      configFile: false,
+      logLevel: 'error',
+      root: repoRoot,
+      // The core is one self-contained file; it never looks up its own address.
+      define: { 'import.meta.url': '""' },
+      plugins: [svelte({ configFile: join(repoRoot, 'svelte.config.js') })],
+      resolve: {
+        alias: { '@sarn/core-module': process.env.SARN_CORE_MODULE ?? join(repoRoot, 'build/wasm/out/sarn-core.mjs') },
+      },
+      build: {
+        outDir: dir,
+        target: 'es2022',
+        minify: false,
+        lib: { entry: join(repoRoot, 'bench/window-bench-page.ts'), formats: ['iife'], name: 'windowBenchPage', fileName: () => 'page.js' },
+        rolldownOptions: { output: { codeSplitting: false } },
+      },
+    });
+    return await readFile(join(dir, 'page.js'), 'utf8');
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+

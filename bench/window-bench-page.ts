@@ -1,0 +1,136 @@
+// The page side of the window benchmark, injected into the running app: it
+// seeds a large vault under the app's own device access, measures the
+// platform floor (Web Crypto and one IndexedDB put of the same bytes), the
+// store benchmark's split of a save and an unlock, and saves driven through
+// the app's own buttons, timed from the click until the vault's write has
+// completed.
+import { loadCore } from '../web/engine/core';
+import { createCoreEngine } from '../web/engine/core-engine';
+import { databaseName, openVaultDb, readCurrent, readDeviceAccess, writeCurrent } from '../web/store/db';
+import { additionalData, envelopeText, fromBase64, parseEnvelope, sealText } from '../web/store/envelope';
+import { run as store } from './support/store-run';
+import { vaultOf } from './support/bench-vault';
+
+const KIND = 'time';
+
+async function deviceAccess() {
+  const db = await openVaultDb(KIND);
+  const access = await readDeviceAccess(db);
+  const current = await readCurrent(db);
+  if (!access || !current) throw new Error('the app has no unprotected vault yet');
+  return { db, access, current };
+}
+
+/** Replaces the stored vault with one of `n` entries, sealed as the app seals it. */
+async function seed(n: number): Promise<{ records: number; bytes: number }> {
+  await loadCore();
+  const engine = createCoreEngine();
+  const { document } = vaultOf(engine, n, true);
+  const text = JSON.stringify(document);
+  const { db, access, current } = await deviceAccess();
+  await writeCurrent(db, current, envelopeText(await sealText(text, access.key, access.salt, KIND)), null);
+  db.close();
+  return { records: document.recs!.length, bytes: new TextEncoder().encode(text).length };
+}
+
+async function documentBytes(access: { key: CryptoKey }, current: string): Promise<ArrayBuffer> {
+  const envelope = parseEnvelope(current, KIND);
+  return crypto.subtle.decrypt(
+    { name: 'AES-GCM', iv: fromBase64(envelope.iv), additionalData: additionalData(envelope.app, envelope.salt) },
+    access.key,
+    fromBase64(envelope.ciphertext),
+  );
+}
+
+const putOnce = (db: IDBDatabase, value: unknown) =>
+  new Promise<void>((resolve, reject) => {
+    const tx = db.transaction('floor', 'readwrite');
+    tx.objectStore('floor').put(value, 'current');
+    tx.oncomplete = () => resolve();
+    tx.onerror = tx.onabort = () => reject(tx.error);
+  });
+
+/**
+ * The platform floor for the stored document: AES-GCM over its bytes alone,
+ * and one put of the result into a database of its own.
+ */
+async function floor(runs: number): Promise<{ encrypt: number; put: number; bytes: number }[]> {
+  const { db, access, current } = await deviceAccess();
+  db.close();
+  const plain = new Uint8Array(await documentBytes(access, current));
+  const key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt']);
+  const scratch = await new Promise<IDBDatabase>((resolve, reject) => {
+    const request = indexedDB.open('bench-floor', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('floor');
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const samples = [];
+  for (let i = 0; i < runs; i += 1) {
+    const t0 = performance.now();
+    const sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv: crypto.getRandomValues(new Uint8Array(12)) }, key, plain);
+    const t1 = performance.now();
+    await putOnce(scratch, sealed);
+    samples.push({ encrypt: t1 - t0, put: performance.now() - t1, bytes: plain.length });
+  }
+  scratch.close();
+  return samples;
+}
+
+/** Resolves with the time the next write of the stored vault completes. */
+function nextVaultWrite(): Promise<number> {
+  const proto = IDBObjectStore.prototype;
+  const put = proto.put;
+  return new Promise((resolve) => {
+    proto.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+      const request = put.call(this, value, key);
+      if (key === 'current' && this.transaction.db.name === databaseName(KIND)) {
+        proto.put = put;
+        this.transaction.addEventListener('complete', () => resolve(performance.now()));
+      }
+      return request;
+    };
+  });
+}
+
+const button = (label: string) =>
+  [...document.querySelectorAll<HTMLButtonElement>('section[aria-label="Timer"] button')].find(
+    (b) => b.textContent?.trim() === label && !b.disabled,
+  );
+
+async function until<T>(check: () => T | null | undefined | false): Promise<T> {
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 1));
+  }
+}
+
+/**
+ * Starts and stops the timer `runs` times through its buttons; each sample
+ * is one op from the click until its write completed, and until the page
+ * showed it.
+ */
+async function saves(runs: number): Promise<{ stored: number; shown: number }[]> {
+  const samples = [];
+  for (let i = 0; i < runs; i += 1) {
+    const label = button('Start timer') ? 'Start timer' : 'Stop timer';
+    const next = label === 'Start timer' ? 'Stop timer' : 'Start timer';
+    const target = await until(() => button(label));
+    const written = nextVaultWrite();
+    const t0 = performance.now();
+    target.click();
+    const stored = await written;
+    await until(() => button(next));
+    samples.push({ stored: stored - t0, shown: performance.now() - t0 });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return samples;
+}
+
+declare global {
+  interface Window {
+    windowBench: { seed: typeof seed; floor: typeof floor; saves: typeof saves; store: typeof store };
+  }
+}
+window.windowBench = { seed, floor, saves, store };

@@ -1,0 +1,204 @@
+#!/usr/bin/env node
+// The window benchmark: the real sarn-time host (WebKitGTK, software rendering
+// under Xvfb) on a temporary data folder holding a generated vault of 20000
+// time entries, driven by WebKitWebDriver as the desktop tests drive it.
+// Prints, each beside its floor or baseline from the same run:
+//   - cold start of the host to a usable timer (empty vault and large vault)
+//   - saving one op, from the click until its write completed (median of 15),
+//     beside AES-GCM over the document's bytes plus one IndexedDB put of them
+//   - unlock once the key is known (unseal with its check, then open), beside
+//     decrypt plus JSON.parse of the same text
+//   - CPU of all the host's processes: a timer start, a stop, a running timer
+//   - memory (PSS summed over the UI, web and network processes) with the
+//     vault open, beside the same window showing an empty page
+// Figures, never a test. Set WEBKIT_DISABLE_COMPOSITING_MODE=1 and the like in
+// the environment to compare web view policies.
+//
+//   node bench/window-bench.mjs [--entries=20000] [--runs=15] [--starts=3]
+import { readFile, readdir } from 'node:fs/promises';
+import { pageScript } from './support/page-script.mjs';
+import { delay, startDesktop, startSession, waitFor } from '../tests/desktop/support/desktop.mjs';
+
+const option = (name, fallback) =>
+  Number(process.argv.find((arg) => arg.startsWith(`--${name}=`))?.split('=')[1] ?? fallback);
+const ENTRIES = option('entries', 20000);
+const RUNS = option('runs', 15);
+const STARTS = option('starts', 3);
+const TICKS_PER_SECOND = 100;
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
+const row = (label, value, beside = '') => console.log(`${label.padEnd(46)} ${value}${beside ? `   ${beside}` : ''}`);
+
+/** Every process below `pid` (the host under WebKitWebDriver, and its web view's processes). */
+async function descendants(pid) {
+  const parents = new Map();
+  for (const name of await readdir('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = await readFile(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(fields[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const found = [];
+  const walk = (parent) => {
+    for (const [child, of] of parents) if (of === parent) found.push(child), walk(child);
+  };
+  walk(pid);
+  return found;
+}
+
+/** CPU time in ms used so far by all the given processes. */
+async function cpuMs(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return (ticks * 1000) / TICKS_PER_SECOND;
+}
+
+/** PSS in MiB summed over the given processes, with each process's name. */
+async function pss(pids) {
+  let total = 0;
+  const parts = [];
+  for (const pid of pids) {
+    try {
+      const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const kb = Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      const name = (await readFile(`/proc/${pid}/comm`, 'utf8')).trim();
+      total += kb / 1024;
+      if (kb > 4096) parts.push(`${name} ${(kb / 1024).toFixed(0)}`);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return { total, parts: parts.join(', ') };
+}
+
+const USABLE = `
+  const field = document.querySelector('input[aria-label="What are you working on?"]');
+  const start = [...document.querySelectorAll('section[aria-label="Timer"] button')]
+    .find((b) => b.textContent.trim() === 'Start timer' && !b.disabled);
+  return field && !field.disabled && start ? performance.now() : null;`;
+
+/** Starts the host and answers the session and the time until its timer was usable. */
+async function coldStart(desktop) {
+  const t0 = performance.now();
+  const session = await startSession(desktop, { group: true });
+  const inPage = await waitFor(() => session.execute(USABLE).catch(() => null), { timeout: 60000, interval: 10, what: 'a usable timer' });
+  return { session, wall: performance.now() - t0, inPage };
+}
+
+/** CPU used by the host's processes over `seconds` after `action`. */
+async function cpuOver(pids, seconds, action = async () => {}) {
+  const before = await cpuMs(pids);
+  await action();
+  await delay(seconds * 1000);
+  return (await cpuMs(pids)) - before;
+}
+
+async function settle(seconds = 3) {
+  await delay(seconds * 1000);
+}
+
+const script = await pageScript();
+const desktop = await startDesktop();
+const inject = (session) => session.execute(`${script}; return true;`);
+try {
+  console.log(`WebKitGTK window under Xvfb (${process.env.WEBKIT_DISABLE_COMPOSITING_MODE === '1' ? 'compositing off' : 'default compositing'})`);
+
+  // An empty vault: cold starts, then the memory of the window and of an empty page.
+  const emptyStarts = [];
+  let first;
+  for (let i = 0; i < STARTS; i += 1) {
+    const started = await coldStart(desktop);
+    emptyStarts.push(started.wall);
+    if (i < STARTS - 1) await started.session.end();
+    else first = started.session;
+  }
+  await settle();
+  const emptyPids = await descendants(first.pgid);
+  const emptyVault = await pss(emptyPids);
+  const appUrl = await first.url();
+  await first.navigate(new URL('/not-a-page', appUrl).href);
+  await settle();
+  const emptyPage = await pss(await descendants(first.pgid));
+  await first.navigate(appUrl);
+  await waitFor(() => first.execute(USABLE).catch(() => null), { timeout: 60000, interval: 50, what: 'the app again' });
+  await inject(first);
+  const seeded = await first.executeAsync(`return window.windowBench.seed(${ENTRIES});`);
+  if (seeded.thrown) throw new Error(seeded.thrown);
+  await first.end();
+
+  // The large vault: cold starts to a usable timer.
+  const largeStarts = [];
+  let session;
+  for (let i = 0; i < STARTS; i += 1) {
+    const started = await coldStart(desktop);
+    largeStarts.push(started.wall);
+    if (i < STARTS - 1) await started.session.end();
+    else session = started.session;
+  }
+  await settle();
+  const pids = await descendants(session.pgid);
+  const largeVault = await pss(pids);
+
+  // CPU: idle, a start, a running timer, a stop.
+  const startButton = (label) =>
+    `[...document.querySelectorAll('section[aria-label="Timer"] button')].find((b) => b.textContent.trim() === '${label}').click();`;
+  const idle = await cpuOver(pids, 5);
+  const start = await cpuOver(pids, 3, () => session.execute(startButton('Start timer')));
+  const running = await cpuOver(pids, 10);
+  const stop = await cpuOver(pids, 3, () => session.execute(startButton('Stop timer')));
+
+  // Saves, the floor and the unlock split, in the page.
+  await inject(session);
+  const saves = await session.executeAsync(`return window.windowBench.saves(${RUNS});`);
+  const floor = await session.executeAsync(`return window.windowBench.floor(${RUNS});`);
+  for (const result of [saves, floor]) if (result.thrown) throw new Error(result.thrown);
+  await session.end();
+  // The store benchmark's split, in a fresh window of its own.
+  const split = await coldStart(desktop);
+  await inject(split.session);
+  const store = await split.session.executeAsync(`return window.windowBench.store(${ENTRIES}, ${RUNS}, true);`);
+  if (store.thrown) throw new Error(store.thrown);
+  await split.session.end();
+
+  const m = (samples, key) => median(samples.map((s) => s[key]));
+  const floorTotal = m(floor, 'encrypt') + m(floor, 'put');
+  const idleRate = idle / 5;
+  console.log(`vault: ${seeded.records} records, ${(seeded.bytes / 1048576).toFixed(2)} MiB document; medians`);
+  row('cold start to a usable timer, empty vault', ms(median(emptyStarts)));
+  row(`cold start to a usable timer, ${seeded.records} records`, ms(median(largeStarts)), 'target under 1000 ms');
+  row('save one op, click until stored', ms(m(saves, 'stored')), `floor ${ms(floorTotal).trim()} (encrypt ${m(floor, 'encrypt').toFixed(0)} + put ${m(floor, 'put').toFixed(0)}), ratio ${(m(saves, 'stored') / floorTotal).toFixed(2)}x, target 1.5x`);
+  row('save one op, click until shown', ms(m(saves, 'shown')));
+  const storeFloor = m(store, 'floorSeal') + m(store, 'floorIdb');
+  row('save one op through the store, dispatch until stored', ms(m(store, 'total')), `floor ${ms(storeFloor).trim()}, ratio ${(m(store, 'total') / storeFloor).toFixed(2)}x`);
+  row('  split', `core ${m(store, 'core').toFixed(0)} ms, seal ${m(store, 'seal').toFixed(0)} ms, IndexedDB ${m(store, 'idb').toFixed(0)} ms; floor seal ${m(store, 'floorSeal').toFixed(0)} ms, put ${m(store, 'floorIdb').toFixed(0)} ms`);
+  const unlockTotal = store[0].unseal + store[0].open;
+  const unlockFloor = store[0].floorDecrypt + store[0].floorParse;
+  row('unlock: unseal and check + open', ms(unlockTotal), `floor decrypt + JSON.parse ${ms(unlockFloor).trim()}, ratio ${(unlockTotal / unlockFloor).toFixed(2)}x, target 2x`);
+  row('  split', `unseal and check ${store[0].unseal.toFixed(0)} ms, open ${store[0].open.toFixed(0)} ms; decrypt ${store[0].floorDecrypt.toFixed(0)} ms, parse ${store[0].floorParse.toFixed(0)} ms`);
+  row('CPU idle, all processes', `${((idleRate / 1000) * 100).toFixed(1).padStart(6)} %`);
+  row('CPU while a timer runs, all processes', `${((running / 10 / 1000) * 100).toFixed(1).padStart(6)} %`, 'target under 5% of a core');
+  row('CPU for a timer start (3 s after the click)', ms(start - idleRate * 3), 'target under 150 ms');
+  row('CPU for a timer stop (3 s after the click)', ms(stop - idleRate * 3), 'target under 150 ms');
+  row(`memory, vault of ${seeded.records} open`, `${largeVault.total.toFixed(0).padStart(6)} MiB`, `empty page ${emptyPage.total.toFixed(0)} MiB, +${(largeVault.total - emptyPage.total).toFixed(0)} MiB, target at most +60`);
+  row('memory, empty vault open', `${emptyVault.total.toFixed(0).padStart(6)} MiB`);
+  row('  processes (MiB)', largeVault.parts);
+} finally {
+  await desktop.close();
+}
