@@ -77,21 +77,39 @@ async function floor(runs: number): Promise<{ encrypt: number; put: number; byte
   return samples;
 }
 
-/** Resolves with the time the next write of the stored vault completes. */
-function nextVaultWrite(): Promise<number> {
+/**
+ * Writes of the stored vault as they complete: the time of each, and a
+ * promise of the next one.
+ */
+const vaultWrites = (() => {
+  const done: number[] = [];
+  let next: ((at: number) => void) | null = null;
   const proto = IDBObjectStore.prototype;
   const put = proto.put;
-  return new Promise((resolve) => {
-    proto.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
-      const request = put.call(this, value, key);
-      if (key === 'current' && this.transaction.db.name === databaseName(KIND)) {
-        proto.put = put;
-        this.transaction.addEventListener('complete', () => resolve(performance.now()));
+  proto.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+    const request = put.call(this, value, key);
+    if (key === 'current' && this.transaction.db.name === databaseName(KIND)) {
+      this.transaction.addEventListener('complete', () => {
+        const at = performance.now();
+        done.push(at);
+        next?.(at);
+        next = null;
+      });
+    }
+    return request;
+  };
+  return {
+    next: () => new Promise<number>((resolve) => (next = resolve)),
+    /** Resolves once no write has completed for `ms`. */
+    async quiet(ms: number): Promise<void> {
+      for (;;) {
+        const count = done.length;
+        await new Promise((resolve) => setTimeout(resolve, ms));
+        if (done.length === count) return;
       }
-      return request;
-    };
-  });
-}
+    },
+  };
+})();
 
 const button = (label: string) =>
   [...document.querySelectorAll<HTMLButtonElement>('section[aria-label="Timer"] button')].find(
@@ -116,14 +134,14 @@ async function saves(runs: number): Promise<{ stored: number; shown: number }[]>
   for (let i = 0; i < runs; i += 1) {
     const label = button('Start timer') ? 'Start timer' : 'Stop timer';
     const next = label === 'Start timer' ? 'Stop timer' : 'Start timer';
+    await vaultWrites.quiet(500);
     const target = await until(() => button(label));
-    const written = nextVaultWrite();
+    const written = vaultWrites.next();
     const t0 = performance.now();
     target.click();
     const stored = await written;
     await until(() => button(next));
     samples.push({ stored: stored - t0, shown: performance.now() - t0 });
-    await new Promise((resolve) => setTimeout(resolve, 100));
   }
   return samples;
 }

@@ -11,10 +11,11 @@
 //   - CPU of all the host's processes: a timer start, a stop, a running timer
 //   - memory (PSS summed over the UI, web and network processes) with the
 //     vault open, beside the same window showing an empty page
-// Figures, never a test. Set WEBKIT_DISABLE_COMPOSITING_MODE=1 and the like in
-// the environment to compare web view policies.
+// Figures, never a test.
 //
-//   node bench/window-bench.mjs [--entries=20000] [--runs=15] [--starts=3]
+//   node bench/window-bench.mjs [--entries=20000] [--runs=15] [--starts=3] [--compare]
+// --compare repeats the large vault's start, CPU and memory with accelerated
+// compositing switched the other way (SARN_TIME_COMPOSITING).
 import { readFile, readdir } from 'node:fs/promises';
 import { pageScript } from './support/page-script.mjs';
 import { delay, startDesktop, startSession, waitFor } from '../tests/desktop/support/desktop.mjs';
@@ -24,6 +25,7 @@ const option = (name, fallback) =>
 const ENTRIES = option('entries', 20000);
 const RUNS = option('runs', 15);
 const STARTS = option('starts', 3);
+const COMPARE = process.argv.includes('--compare');
 const TICKS_PER_SECOND = 100;
 
 const median = (values) => {
@@ -90,15 +92,15 @@ async function pss(pids) {
 
 const USABLE = `
   const field = document.querySelector('input[aria-label="What are you working on?"]');
-  const start = [...document.querySelectorAll('section[aria-label="Timer"] button')]
-    .find((b) => b.textContent.trim() === 'Start timer' && !b.disabled);
-  return field && !field.disabled && start ? performance.now() : null;`;
+  const button = [...document.querySelectorAll('section[aria-label="Timer"] button')]
+    .find((b) => (b.textContent.trim() === 'Start timer' || b.textContent.trim() === 'Stop timer') && !b.disabled);
+  return (field ? !field.disabled : button?.textContent.trim() === 'Stop timer') && button ? performance.now() : null;`;
 
 /** Starts the host and answers the session and the time until its timer was usable. */
 async function coldStart(desktop) {
   const t0 = performance.now();
   const session = await startSession(desktop, { group: true });
-  const inPage = await waitFor(() => session.execute(USABLE).catch(() => null), { timeout: 60000, interval: 10, what: 'a usable timer' });
+  const inPage = await waitFor(() => session.execute(USABLE).catch(() => null), { timeout: 180000, interval: 10, what: 'a usable timer' });
   return { session, wall: performance.now() - t0, inPage };
 }
 
@@ -116,9 +118,46 @@ async function settle(seconds = 3) {
 
 const script = await pageScript();
 const desktop = await startDesktop();
-const inject = (session) => session.execute(`${script}; return true;`);
+const inject = async (session) => {
+  await session.setTimeouts({ script: 600000 });
+  await session.execute(`${script}; return true;`);
+};
+const m = (samples, key) => median(samples.map((s) => s[key]));
+const startButton = (label) =>
+  `[...document.querySelectorAll('section[aria-label="Timer"] button')].find((b) => b.textContent.trim() === '${label}').click();`;
+
+/** Cold starts on the large vault, then CPU and memory of the last window; answers its session. */
+async function largeVaultWindow(records, emptyPage) {
+  const starts = [];
+  let session;
+  for (let i = 0; i < STARTS; i += 1) {
+    const started = await coldStart(desktop);
+    starts.push(started.wall);
+    if (i < STARTS - 1) await started.session.end();
+    else session = started.session;
+  }
+  row(`cold start to a usable timer, ${records} records`, ms(median(starts)), 'target under 1000 ms');
+  await settle();
+  const pids = await descendants(session.pgid);
+  const memory = await pss(pids);
+  row(`memory, vault of ${records} open`, `${memory.total.toFixed(0).padStart(6)} MiB`, `empty page ${emptyPage.total.toFixed(0)} MiB, +${(memory.total - emptyPage.total).toFixed(0)} MiB, target at most +60`);
+  row('  processes (MiB)', memory.parts);
+
+  const idle = await cpuOver(pids, 5);
+  const start = await cpuOver(pids, 3, () => session.execute(startButton('Start timer')));
+  const running = await cpuOver(pids, 10);
+  const stop = await cpuOver(pids, 3, () => session.execute(startButton('Stop timer')));
+  const idleRate = idle / 5;
+  row('CPU idle, all processes', `${((idleRate / 1000) * 100).toFixed(1).padStart(6)} %`);
+  row('CPU while a timer runs, all processes', `${((running / 10 / 1000) * 100).toFixed(1).padStart(6)} %`, 'target under 5% of a core');
+  row('CPU for a timer start (3 s after the click)', ms(start - idleRate * 3), 'target under 150 ms');
+  row('CPU for a timer stop (3 s after the click)', ms(stop - idleRate * 3), 'target under 150 ms');
+  return session;
+}
+
 try {
-  console.log(`WebKitGTK window under Xvfb (${process.env.WEBKIT_DISABLE_COMPOSITING_MODE === '1' ? 'compositing off' : 'default compositing'})`);
+  const compositing = () => (desktop.env.SARN_TIME_COMPOSITING === '1' ? 'compositing on' : 'compositing off');
+  console.log(`WebKitGTK window under Xvfb, software rendering, ${compositing()}; medians`);
 
   // An empty vault: cold starts, then the memory of the window and of an empty page.
   const emptyStarts = [];
@@ -129,62 +168,40 @@ try {
     if (i < STARTS - 1) await started.session.end();
     else first = started.session;
   }
+  row('cold start to a usable timer, empty vault', ms(median(emptyStarts)));
   await settle();
-  const emptyPids = await descendants(first.pgid);
-  const emptyVault = await pss(emptyPids);
+  const emptyVault = await pss(await descendants(first.pgid));
   const appUrl = await first.url();
   await first.navigate(new URL('/not-a-page', appUrl).href);
   await settle();
   const emptyPage = await pss(await descendants(first.pgid));
+  row('memory, empty vault open', `${emptyVault.total.toFixed(0).padStart(6)} MiB`, `empty page ${emptyPage.total.toFixed(0)} MiB`);
   await first.navigate(appUrl);
-  await waitFor(() => first.execute(USABLE).catch(() => null), { timeout: 60000, interval: 50, what: 'the app again' });
+  await waitFor(() => first.execute(USABLE).catch(() => null), { timeout: 180000, interval: 50, what: 'the app again' });
   await inject(first);
   const seeded = await first.executeAsync(`return window.windowBench.seed(${ENTRIES});`);
   if (seeded.thrown) throw new Error(seeded.thrown);
   await first.end();
+  console.log(`vault: ${seeded.records} records, ${(seeded.bytes / 1048576).toFixed(2)} MiB document`);
 
-  // The large vault: cold starts to a usable timer.
-  const largeStarts = [];
-  let session;
-  for (let i = 0; i < STARTS; i += 1) {
-    const started = await coldStart(desktop);
-    largeStarts.push(started.wall);
-    if (i < STARTS - 1) await started.session.end();
-    else session = started.session;
-  }
-  await settle();
-  const pids = await descendants(session.pgid);
-  const largeVault = await pss(pids);
+  const session = await largeVaultWindow(seeded.records, emptyPage);
 
-  // CPU: idle, a start, a running timer, a stop.
-  const startButton = (label) =>
-    `[...document.querySelectorAll('section[aria-label="Timer"] button')].find((b) => b.textContent.trim() === '${label}').click();`;
-  const idle = await cpuOver(pids, 5);
-  const start = await cpuOver(pids, 3, () => session.execute(startButton('Start timer')));
-  const running = await cpuOver(pids, 10);
-  const stop = await cpuOver(pids, 3, () => session.execute(startButton('Stop timer')));
-
-  // Saves, the floor and the unlock split, in the page.
+  // Saves through the buttons beside the floor, in the page.
   await inject(session);
   const saves = await session.executeAsync(`return window.windowBench.saves(${RUNS});`);
   const floor = await session.executeAsync(`return window.windowBench.floor(${RUNS});`);
   for (const result of [saves, floor]) if (result.thrown) throw new Error(result.thrown);
   await session.end();
-  // The store benchmark's split, in a fresh window of its own.
+  const floorTotal = m(floor, 'encrypt') + m(floor, 'put');
+  row('save one op, click until stored', ms(m(saves, 'stored')), `floor ${ms(floorTotal).trim()} (encrypt ${m(floor, 'encrypt').toFixed(0)} + put ${m(floor, 'put').toFixed(0)}), ratio ${(m(saves, 'stored') / floorTotal).toFixed(2)}x, target 1.5x`);
+  row('save one op, click until shown', ms(m(saves, 'shown')));
+
+  // The store benchmark's split and the unlock, in a fresh window of its own.
   const split = await coldStart(desktop);
   await inject(split.session);
   const store = await split.session.executeAsync(`return window.windowBench.store(${ENTRIES}, ${RUNS}, true);`);
   if (store.thrown) throw new Error(store.thrown);
   await split.session.end();
-
-  const m = (samples, key) => median(samples.map((s) => s[key]));
-  const floorTotal = m(floor, 'encrypt') + m(floor, 'put');
-  const idleRate = idle / 5;
-  console.log(`vault: ${seeded.records} records, ${(seeded.bytes / 1048576).toFixed(2)} MiB document; medians`);
-  row('cold start to a usable timer, empty vault', ms(median(emptyStarts)));
-  row(`cold start to a usable timer, ${seeded.records} records`, ms(median(largeStarts)), 'target under 1000 ms');
-  row('save one op, click until stored', ms(m(saves, 'stored')), `floor ${ms(floorTotal).trim()} (encrypt ${m(floor, 'encrypt').toFixed(0)} + put ${m(floor, 'put').toFixed(0)}), ratio ${(m(saves, 'stored') / floorTotal).toFixed(2)}x, target 1.5x`);
-  row('save one op, click until shown', ms(m(saves, 'shown')));
   const storeFloor = m(store, 'floorSeal') + m(store, 'floorIdb');
   row('save one op through the store, dispatch until stored', ms(m(store, 'total')), `floor ${ms(storeFloor).trim()}, ratio ${(m(store, 'total') / storeFloor).toFixed(2)}x`);
   row('  split', `core ${m(store, 'core').toFixed(0)} ms, seal ${m(store, 'seal').toFixed(0)} ms, IndexedDB ${m(store, 'idb').toFixed(0)} ms; floor seal ${m(store, 'floorSeal').toFixed(0)} ms, put ${m(store, 'floorIdb').toFixed(0)} ms`);
@@ -192,13 +209,12 @@ try {
   const unlockFloor = store[0].floorDecrypt + store[0].floorParse;
   row('unlock: unseal and check + open', ms(unlockTotal), `floor decrypt + JSON.parse ${ms(unlockFloor).trim()}, ratio ${(unlockTotal / unlockFloor).toFixed(2)}x, target 2x`);
   row('  split', `unseal and check ${store[0].unseal.toFixed(0)} ms, open ${store[0].open.toFixed(0)} ms; decrypt ${store[0].floorDecrypt.toFixed(0)} ms, parse ${store[0].floorParse.toFixed(0)} ms`);
-  row('CPU idle, all processes', `${((idleRate / 1000) * 100).toFixed(1).padStart(6)} %`);
-  row('CPU while a timer runs, all processes', `${((running / 10 / 1000) * 100).toFixed(1).padStart(6)} %`, 'target under 5% of a core');
-  row('CPU for a timer start (3 s after the click)', ms(start - idleRate * 3), 'target under 150 ms');
-  row('CPU for a timer stop (3 s after the click)', ms(stop - idleRate * 3), 'target under 150 ms');
-  row(`memory, vault of ${seeded.records} open`, `${largeVault.total.toFixed(0).padStart(6)} MiB`, `empty page ${emptyPage.total.toFixed(0)} MiB, +${(largeVault.total - emptyPage.total).toFixed(0)} MiB, target at most +60`);
-  row('memory, empty vault open', `${emptyVault.total.toFixed(0).padStart(6)} MiB`);
-  row('  processes (MiB)', largeVault.parts);
+
+  if (COMPARE) {
+    desktop.env.SARN_TIME_COMPOSITING = desktop.env.SARN_TIME_COMPOSITING === '1' ? '0' : '1';
+    console.log(`the same vault, ${compositing()}:`);
+    await (await largeVaultWindow(seeded.records, emptyPage)).end();
+  }
 } finally {
   await desktop.close();
 }

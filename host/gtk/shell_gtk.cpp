@@ -535,6 +535,8 @@ bool GtkShell::start() {
   // (not registered as local: local schemes cannot load module scripts)
 
   g_signal_connect(context_, "download-started", G_CALLBACK(&GtkShell::onDownloadStarted), this);
+  // One page that never navigates away: no caches for browsing between pages.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -555,6 +557,17 @@ bool GtkShell::start() {
   webkit_settings_set_enable_developer_extras(settings, options_.devMode ? TRUE : FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  // The interface is flat panels with little motion. Painted without
+  // accelerated compositing it costs far less CPU and memory where there is no
+  // GPU (software rendering, virtual machines, remote desktops), and little
+  // where there is one. SARN_TIME_COMPOSITING=1 turns compositing back on.
+  const char* compositing = g_getenv("SARN_TIME_COMPOSITING");
+  webkit_settings_set_hardware_acceleration_policy(settings, compositing != nullptr && std::string_view(compositing) == "1"
+                                                                 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                        content, "settings", settings, "is-controlled-by-automation",

@@ -132,11 +132,10 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
     document.prefs = prefs;
     return JSON.stringify(document);
   };
-  const current = (): VaultDocument => {
-    const document = structuredClone(held());
-    if (prefs !== null) document.prefs = structuredClone(prefs);
-    return document;
-  };
+  // The held document as readers see it: shared, never copied (it can be
+  // megabytes), with the preferences saved since it was opened.
+  const shared = (): VaultDocument => (prefs === null ? held() : { ...held(), prefs });
+  const current = (): VaultDocument => structuredClone(shared());
 
   // The last document the core checked and kept for opening: its token and
   // its JSON text. Opening a document with the same text opens the kept one.
@@ -220,7 +219,7 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
       else call(CORE_FUNCTIONS.discard);
     },
     journal: (txId) => call<OpResult | null>(CORE_FUNCTIONS.journal, txId) ?? undefined,
-    document: current,
+    document: shared,
     body: (id) => held().bodies?.find(([key]) => key === id)?.[1],
     activity: (subject, n): ActivityEntry[] =>
       (held().activity ?? [])

@@ -47,7 +47,7 @@ export interface VaultSession {
   adopt(): VaultStateView;
   discard(): void;
   journal(txId: string): OpResult | undefined;
-  /** A copy of the held document. */
+  /** The held document, shared with every reader: read it, never change it. */
   document(): VaultDocument;
   body(id: string): string | undefined;
   /** The last `n` activity entries of `subject`, newest first. */

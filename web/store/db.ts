@@ -3,11 +3,23 @@
 // device access under "device-access" and, once, the sealed text of a legacy
 // vault under "before-orra-extraction". Every write of "current" is a
 // compare-and-swap against the sealed text the writer last read or wrote.
+// Beside "current", "current-mark" holds a short mark of it, written in the
+// same transaction, so that a save compares a few hundred characters instead
+// of reading the whole vault back first.
 
 export const STORE = 'vault';
 export const CURRENT_KEY = 'current';
 export const DEVICE_ACCESS_KEY = 'device-access';
 export const LEGACY_KEY = 'before-orra-extraction';
+export const MARK_KEY = 'current-mark';
+
+/**
+ * The mark of a sealed vault text: its length and its head, which holds the
+ * envelope's random vector, so two seals never share one.
+ */
+export function markOf(text: string): string {
+  return `${text.length}:${text.slice(0, 256)}`;
+}
 
 export const messages = {
   cannotOpen: 'Cannot open local storage',
@@ -132,20 +144,32 @@ export function writeCurrent(
     'readwrite',
     () => (conflict ? messages.conflict : messages.saveFailed),
     (store, tx) => {
-      getInto(store, CURRENT_KEY, (current) => {
-        if (current !== expected) {
-          conflict = true;
-          tx.abort();
-          return;
-        }
+      const write = () => {
         if (legacy !== null) {
           getInto(store, LEGACY_KEY, (kept) => {
             if (kept === null) store.put(legacy, LEGACY_KEY);
           });
         }
         store.put(text, CURRENT_KEY);
+        store.put(markOf(text), MARK_KEY);
         if (access === null) store.delete(DEVICE_ACCESS_KEY);
         else if (access !== undefined) store.put(access, DEVICE_ACCESS_KEY);
+      };
+      getInto(store, MARK_KEY, (mark) => {
+        if (expected !== null && mark === markOf(expected)) {
+          write();
+          return;
+        }
+        // No mark (a vault stored before marks were kept) or another one:
+        // the stored text itself decides.
+        getInto(store, CURRENT_KEY, (current) => {
+          if (current !== expected) {
+            conflict = true;
+            tx.abort();
+            return;
+          }
+          write();
+        });
       });
       return () => undefined;
     },

@@ -107,7 +107,7 @@ describe.skipIf(!nodeModule)('time page state', () => {
       real += 1000;
       ctl.tick();
       flushSync();
-      const now = timeCore.page(doc, ctl.params, real);
+      const now = timeCore.page(0, ctl.params, real);
       fresh.push(now);
       expect(withoutClock(ctl.model), `at ${new Date(real).toISOString()}`).toBe(withoutClock(now));
       expect(ctl.elapsed).toBe(now.running!.elapsed);

@@ -2,6 +2,7 @@
 // here and call its actions; every write goes through the pipeline quietly,
 // one at a time, with its failure kept as the page error.
 import { untrack } from 'svelte';
+import { isOpError } from '../engine/core';
 import type { VaultDocument } from '../engine/types';
 import type { TimeWorkspace } from '../workspace/time-page';
 import { EntryEditor, DRAFT_LIMIT } from './editor.svelte';
@@ -50,6 +51,11 @@ function storedDraft(value: unknown): TimerDraft | null {
     tags: typeof v.tags === 'string' ? v.tags : '',
     billable: v.billable === true,
   };
+}
+
+/** A vault that is not open (locked, or closed meanwhile) shows no page and no error. */
+function locked(error: unknown): boolean {
+  return isOpError(error) && error.code === 'locked';
 }
 
 export class TimeController {
@@ -130,8 +136,8 @@ export class TimeController {
 
   /** When the running timer started, in epoch milliseconds; null with no timer running. */
   readonly runningStart = $derived.by((): number | null => {
-    const running = this.model?.running;
-    return running ? timeCore.instantMs(running.entry.start) : null;
+    const start = this.model?.running?.entry.start;
+    return start ? timeCore.instantMs(start) : null;
   });
 
   /** The running timer's clock, refreshed every second. */
@@ -164,15 +170,14 @@ export class TimeController {
 
   /** The view model for this moment, or the reason the core could not give it. */
   readonly computed = $derived.by((): { model: PageModel | null; error: string } => {
-    const doc = this.doc;
+    const version = this.ws.app.version;
     void this.#modelNow;
-    if (!doc) return { model: null, error: '' };
     const now = untrack(() => this.epochNow);
     this.#computedAt = now;
     try {
-      return { model: timeCore.page(doc, this.params, now), error: '' };
+      return { model: timeCore.page(version, this.params, now), error: '' };
     } catch (error) {
-      return { model: null, error: messageOf(error) };
+      return { model: null, error: locked(error) ? '' : messageOf(error) };
     }
   });
 
@@ -180,18 +185,17 @@ export class TimeController {
     return this.computed.model;
   }
 
-  readonly #reviewOf = lastComputed((doc: VaultDocument, params: PageParams) => timeCore.review(doc, params));
+  readonly #reviewOf = lastComputed((version: number, params: PageParams) => timeCore.review(version, params));
 
   /**
    * The review does not move with the clock: it follows the document, the
    * filters and the day only (`params` holds no clock reading finer than the day).
    */
   readonly review = $derived.by((): ReviewModel | null => {
-    const doc = this.doc;
-    if (!doc) return null;
+    const version = this.ws.app.version;
     const params = this.params;
     try {
-      return this.#reviewOf(doc, params);
+      return this.#reviewOf(version, params);
     } catch {
       return null;
     }
@@ -259,7 +263,8 @@ export class TimeController {
       });
       this.desc = '';
       this.tags = '';
-      await this.ws.prefs.set(DRAFT_PREF, null);
+      // A kept draft is cleared; with none kept there is nothing to save again.
+      if (this.ws.prefs.get(DRAFT_PREF) != null) await this.ws.prefs.set(DRAFT_PREF, null);
     });
   }
 

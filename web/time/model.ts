@@ -218,11 +218,12 @@ export interface CsvFile {
 
 export const timeCore = {
   // The view models read the vault the core holds open (its per-state memos
-  // survive the one-second tick). The document stays in these signatures so
-  // that views recompute whenever the vault they show changes.
-  page: (_doc: VaultDocument, params: PageParams, now: number) =>
+  // survive the one-second tick). The document, or the version of the state
+  // for the page and the review, stays in these signatures so that views
+  // recompute whenever the vault they show changes.
+  page: (_version: number, params: PageParams, now: number) =>
     callCore<PageModel>('sessionTimePage', params, now),
-  review: (_doc: VaultDocument, params: PageParams) => callCore<ReviewModel>('sessionTimeReview', params),
+  review: (_version: number, params: PageParams) => callCore<ReviewModel>('sessionTimeReview', params),
   splitReview: (_doc: VaultDocument, params: PageParams, id: string, local: string, offset: string, project: string) =>
     callCore<SplitAnswer>('sessionSplitReview', params, id, local, offset, project),
   exportCsv: (_doc: VaultDocument, params: PageParams, now: number) =>

@@ -46,7 +46,12 @@ function changeStoredVault(tab) {
           const tx = db.transaction('vault', 'readwrite');
           const store = tx.objectStore('vault');
           const get = store.get('current');
-          get.onsuccess = () => store.put(`${get.result} `, 'current');
+          // As every writer of the vault does, with the mark of what it wrote.
+          get.onsuccess = () => {
+            const text = `${get.result} `;
+            store.put(text, 'current');
+            store.put(`${text.length}:${text.slice(0, 256)}`, 'current-mark');
+          };
           tx.oncomplete = () => {
             db.close();
             done();

@@ -65,6 +65,47 @@ describe('compare-and-swap writes', () => {
     await context.close();
   });
 
+  it('compares a short mark instead of reading the vault back, and the text itself where there is no mark', async () => {
+    const { page, context } = await freshPage();
+    const result = await page.evaluate(async () => {
+      const { db, failure } = window.sarn;
+      const d = await db.openVaultDb('time');
+      // A vault as an earlier version stored it: no mark beside it.
+      await new Promise((done) => {
+        const tx = d.transaction('vault', 'readwrite');
+        tx.objectStore('vault').put('A', 'current');
+        tx.oncomplete = done;
+      });
+      const reads = [];
+      const get = IDBObjectStore.prototype.get;
+      IDBObjectStore.prototype.get = function (key) {
+        reads.push(key);
+        return get.call(this, key);
+      };
+      const step = async (expected, text) => {
+        reads.length = 0;
+        const outcome = await failure(db.writeCurrent(d, expected, text, null));
+        return { outcome, reads: [...reads] };
+      };
+      const steps = {
+        unmarkedStale: await step('X', 'B'),
+        unmarked: await step('A', 'B'),
+        marked: await step('B', 'C'),
+        markedStale: await step('B', 'D'),
+      };
+      IDBObjectStore.prototype.get = get;
+      return { ...steps, stored: await db.readCurrent(d) };
+    });
+    assert.deepEqual(result, {
+      unmarkedStale: { outcome: CONFLICT, reads: ['current-mark', 'current'] },
+      unmarked: { outcome: 'resolved', reads: ['current-mark', 'current'] },
+      marked: { outcome: 'resolved', reads: ['current-mark'] },
+      markedStale: { outcome: CONFLICT, reads: ['current-mark', 'current'] },
+      stored: 'C',
+    });
+    await context.close();
+  });
+
   it('two windows: the second to save is refused and the first one’s vault stays', async () => {
     const { open, context } = await harness.profile();
     const first = await open();

@@ -157,6 +157,22 @@ describe('time page', () => {
       assert.equal(await tab.getByLabel('What are you working on?').inputValue(), '');
       assert.equal(await tab.getByLabel('Timer tags').inputValue(), '');
 
+      // With no draft kept, a start stores the vault once: its op, nothing more.
+      await tab.evaluate(() => {
+        window.__vaultWrites = 0;
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (value, key) {
+          if (key === 'current') window.__vaultWrites += 1;
+          return put.call(this, value, key);
+        };
+      });
+      await tab.getByLabel('What are you working on?').fill('Next idea');
+      await timer(tab).getByRole('button', { name: 'Start timer' }).click();
+      await timer(tab).getByRole('button', { name: 'Stop timer' }).waitFor();
+      await tab.waitForTimeout(500);
+      assert.equal(await tab.evaluate(() => window.__vaultWrites), 1);
+      await stopTimer(tab);
+
       // A project name still in its field is created when the workspace settles.
       await go(tab, '#/time?view=projects');
       await tab.getByLabel('Project name').fill('Garden Studio');

@@ -191,6 +191,8 @@ export async function startSession(desktop, { group = false } = {}) {
     navigate: (url) => call("POST", `${prefix}/url`, { url }),
     windowRect: () => call("GET", `${prefix}/window/rect`),
     setWindowRect: (rect) => call("POST", `${prefix}/window/rect`, rect),
+    /** WebDriver timeouts in ms, e.g. {script: 120000} for long page work. */
+    setTimeouts: (timeouts) => call("POST", `${prefix}/timeouts`, timeouts),
     execute: (script, args = []) => call("POST", `${prefix}/execute/sync`, { script, args }),
     /** Key presses as the window receives them: each step is a key to press, or a chord held together. */
     async keys(...steps) {

@@ -4,8 +4,9 @@
 // arms one fault; it fires once, on the next save, and `fired` says whether
 // it did.
 //
-// Steps: prepare (the core's prepare call), seal (Web Crypto), read (the get
-// of "current" inside the write transaction), put (the put of "current"),
+// Steps: prepare (the core's prepare call), seal (Web Crypto), read (the
+// compare-and-swap's first get inside the write transaction: the mark of
+// "current", or "current" itself), put (the put of "current"),
 // complete (the end of the write transaction and the core's adopt after it).
 // Kinds: throw (the call throws), abort (the work is aborted), quota (the
 // call fails the way storage or memory running out fails).
@@ -89,7 +90,8 @@
   const { get, put } = proto;
   const failingRequest = (store, key) => store.add('', key);
   proto.get = function (key) {
-    const kind = key === 'current' && this.transaction.mode === 'readwrite' ? take('read') : null;
+    const compared = key === 'current' || key === 'current-mark';
+    const kind = compared && this.transaction.mode === 'readwrite' ? take('read') : null;
     if (kind === 'throw') throw new DOMException('The transaction is not active.', 'TransactionInactiveError');
     if (kind === 'abort') this.transaction.abort();
     if (kind === 'quota') return failingRequest(this, key);
