@@ -143,13 +143,19 @@ async function largeVaultWindow(records, emptyPage) {
   row(`memory, vault of ${records} open`, `${memory.total.toFixed(0).padStart(6)} MiB`, `empty page ${emptyPage.total.toFixed(0)} MiB, +${(memory.total - emptyPage.total).toFixed(0)} MiB, target at most +60`);
   row('  processes (MiB)', memory.parts);
 
+  // From a stopped timer, as a person starts their day.
+  const running = await session.execute(`return [...document.querySelectorAll('section[aria-label="Timer"] button')].some((b) => b.textContent.trim() === 'Stop timer');`);
+  if (running) {
+    await session.execute(startButton('Stop timer'));
+    await settle();
+  }
   const idle = await cpuOver(pids, 5);
   const start = await cpuOver(pids, 3, () => session.execute(startButton('Start timer')));
-  const running = await cpuOver(pids, 10);
+  const ticking = await cpuOver(pids, 10);
   const stop = await cpuOver(pids, 3, () => session.execute(startButton('Stop timer')));
   const idleRate = idle / 5;
   row('CPU idle, all processes', `${((idleRate / 1000) * 100).toFixed(1).padStart(6)} %`);
-  row('CPU while a timer runs, all processes', `${((running / 10 / 1000) * 100).toFixed(1).padStart(6)} %`, 'target under 5% of a core');
+  row('CPU while a timer runs, all processes', `${((ticking / 10 / 1000) * 100).toFixed(1).padStart(6)} %`, 'target under 5% of a core');
   row('CPU for a timer start (3 s after the click)', ms(start - idleRate * 3), 'target under 150 ms');
   row('CPU for a timer stop (3 s after the click)', ms(stop - idleRate * 3), 'target under 150 ms');
   return session;

@@ -233,10 +233,10 @@ export class TimeController {
 
   /** The project a #word in the composer's text names, when no project is chosen. */
   readonly pickedProject = $derived.by((): string => {
-    const doc = this.doc;
-    if (this.project !== '' || !doc) return '';
+    void this.ws.app.version;
+    if (this.project !== '') return '';
     try {
-      return wordsOf(doc, this.desc)?.project ?? '';
+      return wordsOf(this.desc)?.project ?? '';
     } catch {
       return '';
     }
@@ -245,8 +245,7 @@ export class TimeController {
   /** What the composer starts: its fields, with the #words of its text taken out. */
   #composerValues(): StartValues {
     const typed = { desc: this.desc, project: this.project, tags: tagsOf(this.tags) };
-    const doc = this.doc;
-    const values = doc ? withWords(typed, wordsOf(doc, this.desc)) : typed;
+    const values = withWords(typed, wordsOf(this.desc));
     return { ...values, billable: this.billable };
   }
 

@@ -111,7 +111,7 @@ export class EntryEditor {
   /** The op and arguments that save the fields; throws with the message to show. */
   request(doc: VaultDocument, newId: () => string): EditorRequest {
     if (this.id && !entryById(doc, this.id)) throw new Error(editorMessages.removed);
-    if (this.kind === 'new') return this.#newRequest(doc, newId());
+    if (this.kind === 'new') return this.#newRequest(newId());
     const fields: Record<string, unknown> = {
       desc: this.desc,
       date: this.date,
@@ -143,7 +143,7 @@ export class EntryEditor {
    * description read as quick text ("9:00–10:30 review #acme", "2h call").
    * #words in the description pick a project and add tags either way.
    */
-  #newRequest(doc: VaultDocument, id: string): EditorRequest {
+  #newRequest(id: string): EditorRequest {
     const date = this.date.trim();
     if (!DATE.test(date)) throw new Error(editorMessages.date);
     const typed = { desc: this.desc, project: this.project, tags: tagsOf(this.tags) };
@@ -159,7 +159,7 @@ export class EntryEditor {
       return { op: 'time.add', args: { id, text: this.desc, date, fields } };
     }
 
-    const values = withWords(typed, wordsOf(doc, this.desc));
+    const values = withWords(typed, wordsOf(this.desc));
     const fields: Record<string, unknown> = {
       desc: values.desc,
       date,

@@ -39,9 +39,9 @@ describe.skipIf(!nodeModule)('logging time', () => {
   });
 
   it('reads #words: a named project is picked unless one is chosen, the others become tags', () => {
-    expect(wordsOf(doc, 'review')).toBeNull();
-    expect(wordsOf(doc, 'C# review')).toBeNull();
-    const words = wordsOf(doc, 'review #acme #urgent');
+    expect(wordsOf('review')).toBeNull();
+    expect(wordsOf('C# review')).toBeNull();
+    const words = wordsOf('review #acme #urgent');
     expect(words).toEqual({ desc: 'review', project: acme, tags: ['urgent'] });
     expect(withWords({ desc: 'review #acme #urgent', project: '', tags: ['x'] }, words)).toEqual({
       desc: 'review',

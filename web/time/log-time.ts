@@ -1,7 +1,6 @@
 // Reading what a person types when logging or starting time: #words that name
 // a project, clock times ("9", "9:30", "9.30"), and dates typed in words or
 // digits. The grammars are the core's; this joins them to the form's fields.
-import type { VaultDocument } from '../engine/types';
 import { timeCore, type TimerText } from './model';
 
 export interface TypedValues {
@@ -11,9 +10,9 @@ export interface TypedValues {
 }
 
 /** The #words of a text, or null when it holds none. */
-export function wordsOf(doc: VaultDocument, text: string): TimerText | null {
+export function wordsOf(text: string): TimerText | null {
   if (!/#[^\s#]/u.test(text)) return null;
-  const words = timeCore.timerText(doc, text);
+  const words = timeCore.timerText(text);
   return words.project || words.tags.length > 0 ? words : null;
 }
 

@@ -234,7 +234,8 @@ export const timeCore = {
   splitLocalAndOffset: (instant: string) => callCore<{ local: string; offset: string }>('splitLocalAndOffset', instant),
   instantMs: (instant: string) => callCore<number | null>('instantMs', instant),
   elapsedText: (seconds: number) => callCore<string>('elapsedText', seconds),
-  timerText: (_doc: VaultDocument, text: string) => callCore<TimerText>('sessionTimerText', text),
+  /** The #words of a text against the projects of the held vault. */
+  timerText: (text: string) => callCore<TimerText>('sessionTimerText', text),
   offsetAt: (date: string, clock: string) => callCore<string>('offsetAt', date, clock),
   parseClock: (text: string) => callCore<string | null>('parseClock', text),
   /** A typed date; a day and month without a year is the nearest such day to today. */
