@@ -132,11 +132,11 @@ async function largeVaultWindow(records, emptyPage) {
   let session;
   for (let i = 0; i < STARTS; i += 1) {
     const started = await coldStart(desktop);
-    starts.push(started.wall);
+    starts.push(started);
     if (i < STARTS - 1) await started.session.end();
     else session = started.session;
   }
-  row(`cold start to a usable timer, ${records} records`, ms(median(starts)), 'target under 1000 ms');
+  row(`cold start to a usable timer, ${records} records`, ms(m(starts, 'wall')), `of which in the page ${ms(m(starts, 'inPage')).trim()}; target under 1000 ms`);
   await settle();
   const pids = await descendants(session.pgid);
   const memory = await pss(pids);
@@ -165,25 +165,29 @@ try {
   const compositing = () => (desktop.env.SARN_TIME_COMPOSITING === '1' ? 'compositing on' : 'compositing off');
   console.log(`WebKitGTK window under Xvfb, software rendering, ${compositing()}; medians`);
 
-  // An empty vault: cold starts, then the memory of the window and of an empty page.
+  // The window showing an empty page: the host's own "not found" page,
+  // opened at once, before the app has done any work.
+  const blank = await startSession(desktop, { group: true });
+  const appUrl = await blank.url();
+  await blank.navigate(new URL('/not-a-page', appUrl).href);
+  await settle(5);
+  const emptyPage = await pss(await descendants(blank.pgid));
+  await blank.end();
+  row('memory, the window showing an empty page', `${emptyPage.total.toFixed(0).padStart(6)} MiB`);
+
+  // An empty vault: cold starts, then the memory of the window.
   const emptyStarts = [];
   let first;
   for (let i = 0; i < STARTS; i += 1) {
     const started = await coldStart(desktop);
-    emptyStarts.push(started.wall);
+    emptyStarts.push(started);
     if (i < STARTS - 1) await started.session.end();
     else first = started.session;
   }
-  row('cold start to a usable timer, empty vault', ms(median(emptyStarts)));
+  row('cold start to a usable timer, empty vault', ms(m(emptyStarts, 'wall')), `of which in the page ${ms(m(emptyStarts, 'inPage')).trim()}`);
   await settle();
   const emptyVault = await pss(await descendants(first.pgid));
-  const appUrl = await first.url();
-  await first.navigate(new URL('/not-a-page', appUrl).href);
-  await settle();
-  const emptyPage = await pss(await descendants(first.pgid));
-  row('memory, empty vault open', `${emptyVault.total.toFixed(0).padStart(6)} MiB`, `empty page ${emptyPage.total.toFixed(0)} MiB`);
-  await first.navigate(appUrl);
-  await waitFor(() => first.execute(USABLE).catch(() => null), { timeout: 180000, interval: 50, what: 'the app again' });
+  row('memory, empty vault open', `${emptyVault.total.toFixed(0).padStart(6)} MiB`, `+${(emptyVault.total - emptyPage.total).toFixed(0)} MiB over the empty page`);
   await inject(first);
   const seeded = await first.executeAsync(`return window.windowBench.seed(${ENTRIES});`);
   if (seeded.thrown) throw new Error(seeded.thrown);
@@ -194,9 +198,18 @@ try {
 
   // Saves through the buttons beside the floor, in the page.
   await inject(session);
-  const saves = await session.executeAsync(`return window.windowBench.saves(${RUNS});`);
-  const floor = await session.executeAsync(`return window.windowBench.floor(${RUNS});`);
-  for (const result of [saves, floor]) if (result.thrown) throw new Error(result.thrown);
+  // One call a sample: a slow machine stays within the driver's time limits.
+  const samples = async (call) => {
+    const all = [];
+    for (let i = 0; i < RUNS; i += 1) {
+      const result = await session.executeAsync(`return window.windowBench.${call}(1);`);
+      if (result.thrown) throw new Error(result.thrown);
+      all.push(...result);
+    }
+    return all;
+  };
+  const saves = await samples('saves');
+  const floor = await samples('floor');
   await session.end();
   const floorTotal = m(floor, 'encrypt') + m(floor, 'put');
   row('save one op, click until stored', ms(m(saves, 'stored')), `floor ${ms(floorTotal).trim()} (encrypt ${m(floor, 'encrypt').toFixed(0)} + put ${m(floor, 'put').toFixed(0)}), ratio ${(m(saves, 'stored') / floorTotal).toFixed(2)}x, target 1.5x`);

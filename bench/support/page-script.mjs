@@ -10,7 +10,7 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 
 /** The page side, bundled into one classic script that the driver can inject. */
-export async function pageScript() {
+export async function pageScript(entry = 'bench/window-bench-page.ts') {
   const dir = await mkdtemp(join(tmpdir(), 'sarn-window-bench-'));
   try {
     await build({
@@ -27,7 +27,7 @@ export async function pageScript() {
         outDir: dir,
         target: 'es2022',
         minify: false,
-        lib: { entry: join(repoRoot, 'bench/window-bench-page.ts'), formats: ['iife'], name: 'windowBenchPage', fileName: () => 'page.js' },
+        lib: { entry: join(repoRoot, entry), formats: ['iife'], name: 'windowBenchPage', fileName: () => 'page.js' },
         rolldownOptions: { output: { codeSplitting: false } },
       },
     });

@@ -118,6 +118,14 @@ export function readCurrent(db: IDBDatabase): Promise<string | null> {
   });
 }
 
+/** Whether a vault is stored, without reading it (it can be megabytes). */
+export function hasCurrent(db: IDBDatabase): Promise<boolean> {
+  return inTransaction(db, 'readonly', () => messages.cannotRead, (store) => {
+    const request = store.count(CURRENT_KEY);
+    return () => request.result > 0;
+  });
+}
+
 export function readDeviceAccess(db: IDBDatabase): Promise<DeviceAccess | null> {
   return inTransaction(db, 'readonly', () => messages.cannotReadAccess, (store) => {
     const access = getInto(store, DEVICE_ACCESS_KEY);

@@ -6,6 +6,7 @@ import type { DocumentRules } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
 import { BACKUP_MAX_BYTES, backupFileName, backupMessages, offerDownload } from './backup';
 import {
+  hasCurrent,
   messages as storeMessages,
   readCurrent,
   readDeviceAccess,
@@ -110,7 +111,7 @@ export class VaultKeeper {
 
   /** Reads whether a vault is stored (for the lock screen's wording). */
   async probe(): Promise<boolean> {
-    this.#exists = (await readCurrent(this.#db)) !== null;
+    this.#exists = await hasCurrent(this.#db);
     return this.#exists;
   }
 
