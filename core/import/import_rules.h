@@ -6,6 +6,8 @@
 // entry rules before anything is written. The write itself is one `time.import`
 // request (import_op.cpp), so it is one save and one undo step.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,13 +69,37 @@ struct ImportOptions {
   bool createProjects = true;
 };
 
+// The check of a file against a vault, a slice of rows at a time, so a long
+// file can be checked while the page keeps painting. The rows are checked
+// against the state the check started from; `preview()` answers what
+// `importPreview` would once every row is checked.
+class ImportCheck {
+ public:
+  ImportCheck(StatePtr state, ReadResult read, ImportOptions options);
+  ~ImportCheck();
+  ImportCheck(const ImportCheck&) = delete;
+  ImportCheck& operator=(const ImportCheck&) = delete;
+
+  // Checks up to `rows` more rows; answers how many are checked so far.
+  std::size_t step(std::size_t rows);
+  std::size_t checked() const;
+  std::size_t total() const;
+  bool done() const { return checked() == total(); }
+  // The preview (see importPreview), once; checks the rows left first.
+  Json preview();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // The preview of importing `read` into `state`:
 // {kind, entries, newProjects, skipped, errors, summary, projects (new titles),
 //  unmatched (names no project has, offered as new projects), firstErrors
 //  [{line, message}], unrecognised, createProjects, blocked? (why the vault has
 //  no room for it), request {projects, entries}}.
 // `request` holds the arguments of the `time.import` op that writes it.
-Json importPreview(const VaultState& state, const ReadResult& read, const ImportOptions& options);
+Json importPreview(const VaultState& state, ReadResult read, const ImportOptions& options);
 
 // The preview without its request (what people and scripts read).
 Json previewSummary(const Json& preview);
