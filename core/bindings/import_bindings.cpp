@@ -3,7 +3,7 @@
 //   importPreview(document, format, text, options?)
 //   sessionImportPreview(format, text, options?)   over the held vault
 // and the same check a slice at a time, so the page can paint in between:
-//   sessionImportBegin(format, text, options?)  reads the file → {kind, checked, total}
+//   sessionImportBegin(format, text, options?)  starts reading the file → {checked, total}
 //   sessionImportStep(rows)   checks up to `rows` more → {checked, total, preview?}
 //                             (the preview once every row is checked)
 //   sessionImportEnd()        drops the check
@@ -60,13 +60,8 @@ void bindImportOn(Table& t, const std::string& prefix, std::function<StatePtr()>
   t.add(prefix + "ImportBegin", 2, 3, [stateOf, job, progress](const Json& a) {
     job->reset();
     const imports::Format format = formatArg(a, 0);
-    const StatePtr state = stateOf();
-    imports::ReadResult read = imports::readFile(format, argString(a, 1));
-    const std::string kind = read.kind;
-    *job = std::make_unique<imports::ImportCheck>(state, std::move(read), optionsArg(a, 2));
-    Json out = progress(**job);
-    out["kind"] = kind;
-    return out;
+    *job = std::make_unique<imports::ImportCheck>(stateOf(), format, argString(a, 1), optionsArg(a, 2));
+    return progress(**job);
   });
   t.add(prefix + "ImportStep", 1, 1, [stateOf, job, progress](const Json& a) {
     if (!*job) throw OpError("invalid", "No import is being checked");

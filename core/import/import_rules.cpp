@@ -39,10 +39,18 @@ ReadResult readCsv(std::string_view text) {
   return readTrackerCsv(records);
 }
 
-ReadResult readFile(Format format, std::string_view text) {
+namespace {
+
+void checkFileSize(std::string_view text) {
   if (text.size() > kMaxImportBytes)
     throw OpError("invalid", "The file is larger than " + std::to_string(kMaxImportBytes / (1024 * 1024)) +
                                  " MB; split it and import the parts");
+}
+
+}  // namespace
+
+ReadResult readFile(Format format, std::string_view text) {
+  checkFileSize(text);
   return format == Format::Timewarrior ? readTimewarrior(text) : readCsv(text);
 }
 
@@ -130,11 +138,13 @@ struct ImportCheck::Impl {
   };
 
   StatePtr state;
-  ReadResult read;
+  ReadResult read;                        // every row, or (reading as it checks) the rows of one element
+  std::unique_ptr<TimewarriorFile> file;  // the file read as it is checked
   ImportOptions options;
   ProjectIndex projects;
   std::unordered_set<std::string> seen;
-  std::vector<RowError> errors;         // the reader's, then the rows' in order
+  std::vector<RowError> readerErrors;
+  std::vector<RowError> errors;         // the rows', in order
   std::vector<RowError> projectErrors;  // rows whose new project page.create refuses
   std::map<std::string, std::string> unmatched;  // name key → title as first written
   std::vector<std::string> unmatchedOrder;
@@ -145,14 +155,18 @@ struct ImportCheck::Impl {
   std::vector<std::string> projectOrder;
   Json entries = Json::array();  // the request's entries, in row order
   std::size_t skipped = 0;
-  std::size_t next = 0;  // the first row not checked yet
+  std::size_t next = 0;  // the first row (or element) not checked yet
   bool spent = false;
 
-  Impl(StatePtr s, ReadResult r, ImportOptions o)
-      : state(std::move(s)), read(std::move(r)), options(o), projects(*state), errors(read.errors) {
+  Impl(StatePtr s, ReadResult r, std::unique_ptr<TimewarriorFile> f, ImportOptions o)
+      : state(std::move(s)), read(std::move(r)), file(std::move(f)), options(o), projects(*state) {
+    readerErrors = std::move(read.errors);
+    read.errors.clear();
     for (const auto& rec : recordsOfType(*state, std::string(time::kEntryType))) seen.insert(sameSessionKey(*rec));
   }
 
+  std::size_t total() const { return file ? file->size() : read.rows.size(); }
+  void checkNext();
   void check(const ImportRow& row);
   Json preview();
 };
@@ -245,7 +259,8 @@ Json ImportCheck::Impl::preview() {
   if (spent) throw std::logic_error("the preview of an import check is taken once");
   spent = true;
   const VaultState& stateRef = *state;
-  std::vector<RowError> allErrors = std::move(errors);
+  std::vector<RowError> allErrors = std::move(readerErrors);
+  allErrors.insert(allErrors.end(), errors.begin(), errors.end());
   allErrors.insert(allErrors.end(), projectErrors.begin(), projectErrors.end());
   std::stable_sort(allErrors.begin(), allErrors.end(),
                    [](const RowError& a, const RowError& b) { return a.line < b.line; });
@@ -289,21 +304,43 @@ Json ImportCheck::Impl::preview() {
   return out;
 }
 
+void ImportCheck::Impl::checkNext() {
+  if (!file) return check(read.rows[next]);
+  read.rows.clear();
+  file->read(next, read);
+  for (auto& e : read.errors) readerErrors.push_back(std::move(e));
+  read.errors.clear();
+  for (const auto& row : read.rows) check(row);
+}
+
 ImportCheck::ImportCheck(StatePtr state, ReadResult read, ImportOptions options)
-    : impl_(std::make_unique<Impl>(std::move(state), std::move(read), options)) {}
+    : impl_(std::make_unique<Impl>(std::move(state), std::move(read), nullptr, options)) {}
+
+ImportCheck::ImportCheck(StatePtr state, Format format, std::string_view text, ImportOptions options) {
+  checkFileSize(text);
+  if (format != Format::Timewarrior) {
+    impl_ = std::make_unique<Impl>(std::move(state), readCsv(text), nullptr, options);
+    return;
+  }
+  auto file = std::make_unique<TimewarriorFile>(text);
+  ReadResult read;
+  read.kind = "timewarrior";
+  impl_ = std::make_unique<Impl>(std::move(state), std::move(read), std::move(file), options);
+}
 
 ImportCheck::~ImportCheck() = default;
 
 std::size_t ImportCheck::step(std::size_t rows) {
   Impl& c = *impl_;
-  const std::size_t stop = c.read.rows.size() - c.next < rows ? c.read.rows.size() : c.next + rows;
-  for (; c.next < stop; ++c.next) c.check(c.read.rows[c.next]);
+  const std::size_t total = c.total();
+  const std::size_t stop = total - c.next < rows ? total : c.next + rows;
+  for (; c.next < stop; ++c.next) c.checkNext();
   return c.next;
 }
 
 std::size_t ImportCheck::checked() const { return impl_->next; }
 
-std::size_t ImportCheck::total() const { return impl_->read.rows.size(); }
+std::size_t ImportCheck::total() const { return impl_->total(); }
 
 Json ImportCheck::preview() {
   step(total());

@@ -58,6 +58,20 @@ struct ReadResult {
 // Readers. `local` turns a wall-clock reading without offset into an instant
 // with the local offset of that moment.
 ReadResult readTimewarrior(std::string_view text);
+
+// A Timewarrior export parsed and checked as a whole, its intervals turned
+// into rows one at a time (so a long file can be read a slice at a time).
+class TimewarriorFile {
+ public:
+  explicit TimewarriorFile(std::string_view text);  // refuses the whole file
+  std::size_t size() const;                          // intervals, good or not
+  // Interval `i` as a row of `out`, or an error of it.
+  void read(std::size_t i, ReadResult& out) const;
+
+ private:
+  Json doc_;
+  std::vector<std::size_t> lines_;
+};
 ReadResult readCsv(std::string_view text);
 ReadResult readFile(Format format, std::string_view text);
 
@@ -76,11 +90,15 @@ struct ImportOptions {
 class ImportCheck {
  public:
   ImportCheck(StatePtr state, ReadResult read, ImportOptions options);
+  // A file to read as it is checked: a Timewarrior export's intervals are
+  // turned into rows a slice at a time, other files are read first.
+  ImportCheck(StatePtr state, Format format, std::string_view text, ImportOptions options);
   ~ImportCheck();
   ImportCheck(const ImportCheck&) = delete;
   ImportCheck& operator=(const ImportCheck&) = delete;
 
-  // Checks up to `rows` more rows; answers how many are checked so far.
+  // Checks up to `rows` more rows; answers how many are checked so far. The
+  // rows of a file read as it is checked are its elements, good or not.
   std::size_t step(std::size_t rows);
   std::size_t checked() const;
   std::size_t total() const;

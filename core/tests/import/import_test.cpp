@@ -192,16 +192,20 @@ TEST_F(ImportTest, ACheckInSlicesGivesTheSamePreview) {
   const Json whole = preview(v, Format::Timewarrior, file);
   ASSERT_EQ(whole["summary"], "3 entries, 1 new projects, 2 already here (skipped), 3 with errors") << whole.dump();
 
-  for (const std::size_t slice : {1u, 2u, 4u, 100u}) {
-    ImportCheck check(stateFromDocument(timetest::vaultOf(records)),
-                      readFile(Format::Timewarrior, file), ImportOptions{});
-    ASSERT_EQ(check.total(), 6u);  // the reader refuses two lines itself
-    std::vector<std::size_t> seen;
-    while (!check.done()) seen.push_back(check.step(slice));
-    EXPECT_EQ(seen.back(), 6u);
-    EXPECT_EQ(seen.size(), (6 + slice - 1) / slice) << slice;
-    EXPECT_EQ(check.preview(), whole) << slice;
-  }
+  // Rows the reader made first, or the file's intervals read as they are checked.
+  for (const bool readFirst : {true, false})
+    for (const std::size_t slice : {1u, 2u, 4u, 100u}) {
+      const StatePtr state = stateFromDocument(timetest::vaultOf(records));
+      ImportCheck check = readFirst ? ImportCheck(state, readFile(Format::Timewarrior, file), ImportOptions{})
+                                    : ImportCheck(state, Format::Timewarrior, file, ImportOptions{});
+      const std::size_t total = readFirst ? 6 : 8;  // the reader refuses two intervals itself
+      ASSERT_EQ(check.total(), total);
+      std::vector<std::size_t> seen;
+      while (!check.done()) seen.push_back(check.step(slice));
+      EXPECT_EQ(seen.back(), total);
+      EXPECT_EQ(seen.size(), (total + slice - 1) / slice) << slice;
+      EXPECT_EQ(check.preview(), whole) << slice << " " << readFirst;
+    }
 }
 
 TEST_F(ImportTest, TheWriteIsOneRequestAndOneUndoRemovesItAll) {
