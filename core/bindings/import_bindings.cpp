@@ -2,8 +2,15 @@
 // the `time.import` request that writes it.
 //   importPreview(document, format, text, options?)
 //   sessionImportPreview(format, text, options?)   over the held vault
+// and the same check a slice at a time, so the page can paint in between:
+//   sessionImportBegin(format, text, options?)  starts reading the file → {checked, total}
+//   sessionImportStep(rows)   checks up to `rows` more → {checked, total, preview?}
+//                             (the preview once every row is checked)
+//   sessionImportEnd()        drops the check
 // `format` is "timewarrior" or "csv"; options {createProjects}.
 #include "bindings/import_bindings.h"
+
+#include <memory>
 
 #include "bindings/state_arg.h"
 #include "import/import_rules.h"
@@ -43,6 +50,41 @@ void bindImportOn(Table& t, const std::string& prefix, std::function<StatePtr()>
     const imports::Format format = formatArg(a, 0);
     const StatePtr state = stateOf();
     return imports::importPreview(*state, imports::readFile(format, argString(a, 1)), optionsArg(a, 2));
+  });
+
+  // The check under way, if any: one at a time, against the state it began on.
+  auto job = std::make_shared<std::unique_ptr<imports::ImportCheck>>();
+  auto progress = [](const imports::ImportCheck& check) {
+    return Json{{"checked", check.checked()}, {"total", check.total()}};
+  };
+  t.add(prefix + "ImportBegin", 2, 3, [stateOf, job, progress](const Json& a) {
+    job->reset();
+    const imports::Format format = formatArg(a, 0);
+    *job = std::make_unique<imports::ImportCheck>(stateOf(), format, argString(a, 1), optionsArg(a, 2));
+    return progress(**job);
+  });
+  t.add(prefix + "ImportStep", 1, 1, [stateOf, job, progress](const Json& a) {
+    if (!*job) throw OpError("invalid", "No import is being checked");
+    try {
+      stateOf();  // the vault is still open
+    } catch (...) {
+      job->reset();
+      throw;
+    }
+    const std::int64_t rows = argInt(a, 0);
+    if (rows < 1) throw OpError("invalid", "Check at least one row at a time");
+    imports::ImportCheck& check = **job;
+    check.step(static_cast<std::size_t>(rows));
+    Json out = progress(check);
+    if (check.done()) {
+      out["preview"] = check.preview();
+      job->reset();
+    }
+    return out;
+  });
+  t.add(prefix + "ImportEnd", 0, 0, [job](const Json&) {
+    job->reset();
+    return Json();
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "import/csv_reader.h"
@@ -38,10 +39,18 @@ ReadResult readCsv(std::string_view text) {
   return readTrackerCsv(records);
 }
 
-ReadResult readFile(Format format, std::string_view text) {
+namespace {
+
+void checkFileSize(std::string_view text) {
   if (text.size() > kMaxImportBytes)
     throw OpError("invalid", "The file is larger than " + std::to_string(kMaxImportBytes / (1024 * 1024)) +
                                  " MB; split it and import the parts");
+}
+
+}  // namespace
+
+ReadResult readFile(Format format, std::string_view text) {
+  checkFileSize(text);
   return format == Format::Timewarrior ? readTimewarrior(text) : readCsv(text);
 }
 
@@ -70,36 +79,6 @@ namespace {
 
 std::string nameKey(std::string_view name) { return normalizeText(textutil::foldSpaces(textutil::trim(name))); }
 
-// Projects of the vault by normalised tag, slug and title; the first in vault
-// order wins each key.
-class ProjectIndex {
- public:
-  explicit ProjectIndex(const VaultState& state) {
-    for (const auto& rec : recordsOfType(state, "project")) {
-      const std::string id = textOf(*rec, "id");
-      for (const char* field : {"tag", "slug", "title"}) {
-        const std::string value = textOf(*rec, field);
-        if (!value.empty()) byKey_[field].emplace(nameKey(value), id);
-      }
-    }
-  }
-  std::optional<std::string> match(const std::string& name) const {
-    const std::string key = nameKey(name);
-    if (key.empty()) return std::nullopt;
-    for (const char* field : {"tag", "slug", "title"}) {
-      auto& map = byKey_.at(field);
-      if (auto it = map.find(key); it != map.end()) return it->second;
-    }
-    auto& slugs = byKey_.at("slug");
-    if (auto it = slugs.find(slugify(name)); it != slugs.end()) return it->second;
-    return std::nullopt;
-  }
-
- private:
-  mutable std::map<std::string, std::map<std::string, std::string>> byKey_{
-      {"tag", {}}, {"slug", {}}, {"title", {}}};
-};
-
 // Whether page.create would make this project; its refusal otherwise.
 std::optional<std::string> projectRefusal(const StatePtr& state, const std::string& title, std::size_t n) {
   ops::Request request;
@@ -125,137 +104,169 @@ std::optional<std::string> projectRefusal(const StatePtr& state, const std::stri
   }
 }
 
-struct Planned {
-  std::size_t line;
-  Json fields;
-  std::optional<std::string> newProject;  // the name key of a project to create
-};
-
 }  // namespace
 
-Json importPreview(const VaultState& stateRef, const ReadResult& read, const ImportOptions& options) {
-  const StatePtr state = std::shared_ptr<const VaultState>(std::shared_ptr<const VaultState>(), &stateRef);
-  const ProjectIndex projects(stateRef);
-
-  std::unordered_set<std::string> seen;
-  for (const auto& rec : recordsOfType(stateRef, std::string(time::kEntryType))) seen.insert(sameSessionKey(*rec));
-
-  std::vector<RowError> errors = read.errors;
-  std::vector<Planned> planned;
-  std::map<std::string, std::string> unmatched;  // name key → title as first written
-  std::vector<std::string> unmatchedOrder;
-  std::size_t skipped = 0;
-
-  for (const ImportRow& row : read.rows) {
-    auto refuse = [&](std::string message) { errors.push_back({row.line, std::move(message)}); };
-    std::vector<std::string> tags = row.tags;
-    std::optional<std::string> projectId;
-    std::optional<std::string> newProject;
-    std::optional<std::string> usedName;
-    for (const auto& name : row.projectNames)
-      if (auto id = projects.match(name)) {
-        projectId = id;
-        usedName = name;
-        break;
-      }
-    if (!projectId && !row.projectNames.empty()) {
-      const std::string title = textutil::foldSpaces(textutil::trim(row.projectNames.front()));
-      const std::string key = nameKey(title);
-      if (!key.empty()) {
-        if (unmatched.emplace(key, title).second) unmatchedOrder.push_back(key);
-        if (options.createProjects) {
-          newProject = key;
-          usedName = row.projectNames.front();
+struct ImportCheck::Impl {
+  // Projects of the vault by normalised tag, slug and title; the first in vault
+  // order wins each key.
+  class ProjectIndex {
+   public:
+    explicit ProjectIndex(const VaultState& state) {
+      for (const auto& rec : recordsOfType(state, "project")) {
+        const std::string id = textOf(*rec, "id");
+        for (const char* field : {"tag", "slug", "title"}) {
+          const std::string value = textOf(*rec, field);
+          if (!value.empty()) byKey_[field].emplace(nameKey(value), id);
         }
       }
     }
-    if (row.projectFromTags && usedName) {
-      auto it = std::find(tags.begin(), tags.end(), *usedName);
-      if (it != tags.end()) tags.erase(it);
+    std::optional<std::string> match(const std::string& name) const {
+      const std::string key = nameKey(name);
+      if (key.empty()) return std::nullopt;
+      for (const char* field : {"tag", "slug", "title"}) {
+        auto& map = byKey_.at(field);
+        if (auto it = map.find(key); it != map.end()) return it->second;
+      }
+      auto& slugs = byKey_.at("slug");
+      if (auto it = slugs.find(slugify(name)); it != slugs.end()) return it->second;
+      return std::nullopt;
     }
 
-    Json fields = Json::object();
-    fields["desc"] = std::string(textutil::trim(row.desc));
-    if (row.date) fields["date"] = *row.date;
-    if (row.start) {
-      fields["start"] = *row.start;
-      fields["end"] = row.end ? Json(*row.end) : Json();
-      if (!row.date) fields["date"] = time::datePart(*row.start);
-    } else if (row.minutes) {
-      fields["minutes"] = *row.minutes;
-    }
-    if (row.billable) fields["billable"] = *row.billable;
-    fields["tags"] = tags;
+   private:
+    mutable std::map<std::string, std::map<std::string, std::string>> byKey_{
+        {"tag", {}}, {"slug", {}}, {"title", {}}};
+  };
 
-    if (row.billable.value_or(false) && !projectId && !newProject) {
-      refuse("Billable time needs a project");
-      continue;
-    }
-    if (tags.size() > 40) {
-      refuse("An entry keeps at most 40 tags");
-      continue;
-    }
-    if (std::any_of(tags.begin(), tags.end(), [](const std::string& t) { return textutil::utf16Length(t) > 80; })) {
-      refuse("A tag is longer than 80 characters");
-      continue;
-    }
-    if (row.minutes && (*row.minutes != static_cast<double>(static_cast<long long>(*row.minutes)))) {
-      refuse("Minutes must be a whole number");
-      continue;
-    }
-    // The entry rules, on the entry as time.add would store it; its project
-    // is checked on its own (a new one does not exist yet).
-    Json probe = fields;
-    probe["id"] = "timeentry:import-preview";
-    probe.erase("billable");
-    try {
-      if (!probe.contains("date")) throw OpError("invalid", "Bad date", "date");
-      time::checkTimeEntry(stateRef, probe);
-    } catch (const OpError& e) {
-      refuse(e.message);
-      continue;
-    }
-    if (row.minutes && *row.minutes > 1440) {
-      refuse("That is more than 24 hours a day");
-      continue;
-    }
-
-    if (!seen.insert(sameSessionKey(fields)).second) {
-      ++skipped;
-      continue;
-    }
-    if (projectId) fields["project"] = *projectId;
-    planned.push_back({row.line, std::move(fields), newProject});
-  }
-
-  // New projects: each must be one page.create would make.
+  StatePtr state;
+  ReadResult read;                        // every row, or (reading as it checks) the rows of one element
+  std::unique_ptr<TimewarriorFile> file;  // the file read as it is checked
+  ImportOptions options;
+  ProjectIndex projects;
+  std::unordered_set<std::string> seen;
+  std::vector<RowError> readerErrors;
+  std::vector<RowError> errors;         // the rows', in order
+  std::vector<RowError> projectErrors;  // rows whose new project page.create refuses
+  std::map<std::string, std::string> unmatched;  // name key → title as first written
+  std::vector<std::string> unmatchedOrder;
+  // New projects by name key: page.create's refusal, or the project's place
+  // in the request (first use first).
   std::map<std::string, std::optional<std::string>> refusals;
-  std::vector<std::string> projectOrder;  // name keys of the projects to create, first use first
   std::map<std::string, std::size_t> projectIndex;
-  std::vector<Planned> kept;
-  for (auto& p : planned) {
-    if (p.newProject) {
-      auto it = refusals.find(*p.newProject);
-      if (it == refusals.end())
-        it = refusals.emplace(*p.newProject, projectRefusal(state, unmatched[*p.newProject], refusals.size())).first;
-      if (it->second) {
-        errors.push_back({p.line, *it->second});
-        continue;
-      }
-      if (!projectIndex.count(*p.newProject)) {
-        projectIndex[*p.newProject] = projectOrder.size();
-        projectOrder.push_back(*p.newProject);
-      }
-      p.fields["newProject"] = projectIndex[*p.newProject];
-    }
-    kept.push_back(std::move(p));
+  std::vector<std::string> projectOrder;
+  Json entries = Json::array();  // the request's entries, in row order
+  std::size_t skipped = 0;
+  std::size_t next = 0;  // the first row (or element) not checked yet
+  bool spent = false;
+
+  Impl(StatePtr s, ReadResult r, std::unique_ptr<TimewarriorFile> f, ImportOptions o)
+      : state(std::move(s)), read(std::move(r)), file(std::move(f)), options(o), projects(*state) {
+    readerErrors = std::move(read.errors);
+    read.errors.clear();
+    for (const auto& rec : recordsOfType(*state, std::string(time::kEntryType))) seen.insert(sameSessionKey(*rec));
   }
 
-  std::stable_sort(errors.begin(), errors.end(),
+  std::size_t total() const { return file ? file->size() : read.rows.size(); }
+  void checkNext();
+  void check(const ImportRow& row);
+  Json preview();
+};
+
+void ImportCheck::Impl::check(const ImportRow& row) {
+  const VaultState& stateRef = *state;
+  auto refuse = [&](std::string message) { errors.push_back({row.line, std::move(message)}); };
+  std::vector<std::string> tags = row.tags;
+  std::optional<std::string> projectId;
+  std::optional<std::string> newProject;
+  std::optional<std::string> usedName;
+  for (const auto& name : row.projectNames)
+    if (auto id = projects.match(name)) {
+      projectId = id;
+      usedName = name;
+      break;
+    }
+  if (!projectId && !row.projectNames.empty()) {
+    const std::string title = textutil::foldSpaces(textutil::trim(row.projectNames.front()));
+    const std::string key = nameKey(title);
+    if (!key.empty()) {
+      if (unmatched.emplace(key, title).second) unmatchedOrder.push_back(key);
+      if (options.createProjects) {
+        newProject = key;
+        usedName = row.projectNames.front();
+      }
+    }
+  }
+  if (row.projectFromTags && usedName) {
+    auto it = std::find(tags.begin(), tags.end(), *usedName);
+    if (it != tags.end()) tags.erase(it);
+  }
+
+  Json fields = Json::object();
+  fields["desc"] = std::string(textutil::trim(row.desc));
+  if (row.date) fields["date"] = *row.date;
+  if (row.start) {
+    fields["start"] = *row.start;
+    fields["end"] = row.end ? Json(*row.end) : Json();
+    if (!row.date) fields["date"] = time::datePart(*row.start);
+  } else if (row.minutes) {
+    fields["minutes"] = *row.minutes;
+  }
+  if (row.billable) fields["billable"] = *row.billable;
+  fields["tags"] = tags;
+
+  if (row.billable.value_or(false) && !projectId && !newProject) return refuse("Billable time needs a project");
+  if (tags.size() > 40) return refuse("An entry keeps at most 40 tags");
+  if (std::any_of(tags.begin(), tags.end(), [](const std::string& t) { return textutil::utf16Length(t) > 80; }))
+    return refuse("A tag is longer than 80 characters");
+  if (row.minutes && (*row.minutes != static_cast<double>(static_cast<long long>(*row.minutes))))
+    return refuse("Minutes must be a whole number");
+  // The entry rules, on the entry as time.add would store it; its project
+  // is checked on its own (a new one does not exist yet).
+  Json probe = fields;
+  probe["id"] = "timeentry:import-preview";
+  probe.erase("billable");
+  try {
+    if (!probe.contains("date")) throw OpError("invalid", "Bad date", "date");
+    time::checkTimeEntry(stateRef, probe);
+  } catch (const OpError& e) {
+    return refuse(e.message);
+  }
+  if (row.minutes && *row.minutes > 1440) return refuse("That is more than 24 hours a day");
+
+  if (!seen.insert(sameSessionKey(fields)).second) {
+    ++skipped;
+    return;
+  }
+  if (projectId) fields["project"] = *projectId;
+  if (newProject) {
+    // A new project must be one page.create would make.
+    auto it = refusals.find(*newProject);
+    if (it == refusals.end())
+      it = refusals.emplace(*newProject, projectRefusal(state, unmatched[*newProject], refusals.size())).first;
+    if (it->second) {
+      projectErrors.push_back({row.line, *it->second});
+      return;
+    }
+    if (!projectIndex.count(*newProject)) {
+      projectIndex[*newProject] = projectOrder.size();
+      projectOrder.push_back(*newProject);
+    }
+    fields["newProject"] = projectIndex[*newProject];
+  }
+  entries.push_back(std::move(fields));
+}
+
+Json ImportCheck::Impl::preview() {
+  if (spent) throw std::logic_error("the preview of an import check is taken once");
+  spent = true;
+  const VaultState& stateRef = *state;
+  std::vector<RowError> allErrors = std::move(readerErrors);
+  allErrors.insert(allErrors.end(), errors.begin(), errors.end());
+  allErrors.insert(allErrors.end(), projectErrors.begin(), projectErrors.end());
+  std::stable_sort(allErrors.begin(), allErrors.end(),
                    [](const RowError& a, const RowError& b) { return a.line < b.line; });
   Json firstErrors = Json::array();
-  for (std::size_t i = 0; i < errors.size() && i < 10; ++i)
-    firstErrors.push_back(Json{{"line", errors[i].line}, {"message", errors[i].message}});
+  for (std::size_t i = 0; i < allErrors.size() && i < 10; ++i)
+    firstErrors.push_back(Json{{"line", allErrors[i].line}, {"message", allErrors[i].message}});
 
   Json projectTitles = Json::array();
   Json requestProjects = Json::array();
@@ -265,10 +276,7 @@ Json importPreview(const VaultState& stateRef, const ReadResult& read, const Imp
   }
   Json unmatchedTitles = Json::array();
   for (const auto& key : unmatchedOrder) unmatchedTitles.push_back(unmatched[key]);
-  Json entries = Json::array();
-  for (auto& p : kept) entries.push_back(std::move(p.fields));
-
-  const std::size_t n = entries.size(), m = projectOrder.size(), e = errors.size();
+  const std::size_t n = entries.size(), m = projectOrder.size(), e = allErrors.size();
   Json out = Json::object();
   out["kind"] = read.kind;
   out["entries"] = n;
@@ -292,8 +300,58 @@ Json importPreview(const VaultState& stateRef, const ReadResult& read, const Imp
     out["blocked"] = "The vault holds at most " + std::to_string(kMaxRecords) + " records and has room for " +
                      std::to_string(room) + " more; this import needs " + std::to_string(needed) +
                      ". Import a shorter stretch of time.";
-  out["request"] = Json{{"projects", requestProjects}, {"entries", entries}};
+  out["request"] = Json{{"projects", std::move(requestProjects)}, {"entries", std::move(entries)}};
   return out;
+}
+
+void ImportCheck::Impl::checkNext() {
+  if (!file) return check(read.rows[next]);
+  read.rows.clear();
+  file->read(next, read);
+  for (auto& e : read.errors) readerErrors.push_back(std::move(e));
+  read.errors.clear();
+  for (const auto& row : read.rows) check(row);
+}
+
+ImportCheck::ImportCheck(StatePtr state, ReadResult read, ImportOptions options)
+    : impl_(std::make_unique<Impl>(std::move(state), std::move(read), nullptr, options)) {}
+
+ImportCheck::ImportCheck(StatePtr state, Format format, std::string_view text, ImportOptions options) {
+  checkFileSize(text);
+  if (format != Format::Timewarrior) {
+    impl_ = std::make_unique<Impl>(std::move(state), readCsv(text), nullptr, options);
+    return;
+  }
+  auto file = std::make_unique<TimewarriorFile>(text);
+  ReadResult read;
+  read.kind = "timewarrior";
+  impl_ = std::make_unique<Impl>(std::move(state), std::move(read), std::move(file), options);
+}
+
+ImportCheck::~ImportCheck() = default;
+
+std::size_t ImportCheck::step(std::size_t rows) {
+  Impl& c = *impl_;
+  const std::size_t total = c.total();
+  const std::size_t stop = total - c.next < rows ? total : c.next + rows;
+  for (; c.next < stop; ++c.next) c.checkNext();
+  return c.next;
+}
+
+std::size_t ImportCheck::checked() const { return impl_->next; }
+
+std::size_t ImportCheck::total() const { return impl_->total(); }
+
+Json ImportCheck::preview() {
+  step(total());
+  return impl_->preview();
+}
+
+Json importPreview(const VaultState& stateRef, ReadResult read, const ImportOptions& options) {
+  // A state the caller keeps alive, held without owning it.
+  const StatePtr state(std::shared_ptr<const VaultState>(), &stateRef);
+  ImportCheck check(state, std::move(read), options);
+  return check.preview();
 }
 
 Json previewSummary(const Json& preview) {

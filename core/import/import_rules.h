@@ -6,6 +6,8 @@
 // entry rules before anything is written. The write itself is one `time.import`
 // request (import_op.cpp), so it is one save and one undo step.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +58,20 @@ struct ReadResult {
 // Readers. `local` turns a wall-clock reading without offset into an instant
 // with the local offset of that moment.
 ReadResult readTimewarrior(std::string_view text);
+
+// A Timewarrior export parsed and checked as a whole, its intervals turned
+// into rows one at a time (so a long file can be read a slice at a time).
+class TimewarriorFile {
+ public:
+  explicit TimewarriorFile(std::string_view text);  // refuses the whole file
+  std::size_t size() const;                          // intervals, good or not
+  // Interval `i` as a row of `out`, or an error of it.
+  void read(std::size_t i, ReadResult& out) const;
+
+ private:
+  Json doc_;
+  std::vector<std::size_t> lines_;
+};
 ReadResult readCsv(std::string_view text);
 ReadResult readFile(Format format, std::string_view text);
 
@@ -67,13 +83,41 @@ struct ImportOptions {
   bool createProjects = true;
 };
 
+// The check of a file against a vault, a slice of rows at a time, so a long
+// file can be checked while the page keeps painting. The rows are checked
+// against the state the check started from; `preview()` answers what
+// `importPreview` would once every row is checked.
+class ImportCheck {
+ public:
+  ImportCheck(StatePtr state, ReadResult read, ImportOptions options);
+  // A file to read as it is checked: a Timewarrior export's intervals are
+  // turned into rows a slice at a time, other files are read first.
+  ImportCheck(StatePtr state, Format format, std::string_view text, ImportOptions options);
+  ~ImportCheck();
+  ImportCheck(const ImportCheck&) = delete;
+  ImportCheck& operator=(const ImportCheck&) = delete;
+
+  // Checks up to `rows` more rows; answers how many are checked so far. The
+  // rows of a file read as it is checked are its elements, good or not.
+  std::size_t step(std::size_t rows);
+  std::size_t checked() const;
+  std::size_t total() const;
+  bool done() const { return checked() == total(); }
+  // The preview (see importPreview), once; checks the rows left first.
+  Json preview();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // The preview of importing `read` into `state`:
 // {kind, entries, newProjects, skipped, errors, summary, projects (new titles),
 //  unmatched (names no project has, offered as new projects), firstErrors
 //  [{line, message}], unrecognised, createProjects, blocked? (why the vault has
 //  no room for it), request {projects, entries}}.
 // `request` holds the arguments of the `time.import` op that writes it.
-Json importPreview(const VaultState& state, const ReadResult& read, const ImportOptions& options);
+Json importPreview(const VaultState& state, ReadResult read, const ImportOptions& options);
 
 // The preview without its request (what people and scripts read).
 Json previewSummary(const Json& preview);

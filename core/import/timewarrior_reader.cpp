@@ -58,74 +58,63 @@ std::optional<std::int64_t> compactUtc(const Json& value) {
 
 }  // namespace
 
-ReadResult readTimewarrior(std::string_view text) {
-  Json doc;
+TimewarriorFile::TimewarriorFile(std::string_view text) {
   try {
-    doc = parseJson(text);
+    doc_ = parseJson(text);
   } catch (const JsonParseError& e) {
     throw OpError("invalid", std::string("This is not a Timewarrior export: ") + e.what());
   }
-  if (!doc.is_array()) throw OpError("invalid", "This is not a Timewarrior export: it should be a list of intervals");
-  if (doc.size() > kMaxImportRows)
+  if (!doc_.is_array()) throw OpError("invalid", "This is not a Timewarrior export: it should be a list of intervals");
+  if (doc_.size() > kMaxImportRows)
     throw OpError("invalid", "The file has more than " + std::to_string(kMaxImportRows) +
                                  " rows; split it and import the parts");
-  const std::vector<std::size_t> lines = elementLines(text);
+  lines_ = elementLines(text);
+}
 
+std::size_t TimewarriorFile::size() const { return doc_.size(); }
+
+void TimewarriorFile::read(std::size_t i, ReadResult& out) const {
+  const Json& interval = doc_[i];
+  const std::size_t line = i < lines_.size() ? lines_[i] : 0;
+  auto refuse = [&](std::string message) { out.errors.push_back({line, std::move(message)}); };
+  if (!interval.is_object()) return refuse("Not an interval");
+  const auto start = interval.contains("start") ? compactUtc(interval["start"]) : std::nullopt;
+  if (!start) return refuse("An interval needs a start like 20261019T070000Z");
+  if (!interval.contains("end") || interval["end"].is_null())
+    return refuse("Still running: stop it in Timewarrior and export again");
+  const auto end = compactUtc(interval["end"]);
+  if (!end) return refuse("The end is not a time like 20261019T070000Z");
+  ImportRow row;
+  row.line = line;
+  row.start = localInstant(*start);
+  row.end = localInstant(*end);
+  if (interval.contains("annotation")) {
+    if (!interval["annotation"].is_string()) return refuse("The annotation is not text");
+    row.desc = interval["annotation"].get<std::string>();
+  }
+  if (interval.contains("tags")) {
+    const Json& tags = interval["tags"];
+    bool good = tags.is_array();
+    if (good)
+      for (const auto& t : tags) {
+        if (!t.is_string()) {
+          good = false;
+          break;
+        }
+        row.tags.push_back(t.get<std::string>());
+      }
+    if (!good) return refuse("Tags are not a list of words");
+  }
+  row.projectNames = row.tags;
+  row.projectFromTags = true;
+  out.rows.push_back(std::move(row));
+}
+
+ReadResult readTimewarrior(std::string_view text) {
+  const TimewarriorFile file(text);
   ReadResult out;
   out.kind = "timewarrior";
-  for (std::size_t i = 0; i < doc.size(); ++i) {
-    const Json& interval = doc[i];
-    const std::size_t line = i < lines.size() ? lines[i] : 0;
-    auto refuse = [&](std::string message) { out.errors.push_back({line, std::move(message)}); };
-    if (!interval.is_object()) {
-      refuse("Not an interval");
-      continue;
-    }
-    const auto start = interval.contains("start") ? compactUtc(interval["start"]) : std::nullopt;
-    if (!start) {
-      refuse("An interval needs a start like 20261019T070000Z");
-      continue;
-    }
-    if (!interval.contains("end") || interval["end"].is_null()) {
-      refuse("Still running: stop it in Timewarrior and export again");
-      continue;
-    }
-    const auto end = compactUtc(interval["end"]);
-    if (!end) {
-      refuse("The end is not a time like 20261019T070000Z");
-      continue;
-    }
-    ImportRow row;
-    row.line = line;
-    row.start = localInstant(*start);
-    row.end = localInstant(*end);
-    if (interval.contains("annotation")) {
-      if (!interval["annotation"].is_string()) {
-        refuse("The annotation is not text");
-        continue;
-      }
-      row.desc = interval["annotation"].get<std::string>();
-    }
-    if (interval.contains("tags")) {
-      const Json& tags = interval["tags"];
-      bool good = tags.is_array();
-      if (good)
-        for (const auto& t : tags) {
-          if (!t.is_string()) {
-            good = false;
-            break;
-          }
-          row.tags.push_back(t.get<std::string>());
-        }
-      if (!good) {
-        refuse("Tags are not a list of words");
-        continue;
-      }
-    }
-    row.projectNames = row.tags;
-    row.projectFromTags = true;
-    out.rows.push_back(std::move(row));
-  }
+  for (std::size_t i = 0; i < file.size(); ++i) file.read(i, out);
   return out;
 }
 

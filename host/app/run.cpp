@@ -25,18 +25,8 @@ namespace {
   std::exit(1);
 }
 
-struct Flags {
-  bool dev = false;
-  bool automation = false;
-};
-
-Flags readFlags(int argc, char** argv) {
-  Flags flags;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--dev") flags.dev = true;
-    if (arg == "--automation") flags.automation = true;
-  }
+LaunchFlags readFlags(int argc, char** argv) {
+  LaunchFlags flags = readLaunchFlags(argc, argv);
 #ifdef SARN_HOST_DEV
   flags.dev = true;
 #endif
@@ -46,7 +36,7 @@ Flags readFlags(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
-  const Flags flags = readFlags(argc, argv);
+  const LaunchFlags flags = readFlags(argc, argv);
 
   // The `local-only` extension: navigation filter and title-bar script.
   const NavigationFilter filter{flags.dev, shellOriginForms()};
@@ -74,7 +64,7 @@ int run(int argc, char** argv) {
   ShellOptions options;
   options.devMode = flags.dev;
   options.automation = flags.automation;
-  options.startUrl = std::string(flags.dev ? kDevStartPage : kStartPage);
+  options.startUrl = startUrlFor(flags);
 
   auto shell = createShell(config, std::move(hooks), options);
   if (!shell) fatal("Could not start the local application");

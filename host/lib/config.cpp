@@ -106,6 +106,23 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
   return config;
 }
 
+LaunchFlags readLaunchFlags(int argc, const char* const* argv) {
+  LaunchFlags flags;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i] ? argv[i] : "";
+    if (arg == "--dev") flags.dev = true;
+    if (arg == "--automation") flags.automation = true;
+    if (arg == "--new-entry") flags.newEntry = true;
+  }
+  return flags;
+}
+
+std::string startUrlFor(const LaunchFlags& flags) {
+  // The interface opens Log time once the vault is open, and takes the word
+  // off the address.
+  return std::string(flags.dev ? kDevStartPage : kStartPage) + (flags.newEntry ? "#/time?new=entry" : "");
+}
+
 std::variant<AppConfig, StartupFailure> buildOnWorker(const std::function<AppConfig()>& build,
                                                       std::size_t stackSize) {
   WorkerJob job{&build, std::nullopt, {}};

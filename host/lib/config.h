@@ -97,6 +97,21 @@ struct AppConfig {
 // (surrounding whitespace is dropped).
 AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSecurityPolicy);
 
+// What a launch asks for on its command line: `--dev` (the interface from the
+// development server), `--automation` (a WebDriver session) and `--new-entry`
+// (the desktop entry's "New entry" action: the window opens at Log time).
+// Other words are left alone.
+struct LaunchFlags {
+  bool dev = false;
+  bool automation = false;
+  bool newEntry = false;
+};
+
+LaunchFlags readLaunchFlags(int argc, const char* const* argv);
+
+// The place a launch opens: the start page, at Log time for `newEntry`.
+std::string startUrlFor(const LaunchFlags& flags);
+
 inline constexpr std::size_t kConfigThreadStack = 8u * 1024u * 1024u;
 inline constexpr std::string_view kThreadFailure = "unable to create thread with 8MiB stack";
 

@@ -2,6 +2,8 @@
 #include <pthread.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "config.h"
 #include "scripts.h"
@@ -99,6 +101,27 @@ TEST(AppConfig, CapabilityGrantsTheFrameCommandToTheMainWindowOnTheAppOrigin) {
   // Granting the deny permission as well refuses the command.
   config.capabilities[0].permissions.push_back("deny-velto-window");
   EXPECT_FALSE(config.allowsCommand("velto_window", "main", "sarn://localhost/index.html"));
+}
+
+TEST(LaunchFlags, OpenTheStartPageOrLogTime) {
+  struct Case {
+    std::vector<const char*> argv;
+    std::string url;
+    bool automation;
+  };
+  const std::vector<Case> cases = {
+      {{"sarn-time"}, "sarn://localhost/index.html", false},
+      {{"sarn-time", "--new-entry"}, "sarn://localhost/index.html#/time?new=entry", false},
+      {{"sarn-time", "--automation", "--new-entry"}, "sarn://localhost/index.html#/time?new=entry", true},
+      {{"sarn-time", "--dev", "--new-entry"}, "http://localhost:5173/#/time?new=entry", false},
+      // Words it does not know, or the action's name without its dashes, change nothing.
+      {{"sarn-time", "new-entry", "--new-entry=1", "%u"}, "sarn://localhost/index.html", false},
+  };
+  for (const Case& c : cases) {
+    const LaunchFlags flags = readLaunchFlags(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_EQ(startUrlFor(flags), c.url) << c.argv.back();
+    EXPECT_EQ(flags.automation, c.automation) << c.argv.back();
+  }
 }
 
 TEST(ConfigWorker, BuildsOnAThreadWithAnEightMebibyteStack) {

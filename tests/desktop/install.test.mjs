@@ -1,7 +1,8 @@
 // Living on the Linux desktop: scripts/install into a temporary prefix puts the
 // application, its desktop entry, its hicolor icons and its AppStream metadata
 // in place, and both validators accept them; the installed window carries the
-// entry's class, so it groups under it; --uninstall leaves nothing behind.
+// entry's class, so it groups under it, and so does the window of its "New
+// entry" action; --uninstall leaves nothing behind.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -41,6 +42,12 @@ test("install, validate, run from the entry's class, uninstall", async () => {
     assert.match(text, /^GenericName=Time Tracker$/m);
     assert.match(text, /^Icon=app\.sarn\.Time$/m);
     const wmClass = text.match(/^StartupWMClass=(.*)$/m)[1];
+    // The "New entry" action starts the program with the word that opens Log time.
+    assert.match(text, /^Actions=new-entry;$/m);
+    const action = text.slice(text.indexOf("[Desktop Action new-entry]"));
+    assert.match(action, /^Name=New entry$/m);
+    const actionArgs = action.match(/^Exec=sarn-time (.*)$/m)[1].split(" ");
+    assert.deepEqual(actionArgs, ["--new-entry"]);
 
     // The installed program's window has the class the entry names.
     const app = desktop.spawnTracked(join(prefix, "bin/sarn-time"), [], { stdio: "ignore" });
@@ -50,6 +57,15 @@ test("install, validate, run from the entry's class, uninstall", async () => {
     const classes = await desktop.exec("xprop", ["-id", window.id, "WM_CLASS"]);
     assert.match(classes, new RegExp(`"${wmClass}", "${wmClass}"`));
     await desktop.exec("wmctrl", ["-i", "-c", window.id]).catch(() => {});
+
+    // So does the window the action starts.
+    const fromAction = desktop.spawnTracked(join(prefix, "bin/sarn-time"), actionArgs, { stdio: "ignore" });
+    const actionWindow = await waitFor(
+      async () => (await desktop.windows()).find((w) => w.pid === fromAction.pid),
+      { what: "the window of the New entry action" },
+    );
+    assert.match(await desktop.exec("xprop", ["-id", actionWindow.id, "WM_CLASS"]), new RegExp(`"${wmClass}"`));
+    await desktop.exec("wmctrl", ["-i", "-c", actionWindow.id]).catch(() => {});
 
     install("--uninstall");
     assert.deepEqual(filesUnder(prefix), []);

@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { canImport, detailLines, formatOf, type ImportPreview } from './import-flow';
+import {
+  canImport,
+  checkInSlices,
+  checkingText,
+  detailLines,
+  formatOf,
+  nextSliceRows,
+  type ImportPreview,
+  type Importer,
+} from './import-flow';
 
 const base: ImportPreview = {
   kind: 'tracker-csv',
@@ -40,5 +49,90 @@ describe('import flow', () => {
     expect(canImport(base)).toBe(true);
     expect(canImport({ ...base, entries: 0 })).toBe(false);
     expect(canImport({ ...base, blocked: 'The vault holds at most 20000 records…' })).toBe(false);
+  });
+
+  it('sizes slices to about 20 ms of work, within bounds and growing at most fourfold', () => {
+    const cases: [number, number, number][] = [
+      [200, 10, 400], // fast: twice as many
+      [200, 1, 800], // very fast: fourfold at most
+      [200, 0, 800], // too fast to measure
+      [1000, 100, 200], // slow: fewer
+      [100, 10000, 20], // very slow: never below the floor
+      [5000, 1, 5000], // never above the ceiling
+    ];
+    for (const [rows, ms, next] of cases) expect(nextSliceRows(rows, ms), `${rows} rows in ${ms} ms`).toBe(next);
+  });
+
+  it('words the progress of a check', () => {
+    expect(checkingText(null)).toBe('Reading the file…');
+    expect(checkingText({ checked: 4000, total: 20000 })).toBe('Checking… 4000 of 20000');
+  });
+});
+
+/** A core that checks `total` rows in slices; `log` records the calls. */
+function fakeImporter(total: number, fail?: { atStep: number }) {
+  const log: string[] = [];
+  let checked = 0;
+  let steps = 0;
+  const importer: Importer = {
+    begin: (format, _text, createProjects) => {
+      log.push(`begin ${format} ${createProjects}`);
+      checked = 0;
+      return { checked, total };
+    },
+    step: (rows) => {
+      log.push(`step ${rows}`);
+      if (fail && ++steps === fail.atStep) throw new Error('The core gave up');
+      checked = Math.min(total, checked + rows);
+      return checked === total ? { checked, total, preview: { ...base, entries: total } } : { checked, total };
+    },
+    end: () => void log.push('end'),
+    write: async () => '',
+  };
+  return { importer, log };
+}
+
+describe('checking a file in slices', () => {
+  const time = () => {
+    let t = 0;
+    return () => (t += 5); // each slice takes 5 ms
+  };
+
+  it('pauses before every core call and reports progress until the preview', async () => {
+    const { importer, log } = fakeImporter(3000);
+    const seen: string[] = [];
+    let pauses = 0;
+    const preview = await checkInSlices(importer, 'timewarrior', '[]', false, {
+      progress: (p) => seen.push(`${p.checked}/${p.total}`),
+      stopped: () => false,
+      pause: async () => void pauses++,
+      now: time(),
+    });
+    expect(preview?.entries).toBe(3000);
+    expect(log).toEqual(['begin timewarrior false', 'step 200', 'step 800', 'step 3200']);
+    expect(seen).toEqual(['0/3000', '200/3000', '1000/3000', '3000/3000']);
+    expect(pauses).toBe(log.length);
+  });
+
+  it('stops at the next pause once cancelled, leaving the core to whoever cancelled', async () => {
+    const { importer, log } = fakeImporter(20000);
+    let cancelled = false;
+    const preview = await checkInSlices(importer, 'csv', 'x', true, {
+      progress: (p) => {
+        if (p.checked >= 1000) cancelled = true;
+      },
+      stopped: () => cancelled,
+      pause: async () => {},
+      now: time(),
+    });
+    expect(preview).toBeNull();
+    expect(log).toEqual(['begin csv true', 'step 200', 'step 800']);
+  });
+
+  it('drops the check in the core when a slice fails, and says why', async () => {
+    const { importer, log } = fakeImporter(20000, { atStep: 2 });
+    const hooks = { progress: () => {}, stopped: () => false, pause: async () => {}, now: time() };
+    await expect(checkInSlices(importer, 'csv', 'x', true, hooks)).rejects.toThrow('The core gave up');
+    expect(log.at(-1)).toBe('end');
   });
 });

@@ -41,10 +41,84 @@ export function canImport(preview: ImportPreview | null): boolean {
   return !!preview && preview.entries > 0 && !preview.blocked;
 }
 
+/** How far a check of a file has come: rows checked of the rows the file holds. */
+export interface CheckProgress {
+  checked: number;
+  total: number;
+}
+
 /** What the import view needs from the shell. */
 export interface Importer {
-  /** The core's preview of the file against the open vault; throws its message. */
-  preview: (format: ImportFormat, text: string, createProjects: boolean) => ImportPreview;
+  /** Reads the file and starts checking it against the open vault; throws the core's message. */
+  begin: (format: ImportFormat, text: string, createProjects: boolean) => CheckProgress;
+  /** Checks up to `rows` more rows; the preview comes with the last slice. */
+  step: (rows: number) => CheckProgress & { preview?: ImportPreview };
+  /** Drops a check under way. */
+  end: () => void;
   /** Writes the previewed request in one submission; answers the failure text, or '' when it worked. */
   write: (request: ImportPreview['request']) => Promise<string>;
+}
+
+/** The progress line of a check. */
+export function checkingText(progress: CheckProgress | null): string {
+  return progress ? `Checking… ${progress.checked} of ${progress.total}` : 'Reading the file…';
+}
+
+const SLICE_MS = 20;
+const FIRST_SLICE = 200;
+const MIN_SLICE = 20;
+const MAX_SLICE = 5000;
+
+/**
+ * The rows of the next slice, from how long the last `rows` took: about
+ * SLICE_MS of work between two paints, never less than MIN_SLICE rows, and
+ * growing at most fourfold at a time.
+ */
+export function nextSliceRows(rows: number, elapsedMs: number): number {
+  const wanted = elapsedMs > 0 ? Math.round((rows * SLICE_MS) / elapsedMs) : rows * 4;
+  return Math.max(MIN_SLICE, Math.min(MAX_SLICE, rows * 4, wanted));
+}
+
+export interface CheckHooks {
+  /** Called after reading and after each slice. */
+  progress: (progress: CheckProgress) => void;
+  /** True once the person cancelled or started another check: this one stops without a preview. */
+  stopped: () => boolean;
+  /** Lets the page paint and take input before the next slice. */
+  pause: () => Promise<void>;
+  now?: () => number;
+}
+
+/**
+ * Checks a file in slices with the page answering in between: the core reads
+ * it, then checks a slice of rows per call. Answers the preview, or null when
+ * the check was stopped. A check that fails is dropped in the core and its
+ * error thrown.
+ */
+export async function checkInSlices(
+  importer: Importer,
+  format: ImportFormat,
+  text: string,
+  createProjects: boolean,
+  hooks: CheckHooks,
+): Promise<ImportPreview | null> {
+  const now = hooks.now ?? (() => performance.now());
+  await hooks.pause();
+  if (hooks.stopped()) return null;
+  let rows = FIRST_SLICE;
+  try {
+    hooks.progress(importer.begin(format, text, createProjects));
+    for (;;) {
+      await hooks.pause();
+      if (hooks.stopped()) return null;
+      const started = now();
+      const step = importer.step(rows);
+      rows = nextSliceRows(rows, now() - started);
+      hooks.progress({ checked: step.checked, total: step.total });
+      if (step.preview) return step.preview;
+    }
+  } catch (error) {
+    if (!hooks.stopped()) importer.end();
+    throw error;
+  }
 }

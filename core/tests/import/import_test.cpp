@@ -174,6 +174,40 @@ TEST_F(ImportTest, EntriesAlreadyHereAreSkippedSoASecondImportAddsNothing) {
   EXPECT_EQ(p["skipped"], 3);
 }
 
+TEST_F(ImportTest, ACheckInSlicesGivesTheSamePreview) {
+  const std::vector<Json> records = {project("acme"),
+                                     timed("x", "2026-10-19T09:00:00+02:00", "2026-10-19T10:00:00+02:00", "Review")};
+  Vault v{records[0], records[1]};
+  const std::string file =
+      "[\n"
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\",\"annotation\":\"Review\"},\n"
+      "{\"start\":\"20261019T080000Z\",\"end\":\"20261019T090000Z\",\"tags\":[\"acme\"]},\n"
+      "42,\n"
+      "{\"start\":\"20261019T090000Z\",\"end\":\"20261019T100000Z\",\"tags\":[\"Garden\"]},\n"
+      "{\"start\":\"20261019T100000Z\",\"end\":\"20261019T093000Z\"},\n"
+      "{\"start\":\"20261019T090000Z\",\"end\":\"20261019T100000Z\",\"tags\":[\"garden\"]},\n"
+      "{\"start\":\"20261019T110000Z\",\"end\":\"20261019T120000Z\",\"annotation\":\"Later\"},\n"
+      "{\"start\":\"20261019T120000Z\"}\n"
+      "]";
+  const Json whole = preview(v, Format::Timewarrior, file);
+  ASSERT_EQ(whole["summary"], "3 entries, 1 new projects, 2 already here (skipped), 3 with errors") << whole.dump();
+
+  // Rows the reader made first, or the file's intervals read as they are checked.
+  for (const bool readFirst : {true, false})
+    for (const std::size_t slice : {1u, 2u, 4u, 100u}) {
+      const StatePtr state = stateFromDocument(timetest::vaultOf(records));
+      ImportCheck check = readFirst ? ImportCheck(state, readFile(Format::Timewarrior, file), ImportOptions{})
+                                    : ImportCheck(state, Format::Timewarrior, file, ImportOptions{});
+      const std::size_t total = readFirst ? 6 : 8;  // the reader refuses two intervals itself
+      ASSERT_EQ(check.total(), total);
+      std::vector<std::size_t> seen;
+      while (!check.done()) seen.push_back(check.step(slice));
+      EXPECT_EQ(seen.back(), total);
+      EXPECT_EQ(seen.size(), (total + slice - 1) / slice) << slice;
+      EXPECT_EQ(check.preview(), whole) << slice << " " << readFirst;
+    }
+}
+
 TEST_F(ImportTest, TheWriteIsOneRequestAndOneUndoRemovesItAll) {
   Vault v{project("acme")};
   const std::string file =

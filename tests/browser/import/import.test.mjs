@@ -1,9 +1,34 @@
 // Importing time entries in the built interface: choose a Timewarrior export in
 // Settings, read the preview, import, see the entries on the time page, and
-// undo the whole import in one step.
+// undo the whole import in one step. A long export is checked a slice at a
+// time: the progress moves, the page keeps painting, and Cancel stops it.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { screen, startApp } from '../app/harness.mjs';
+import { screen, startApp, storedVault } from '../app/harness.mjs';
+import { repoRoot } from '../support/browser.mjs';
+
+/** The 20000 sessions of the benchmark data set, as `timew export` writes them. */
+function benchmarkExport() {
+  const work = mkdtempSync(join(tmpdir(), 'sarn-import-browser-'));
+  try {
+    const db = join(work, 'timewarrior');
+    mkdirSync(join(db, 'data'), { recursive: true });
+    writeFileSync(join(db, 'timewarrior.cfg'), '');
+    // The generator also writes a vault from this seed; only its Timewarrior files are used here.
+    writeFileSync(join(work, 'seed.json'), JSON.stringify({ ok: { recs: [] } }));
+    execFileSync('node', [join(repoRoot, 'bench/timewarrior-data.mjs'), work, db]);
+    return execFileSync('timew', ['export'], {
+      env: { ...process.env, TIMEWARRIORDB: db },
+      maxBuffer: 64 * 1024 * 1024,
+    });
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
 
 let app;
 
@@ -78,6 +103,74 @@ describe('import', () => {
       });
       await preview.getByText('0 entries, 0 new projects, 3 already here (skipped), 1 with errors').waitFor();
       assert.equal(await preview.getByRole('button', { name: 'Import' }).isDisabled(), true);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('checks 20000 intervals with moving progress while the page paints, and Cancel stops the check', async () => {
+    const file = { name: 'timew.json', mimeType: 'application/json', buffer: benchmarkExport() };
+    const profile = await app.profile({ timezoneId: 'Europe/Ljubljana' });
+    try {
+      const tab = await profile.open('/#/time');
+      assert.equal(await screen(tab), 'workspace');
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      const settings = tab.getByRole('main', { name: 'Settings' });
+      const input = settings.getByLabel('Time entries file');
+      const preview = settings.getByRole('region', { name: 'Import preview' });
+      const progress = preview.getByRole('progressbar', { name: 'Checking the file' });
+      const stored = await storedVault(tab);
+
+      // Every progress text shown, and the frames painted while the check runs.
+      await tab.evaluate(() => {
+        window.__progress = [];
+        window.__frames = 0;
+        new MutationObserver(() => {
+          const text = document.querySelector('[data-progress]')?.textContent;
+          if (text && text !== window.__progress.at(-1)) window.__progress.push(text);
+        }).observe(document.body, { subtree: true, childList: true, characterData: true });
+        const frame = () => {
+          window.__frames++;
+          requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      });
+      await input.setInputFiles(file);
+      await progress.waitFor();
+      const framesAtStart = await tab.evaluate(() => window.__frames);
+      await preview.getByText('20000 entries, 18 new projects, 0 already here (skipped), 0 with errors').waitFor();
+      const { texts, frames } = await tab.evaluate(() => ({ texts: window.__progress, frames: window.__frames }));
+      const checked = texts
+        .map((text) => /^Checking… (\d+) of 20000$/.exec(text))
+        .filter(Boolean)
+        .map((match) => Number(match[1]));
+      assert.ok(checked.length >= 3, texts.join(' | '));
+      assert.deepEqual(
+        checked,
+        [...checked].sort((a, b) => a - b),
+        'the progress only moves forward',
+      );
+      assert.ok(checked.some((n) => n > 0 && n < 20000), texts.join(' | '));
+      assert.ok(frames - framesAtStart >= 3, `frames painted during the check: ${frames - framesAtStart}`);
+      // A full vault has no room for all of it: the preview says so and Import stays off.
+      await preview.getByRole('alert').getByText(/^The vault holds at most 20000 records/).waitFor();
+      assert.equal(await preview.getByRole('button', { name: 'Import' }).isDisabled(), true);
+      await preview.getByRole('button', { name: 'Cancel' }).click();
+      await preview.waitFor({ state: 'detached' });
+
+      // Cancel while checking: the check stops, no preview comes, nothing is written.
+      await input.setInputFiles(file);
+      await tab.waitForFunction(() => /^Checking… [1-9]/.test(document.querySelector('[data-progress]')?.textContent ?? ''));
+      await preview.getByRole('button', { name: 'Cancel' }).click();
+      await preview.waitFor({ state: 'detached' });
+      await tab.waitForTimeout(500);
+      assert.equal(await preview.count(), 0, 'no preview after Cancel');
+      assert.equal(await storedVault(tab), stored, 'nothing was written');
+
+      // The next file is checked from its start.
+      await input.setInputFiles({ name: 'timew.json', mimeType: 'application/json', buffer: Buffer.from(exportText) });
+      await preview.getByText('3 entries, 1 new projects, 0 already here (skipped), 1 with errors').waitFor();
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();

@@ -150,9 +150,10 @@ export async function startDesktop() {
 /**
  * A WebDriver session on the host started with its automation flag. With
  * `group`, WebKitWebDriver leads a process group of its own that holds the
- * host and the web view's processes too; `pgid` names it.
+ * host and the web view's processes too; `pgid` names it. `args` are more
+ * words for the host's command line.
  */
-export async function startSession(desktop, { group = false } = {}) {
+export async function startSession(desktop, { group = false, args = [] } = {}) {
   const port = await freePort();
   const driver = desktop.spawnTracked("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", detached: group });
   const base = `http://127.0.0.1:${port}`;
@@ -178,7 +179,7 @@ export async function startSession(desktop, { group = false } = {}) {
   const created = await call("POST", "/session", {
     capabilities: {
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary: hostBinary(), args: ["--automation"] },
+        "webkitgtk:browserOptions": { binary: hostBinary(), args: ["--automation", ...args] },
       },
     },
   });
