@@ -104,6 +104,17 @@ async function coldStart(desktop) {
   return { session, wall: performance.now() - t0, inPage };
 }
 
+/** STARTS cold starts; answers them and the last one's session, still open. */
+async function coldStarts() {
+  const starts = [];
+  for (let i = 0; i < STARTS; i += 1) {
+    const started = await coldStart(desktop);
+    starts.push(started);
+    if (i < STARTS - 1) await started.session.end();
+    else return { starts, session: started.session };
+  }
+}
+
 /** CPU used by the host's processes over `seconds` after `action`. */
 async function cpuOver(pids, seconds, action = async () => {}) {
   const before = await cpuMs(pids);
@@ -128,14 +139,7 @@ const startButton = (label) =>
 
 /** Cold starts on the large vault, then CPU and memory of the last window; answers its session. */
 async function largeVaultWindow(records, emptyPage) {
-  const starts = [];
-  let session;
-  for (let i = 0; i < STARTS; i += 1) {
-    const started = await coldStart(desktop);
-    starts.push(started);
-    if (i < STARTS - 1) await started.session.end();
-    else session = started.session;
-  }
+  const { starts, session } = await coldStarts();
   row(`cold start to a usable timer, ${records} records`, ms(m(starts, 'wall')), `of which in the page ${ms(m(starts, 'inPage')).trim()}; target under 1000 ms`);
   await settle();
   const pids = await descendants(session.pgid);
@@ -176,14 +180,7 @@ try {
   row('memory, the window showing an empty page', `${emptyPage.total.toFixed(0).padStart(6)} MiB`);
 
   // An empty vault: cold starts, then the memory of the window.
-  const emptyStarts = [];
-  let first;
-  for (let i = 0; i < STARTS; i += 1) {
-    const started = await coldStart(desktop);
-    emptyStarts.push(started);
-    if (i < STARTS - 1) await started.session.end();
-    else first = started.session;
-  }
+  const { starts: emptyStarts, session: first } = await coldStarts();
   row('cold start to a usable timer, empty vault', ms(m(emptyStarts, 'wall')), `of which in the page ${ms(m(emptyStarts, 'inPage')).trim()}`);
   await settle();
   const emptyVault = await pss(await descendants(first.pgid));

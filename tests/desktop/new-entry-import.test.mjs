@@ -4,30 +4,10 @@
 // a slice at a time: the progress moves and the page keeps painting.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve, dirname } from "node:path";
-import { fileURLToPath } from "node:url";
+import { benchmarkExport } from "../../bench/timewarrior-export.mjs";
 import { startDesktop, startSession, waitFor } from "./support/desktop.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const TIMEOUT = 60000;
-
-/** The benchmark data set as `timew export` writes it. */
-function benchmarkExport() {
-  const work = mkdtempSync(join(tmpdir(), "sarn-import-desktop-"));
-  try {
-    const db = join(work, "timewarrior");
-    mkdirSync(join(db, "data"), { recursive: true });
-    writeFileSync(join(db, "timewarrior.cfg"), "");
-    writeFileSync(join(work, "seed.json"), JSON.stringify({ ok: { recs: [] } }));
-    execFileSync("node", [join(root, "bench/timewarrior-data.mjs"), work, db]);
-    return execFileSync("timew", ["export"], { env: { ...process.env, TIMEWARRIORDB: db }, encoding: "utf8", maxBuffer: 64 << 20 });
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
-}
 
 describe("the desktop window's New entry action and a long import", () => {
   let desktop;

@@ -21,6 +21,17 @@ const candidates = [process.env.SARN_CORE_NODE, 'build/wasm/out/sarn-core-node.c
 const nodeModule = candidates.find((path) => existsSync(path));
 const require = createRequire(import.meta.url);
 
+/** The timer view of `doc` on a clock that reads `real` in UTC. */
+function timePage(doc: VaultDocument, real: () => number): TimeController {
+  const ws = {
+    app: { version: 0 },
+    clock: createAppClock('live', { realNow: real, timeZone: 'UTC' }),
+    backend: { snapshot: () => doc },
+    prefs: { get: () => undefined },
+  } as unknown as TimeWorkspace;
+  return new TimeController(ws, () => ({ view: 'timer', project: '' }));
+}
+
 /** Reads `read` in an effect, as a page showing it would; answers the stop function. */
 function shown(read: () => unknown): () => void {
   return $effect.root(() => {
@@ -43,14 +54,7 @@ describe.skipIf(!nodeModule)('time page state', () => {
     const doc = engine.seedVault();
     engine.session.open(doc, 'time');
     let real = Date.parse('2026-10-21T10:00:00Z');
-    const clock = createAppClock('live', { realNow: () => real, timeZone: 'UTC' });
-    const ws = {
-      app: { version: 0 },
-      clock,
-      backend: { snapshot: () => doc },
-      prefs: { get: () => undefined },
-    } as unknown as TimeWorkspace;
-    const ctl = new TimeController(ws, () => ({ view: 'timer', project: '' }));
+    const ctl = timePage(doc, () => real);
     const review = vi.spyOn(timeCore, 'review');
     const page = vi.spyOn(timeCore, 'page');
 
@@ -89,14 +93,7 @@ describe.skipIf(!nodeModule)('time page state', () => {
     engine.session.adopt();
     const doc = engine.session.document();
     let real = Date.parse('2026-10-21T23:58:50Z');
-    const clock = createAppClock('live', { realNow: () => real, timeZone: 'UTC' });
-    const ws = {
-      app: { version: 0 },
-      clock,
-      backend: { snapshot: () => doc },
-      prefs: { get: () => undefined },
-    } as unknown as TimeWorkspace;
-    const ctl = new TimeController(ws, () => ({ view: 'timer', project: '' }));
+    const ctl = timePage(doc, () => real);
     const page = vi.spyOn(timeCore, 'page');
     const withoutClock = (model: PageModel | null) => JSON.stringify(model, (key, value) => (key === 'elapsed' || key === 'elapsedSeconds' ? undefined : value));
 

@@ -3,32 +3,9 @@
 // undo the whole import in one step. A long export is checked a slice at a
 // time: the progress moves, the page keeps painting, and Cancel stops it.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { benchmarkExport } from '../../../bench/timewarrior-export.mjs';
 import { screen, startApp, storedVault } from '../app/harness.mjs';
-import { repoRoot } from '../support/browser.mjs';
-
-/** The 20000 sessions of the benchmark data set, as `timew export` writes them. */
-function benchmarkExport() {
-  const work = mkdtempSync(join(tmpdir(), 'sarn-import-browser-'));
-  try {
-    const db = join(work, 'timewarrior');
-    mkdirSync(join(db, 'data'), { recursive: true });
-    writeFileSync(join(db, 'timewarrior.cfg'), '');
-    // The generator also writes a vault from this seed; only its Timewarrior files are used here.
-    writeFileSync(join(work, 'seed.json'), JSON.stringify({ ok: { recs: [] } }));
-    execFileSync('node', [join(repoRoot, 'bench/timewarrior-data.mjs'), work, db]);
-    return execFileSync('timew', ['export'], {
-      env: { ...process.env, TIMEWARRIORDB: db },
-      maxBuffer: 64 * 1024 * 1024,
-    });
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
-}
 
 let app;
 
@@ -110,7 +87,7 @@ describe('import', () => {
   });
 
   it('checks 20000 intervals with moving progress while the page paints, and Cancel stops the check', async () => {
-    const file = { name: 'timew.json', mimeType: 'application/json', buffer: benchmarkExport() };
+    const file = { name: 'timew.json', mimeType: 'application/json', buffer: Buffer.from(benchmarkExport()) };
     const profile = await app.profile({ timezoneId: 'Europe/Ljubljana' });
     try {
       const tab = await profile.open('/#/time');
