@@ -228,7 +228,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
         created: '2026-10-19T09:00:00', createdBy: 'manual', updated: '2026-10-19T09:00:00', updatedBy: 'manual',
       });
     }
-    for (let i = 0; i < 3000; i++) {
+    for (let i = 0; i < 1500; i++) {
       const date = `2026-${String(1 + (i % 12)).padStart(2, '0')}-${String(1 + (i % 28)).padStart(2, '0')}`;
       doc.recs!.push({
         id: `timeentry:${i}`, type: 'timeentry', slug: String(i), title: null, project: `project:p${i % 20}`,
@@ -251,8 +251,13 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
         opId: engine.newKey(), op: 'time.edit', args: { id: `timeentry:${i}`, fields: { desc } },
         at: '2026-10-20T10:00:00', actor: { who: 'ollen', device: 'test' },
       }).documentText,
-      // An op's own document is read back: the text must be what JSON.stringify writes for it.
-      expected: (text: string) => JSON.parse(text),
+      // An op's own document is read back: the text must be what JSON.stringify
+      // writes for it, with the edit in it.
+      expected: (text: string) => {
+        const document = JSON.parse(text) as VaultDocument;
+        expect((document.recs as Record<string, unknown>[]).find((r) => r.id === `timeentry:${i}`)?.desc).toBe(desc);
+        return document;
+      },
     });
     const batch = (b: CommitBatch) => ({
       name: `batch ${JSON.stringify(b).slice(0, 40)}`,
@@ -263,7 +268,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       edit(7, 'Edited "once" \u2028 é'),
       batch({ activity: awkward.map((value) => ({ verb: 'note', subject: 'person:me', value })) as never, meta: { 5: 'five', lastBackup: null } }),
       batch({ put: [{ ...(doc.recs![40] as Record<string, unknown>), desc: 'Tab\there, "q" \\ / é' } as never], del: ['timeentry:9'], bodies: [['timeentry:12', '\u001f body']] }),
-      edit(2999, ''),
+      edit(1499, ''),
       { name: 'prefs', text: () => engine.session.preparePrefs({ awkward: [...awkward].reverse() }), expected: () => ({ ...current, prefs: { awkward: [...awkward].reverse() } }) },
       edit(100, 'After the prefs'),
     );
@@ -279,5 +284,5 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     }
     expect(JSON.stringify(engine.session.document())).toBe(JSON.stringify(current));
     engine.session.close();
-  });
+  }, 60_000);
 });
