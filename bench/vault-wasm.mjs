@@ -1,10 +1,16 @@
 #!/usr/bin/env node
-// Vault validation in the WebAssembly core under Node: the maximal vault of
-// bench_vault.cpp (the seed, 400 projects and time entries up to 20000
-// records) sent to `validateVault` through sarn_call. Prints medians in ms of
-// the whole call (argument text in, reply text out), of a call that only reads
-// the same argument text (the floor for passing the document), and of
-// JSON.stringify and JSON.parse of the document on the JavaScript side.
+// The WebAssembly core under Node on the maximal vault of bench_vault.cpp
+// (the seed, 400 projects and time entries up to 20000 records), called the
+// way the page calls it (web/engine/core.ts: arguments as JSON text in, the
+// reply parsed). Prints medians in ms of:
+//   - validateVault of the whole document, beside a call that only reads the
+//     same argument text (the floor for passing the document);
+//   - saving one op: sessionPrepare of a time entry edit on the held vault
+//     (the op, the new document and its text), then sessionAdopt;
+//   - unlocking: decrypting the document's bytes (AES-GCM), JSON.parse, the
+//     core's check and open, beside decrypt + JSON.parse alone;
+//   - the first week sheet and week report (sessionTimePage) after a change;
+//   - JSON.stringify and JSON.parse of the document on the JavaScript side.
 //
 //   node bench/vault-wasm.mjs [--module=path/to/sarn-core-node.cjs] [--iterations=N]
 import { createRequire } from 'node:module';
@@ -19,13 +25,27 @@ const iterations = Number(option('iterations', '15'));
 const require = createRequire(import.meta.url);
 const core = await require(modulePath)();
 
-function call(name, argsText) {
-  const heap = (text) => {
-    const size = core.lengthBytesUTF8(text) + 1;
-    const pointer = core._malloc(size);
-    core.stringToUTF8(text, pointer, size);
+// A build with sarn_call_text goes with the engine that copies large
+// arguments in with TextEncoder (web/engine/core.ts); before, with
+// lengthBytesUTF8 and stringToUTF8.
+const newEngine = typeof core._sarn_call_text === 'function';
+const encoder = new TextEncoder();
+const heap = (text) => {
+  if (newEngine && text.length > 4096 && core.HEAPU8) {
+    const bytes = encoder.encode(text);
+    const pointer = core._malloc(bytes.length + 1);
+    core.HEAPU8.set(bytes, pointer);
+    core.HEAPU8[pointer + bytes.length] = 0;
     return pointer;
-  };
+  }
+  const size = core.lengthBytesUTF8(text) + 1;
+  const pointer = core._malloc(size);
+  core.stringToUTF8(text, pointer, size);
+  return pointer;
+};
+
+// One call with its argument text as given; answers the reply text.
+function call(name, argsText) {
   const namePointer = heap(name);
   const argsPointer = heap(argsText);
   try {
@@ -50,6 +70,7 @@ const stamped = (r) => ({
   updated: '2026-10-19T09:00:00',
   updatedBy: 'manual',
 });
+const pageTimes = [];
 const pad = (n) => String(n).padStart(2, '0');
 
 function maximalVault() {
@@ -119,6 +140,13 @@ const time = (fn) => {
 };
 const fmt = (t) => `${t.wall.toFixed(1)} wall, ${t.cpu.toFixed(1)} CPU`;
 
+// A call as web/engine/core.ts makes it: arguments in, the parsed answer out.
+function callCore(name, ...args) {
+  const reply = JSON.parse(call(name, JSON.stringify(args)));
+  if (!('ok' in reply)) throw new Error(`${name} failed: ${JSON.stringify(reply)}`);
+  return reply.ok;
+}
+
 const doc = maximalVault();
 const argsText = JSON.stringify([doc]);
 const first = JSON.parse(call('validateVault', argsText));
@@ -130,10 +158,126 @@ const floor = time(() => call('validateRecord', argsText));
 const stringify = time(() => JSON.stringify([doc]));
 const parse = time(() => JSON.parse(argsText));
 
+// ---- saving one op on the held vault
+callCore('sessionOpen', doc, 'time');
+let edits = 0;
+const editRequest = () => {
+  edits += 1;
+  return {
+    opId: `tx-bench-${edits}`,
+    op: 'time.edit',
+    args: { id: `timeentry:${edits * 7}`, fields: { desc: `Edited ${edits}` } },
+    at: '2026-10-20T10:00:00',
+    actor: { who: 'ollen', device: 'web' },
+  };
+};
+// As web/engine/core-engine.ts: a build with sarn_call_text hands the
+// prepared text over as it is; an older one inside the JSON answer.
+const functions = new Set(callCore('functions'));
+const textCalls = typeof core._sarn_call_text === 'function' && functions.has('sessionPrepareHeld');
+function callText(name, ...args) {
+  const namePointer = heap(name);
+  const argsPointer = heap(JSON.stringify(args));
+  try {
+    const reply = core._sarn_call_text(namePointer, argsPointer);
+    try {
+      const text = core.UTF8ToString(reply);
+      if (text.startsWith('=')) return text.slice(1);
+      throw new Error(`${name} failed: ${text}`);
+    } finally {
+      core._sarn_free(reply);
+    }
+  } finally {
+    core._free(namePointer);
+    core._free(argsPointer);
+  }
+}
+const prepare = (request) => {
+  if (!textCalls) return callCore('sessionPrepare', request).document;
+  const kept = callCore('sessionPrepareHeld', request);
+  return kept.document ? callText('sessionPreparedText') : null;
+};
+let savedText = '';
+const save = time(() => {
+  savedText = prepare(editRequest());
+  callCore('sessionAdopt');
+});
+if (typeof savedText !== 'string' || savedText.length < argsText.length / 2) throw new Error('no document was prepared');
+
+// ---- the first week sheet and report after a change
+const today = '2026-06-17';
+const pageAfterChange = time(() => {
+  prepare(editRequest());
+  callCore('sessionAdopt');
+  const t0 = performance.now();
+  const c0 = process.cpuUsage();
+  const now = Date.parse('2026-06-17T12:00:00Z');
+  callCore('sessionTimePage', { view: 'timesheet', today }, now);
+  callCore('sessionTimePage', { view: 'reports', today, from: '2026-06-15', to: '2026-06-21' }, now);
+  const c = process.cpuUsage(c0);
+  pageTimes.push({ wall: performance.now() - t0, cpu: (c.user + c.system) / 1000 });
+});
+// The page again a second later, on the same state.
+let ticks = 0;
+const tick = time(() => callCore('sessionTimePage', { view: 'timesheet', today }, Date.parse('2026-06-17T12:00:00Z') + 1000 * ++ticks));
+callCore('sessionClose');
+
+// ---- unlocking: the stored text decrypted, parsed, checked and opened
+const plainText = JSON.stringify(doc);
+const plainBytes = new TextEncoder().encode(plainText);
+const { subtle } = globalThis.crypto;
+const key = await subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+const iv = new Uint8Array(12);
+const sealed = await subtle.encrypt({ name: 'AES-GCM', iv }, key, plainBytes);
+const asyncTime = async (fn) => {
+  const wall = [];
+  const cpu = [];
+  for (let i = 0; i < iterations; i++) {
+    const c0 = process.cpuUsage();
+    const t0 = performance.now();
+    await fn();
+    wall.push(performance.now() - t0);
+    const c = process.cpuUsage(c0);
+    cpu.push((c.user + c.system) / 1000);
+  }
+  return { wall: median(wall), cpu: median(cpu) };
+};
+const decryptParse = async () =>
+  JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(await subtle.decrypt({ name: 'AES-GCM', iv }, key, sealed)));
+const unlockFloor = await asyncTime(decryptParse);
+// What web/engine/core-engine.ts does with the unsealed document: the check
+// (which keeps the document), then opening the kept one.
+// (A build with sarn_call_text goes with the engine that writes the
+// document's text once for the check and keeps it; before, the check's
+// argument and the kept text were written apart.)
+const unlock = await asyncTime(async () => {
+  const document = await decryptParse();
+  let token;
+  let keptText;
+  if (textCalls) {
+    keptText = JSON.stringify(document);
+    token = JSON.parse(call('sessionCheck', `[${keptText},"time"]`)).ok;
+  } else {
+    token = callCore('sessionCheck', document, 'time');
+    keptText = JSON.stringify(document);
+  }
+  // The store opens a copy of the unsealed document: compared by its text.
+  if (JSON.stringify(structuredClone(document)) !== keptText || token === null) throw new Error('not kept');
+  callCore('sessionOpenChecked', token);
+  callCore('sessionClose');
+});
+
 console.log(`module: ${modulePath}`);
 console.log(`vault: ${doc.recs.length} records, ${argsText.length} bytes of JSON; ${iterations} runs, medians in ms`);
 console.log(`validateVault call (text in, document text out): ${fmt(whole)}`);
 console.log(`same text in, one line out (floor):              ${fmt(floor)}`);
 console.log(`validation and reply beyond the floor:           ${(whole.cpu - floor.cpu).toFixed(1)} CPU`);
 console.log(`JSON.stringify of the document:                  ${fmt(stringify)}`);
+console.log(`save one op (sessionPrepare + sessionAdopt):     ${fmt(save)}`);
+const pageFirst = { wall: median(pageTimes.map((t) => t.wall)), cpu: median(pageTimes.map((t) => t.cpu)) };
+console.log(`first week sheet + report after a change:        ${fmt(pageFirst)}`);
+console.log(`the page's one-second tick (week sheet):          ${fmt(tick)}`);
+console.log(`unlock: decrypt + JSON.parse (floor):            ${fmt(unlockFloor)}`);
+console.log(`unlock: decrypt, parse, check and open:          ${fmt(unlock)}`);
+console.log(`unlock ratio to the floor:                       ${(unlock.wall / unlockFloor.wall).toFixed(2)} wall, ${(unlock.cpu / unlockFloor.cpu).toFixed(2)} CPU`);
 console.log(`JSON.parse of the document:                      ${fmt(parse)}`);

@@ -1,11 +1,32 @@
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <iostream>
-#include <sstream>
+#include <memory>
+#include <string>
 
 #include "bindings/table.h"
 #include "commands.h"
 #include "json/json.h"
 
 namespace sarn::driver {
+
+namespace {
+
+// All of standard input, read in large blocks (into room for all of it when
+// it is a file).
+std::string readStdin() {
+  std::string text;
+  struct stat info {};
+  if (fstat(fileno(stdin), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    text.reserve(static_cast<std::size_t>(info.st_size));
+  char block[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) text.append(block, n);
+  return text;
+}
+
+}  // namespace
 
 // sarn-engine call NAME ARGS   (ARGS a JSON array, or - to read it from stdin)
 int callCommand(const std::vector<std::string>& args) {
@@ -14,18 +35,21 @@ int callCommand(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string& name = args[0];
-  std::string text = args[1];
-  if (text == "-") {
-    std::ios::sync_with_stdio(false);
-    std::ostringstream in;
-    in << std::cin.rdbuf();
-    text = in.str();
-  }
   try {
-    Json parsed = parseJson(text);
-    Json reply = bindings::call(name, parsed);
-    std::cout << stringify(reply) << '\n';
-    return reply.contains("error") ? 1 : 0;
+    // The arguments are given up to the call (a document in them is read in
+    // place rather than copied). Both the arguments and the reply are left
+    // for the process's end to take back: freeing a 20000-record document
+    // piece by piece costs as long as reading it.
+    auto parsed = std::make_unique<Json>(parseJson(args[1] == "-" ? readStdin() : args[1]));
+    auto reply = std::make_unique<Json>(bindings::call(name, std::move(*parsed)));
+    std::string text = stringify(*reply);
+    text.push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    const int status = reply->contains("error") ? 1 : 0;
+    parsed.release();
+    reply.release();
+    return status;
   } catch (const std::exception& e) {
     std::cerr << "sarn-engine: " << e.what() << '\n';
     return 2;

@@ -42,6 +42,23 @@ void bindSession(Table& t) {
     out["document"] = p.documentText ? Json(*p.documentText) : Json();
     return out;
   });
+  // As sessionPrepare, with the document's text kept apart: {result, document}
+  // where document is true when there is a text to read with
+  // sessionPreparedText (null when the op changed nothing). The page reads
+  // the text through sarn_call_text, so 7 MB are neither escaped nor parsed.
+  t.add("sessionPrepareHeld", 1, 1, [](const Json& args) {
+    session::Prepared p = current().prepare(ops::Request::fromJson(argObject(args, 0)));
+    Json out = Json::object();
+    out["result"] = p.result;
+    out["document"] = p.documentText ? Json(true) : Json();
+    if (p.documentText) current().keepPreparedText(std::move(*p.documentText));
+    return out;
+  });
+  // The text of the pending preparation made by sessionPrepareHeld, or null.
+  t.add("sessionPreparedText", 0, 0, [](const Json&) -> Json {
+    const std::string* text = current().preparedText();
+    return text ? Json(*text) : Json();
+  });
   t.add("sessionPrepareCommit", 1, 1,
         [](const Json& args) -> Json { return current().prepareCommit(arg(args, 0)); });
   t.add("sessionPreparePrefs", 1, 1,

@@ -49,6 +49,15 @@ const Table& table() {
 
 namespace {
 
+const Json* givenUp = nullptr;
+
+// Marks the arguments given up for the length of one handler call.
+struct GivenUp {
+  explicit GivenUp(const Json* args) : previous(givenUp) { givenUp = args; }
+  ~GivenUp() { givenUp = previous; }
+  const Json* previous;
+};
+
 Json invoke(std::string_view name, const Json* given, Json* owned) {
   const Json& args = owned ? *owned : *given;
   const Function* f = table().find(name);
@@ -66,6 +75,7 @@ Json invoke(std::string_view name, const Json* given, Json* owned) {
   try {
     Json out = Json::object();
     if (f->handler) {
+      GivenUp mark(owned);
       out["ok"] = f->handler(args);
     } else if (owned) {
       out["ok"] = f->consume(*owned);
@@ -90,6 +100,8 @@ Json invoke(std::string_view name, const Json* given, Json* owned) {
 }
 
 }  // namespace
+
+const Json* argumentsOfThisCall() { return givenUp; }
 
 Json call(std::string_view name, const Json& args) { return invoke(name, &args, nullptr); }
 Json call(std::string_view name, Json&& args) { return invoke(name, nullptr, &args); }

@@ -54,6 +54,11 @@ Json call(std::string_view name, const Json& args);
 // The same, letting the function take the arguments apart.
 Json call(std::string_view name, Json&& args);
 
+// The arguments of the call under way when its caller gave them up: they
+// live until the call returns, so a handler may point into them instead of
+// copying (nothing a handler returns may point into them). Otherwise nullptr.
+const Json* argumentsOfThisCall();
+
 // Argument helpers for handlers: they throw ArgumentError naming the position.
 const Json& arg(const Json& args, size_t index);
 std::string argString(const Json& args, size_t index);

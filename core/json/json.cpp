@@ -13,7 +13,7 @@ namespace {
 // Bytes JSON.stringify writes escaped: control characters, '"' and '\\'.
 constexpr bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-void writeString(std::string& out, const std::string& s) {
+void writeString(std::string& out, std::string_view s) {
   out.push_back('"');
   const char* run = s.data();  // the start of the bytes not written yet
   const char* end = s.data() + s.size();
@@ -156,6 +156,10 @@ std::string numberText(double value) {
 }
 
 std::string stringify(const Json& value) { return stringify(value, 0); }
+
+void appendJson(std::string& out, const Json& value) { write(out, value, 0, 0); }
+
+void appendQuoted(std::string& out, std::string_view text) { writeString(out, text); }
 
 std::string stringify(const Json& value, int indent) {
   std::string out;
@@ -438,6 +442,15 @@ class DirectReader {
       if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
       if (!digits()) return false;
       integral = false;
+    }
+    const std::size_t digitCount = static_cast<std::size_t>(p_ - start) - (negative ? 1 : 0);
+    if (integral && digitCount <= 18) {
+      // At most 18 digits fit either kind of integer: no range check needed.
+      std::uint64_t v = 0;
+      for (const char* d = start + (negative ? 1 : 0); d < p_; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+      if (negative) out = -static_cast<std::int64_t>(v);
+      else out = v;
+      return true;
     }
     const std::string token(start, p_);
     char* stop = nullptr;

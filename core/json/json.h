@@ -16,6 +16,12 @@ std::string stringify(const Json& value);
 // JSON.stringify(value, null, indent): `indent` spaces per level (0 = compact).
 std::string stringify(const Json& value, int indent);
 
+// Appends JSON.stringify(value) to `out`.
+void appendJson(std::string& out, const Json& value);
+
+// Appends JSON.stringify(text) for a string to `out`.
+void appendQuoted(std::string& out, std::string_view text);
+
 // Number::toString for a double, as JavaScript writes it ("1", "0.1", "1e-7", "1e+21").
 std::string numberText(double value);
 

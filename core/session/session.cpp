@@ -16,6 +16,7 @@ void Session::open(Json document, const std::string& kind) {
 void Session::hold(Json opened) {
   StatePtr state = stateFromDocument(opened);
   document_ = std::move(opened);
+  texts_.reset(document_);
   state_ = std::move(state);
   journal_.clear();
   prepared_.reset();
@@ -41,6 +42,7 @@ void Session::close() {
   checked_.reset();
   open_ = false;
   document_ = Json();
+  texts_.clear();
   state_.reset();
   journal_.clear();
   prepared_.reset();
@@ -293,17 +295,11 @@ Prepared Session::prepare(const ops::Request& request) {
   try {
     ops::Env env{request.at, request.actor, journalLookup()};
     ops::ExecResult run = ops::execOp(state_, request, env);
-    Pending pending{run.result, run.state, std::nullopt};
+    Pending pending{run.result, run.state, std::nullopt, std::nullopt};
     Prepared out{run.result, std::nullopt};
     if (!run.changes.empty()) {
       CommitLog log = applyCommit(document_, run.changes, run.result["activity"], run.state->rev());
-      try {
-        validateVault(document_);
-        out.documentText = stringify(document_);
-      } catch (...) {
-        log.undo(document_);
-        throw;
-      }
+      out.documentText = validatedText(log);
       pending.log = std::move(log);
     }
     prepared_ = std::move(pending);
@@ -332,13 +328,21 @@ auto asOpError(Fn fn) -> decltype(fn()) {
 }  // namespace
 
 std::string Session::validatedText(CommitLog& log) {
+  texts_.applied(log);
   try {
-    validateVault(document_);
-    return stringify(document_);
+    validateVault(document_, [this](std::size_t i) { return texts_.knownValid(i); });
+    texts_.allValid(document_);
+    return texts_.write(document_);
   } catch (...) {
-    log.undo(document_);
+    takeBack(log);
     throw;
   }
+}
+
+void Session::takeBack(CommitLog& log) {
+  texts_.undo(log);
+  log.undo(document_);
+  texts_.trimActivity(document_);
 }
 
 std::string Session::prepareCommit(const Json& batch) {
@@ -351,11 +355,12 @@ std::string Session::prepareCommit(const Json& batch) {
       applyBatch(document_, batch, log, changes);
     } catch (...) {
       log.undo(document_);
+      texts_.trimActivity(document_);
       throw;
     }
     std::string text = validatedText(log);
     StatePtr state = applyChanges(state_, changes, revisionOf(document_["meta"]));
-    prepared_ = Pending{Json(), std::move(state), std::move(log)};
+    prepared_ = Pending{Json(), std::move(state), std::move(log), std::nullopt};
     return text;
   });
 }
@@ -369,7 +374,7 @@ std::string Session::preparePrefs(const Json& prefs) {
     log.prefsWas(it == document_.end() ? std::nullopt : std::optional<Json>(std::move(*it)));
     document_["prefs"] = prefs;
     std::string text = validatedText(log);
-    prepared_ = Pending{Json(), state_, std::move(log)};
+    prepared_ = Pending{Json(), state_, std::move(log), std::nullopt};
     return text;
   });
 }
@@ -378,13 +383,22 @@ Json Session::adopt() {
   if (!prepared_) throw OpError("invalid", "Nothing prepared");
   Pending p = std::move(*prepared_);
   prepared_.reset();
+  texts_.settle();
   state_ = p.state;
   if (!p.result.is_null()) journal_[p.result["txId"].get<std::string>()] = p.result;
   return p.result;
 }
 
+void Session::keepPreparedText(std::string text) {
+  if (prepared_ && prepared_->log) prepared_->text = std::move(text);
+}
+
+const std::string* Session::preparedText() const {
+  return prepared_ && prepared_->text ? &*prepared_->text : nullptr;
+}
+
 void Session::discard() {
-  if (prepared_ && prepared_->log) prepared_->log->undo(document_);
+  if (prepared_ && prepared_->log) takeBack(*prepared_->log);
   prepared_.reset();
 }
 

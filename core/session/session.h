@@ -11,6 +11,7 @@
 
 #include "json/json.h"
 #include "ops/engine.h"
+#include "session/document_texts.h"
 #include "vault/state.h"
 
 namespace sarn::session {
@@ -23,6 +24,13 @@ struct Prepared {
 // What applying a commit to a document in place did, so it can be taken back.
 class CommitLog {
  public:
+  struct Step {
+    enum Kind { Replace, Append, Remove } kind;
+    bool recs;
+    std::size_t index;
+    Json old;
+  };
+
   void replaced(bool recs, std::size_t index, Json old) { steps_.push_back({Step::Replace, recs, index, std::move(old)}); }
   void appended(bool recs) { steps_.push_back({Step::Append, recs, 0, Json()}); }
   void removed(bool recs, std::size_t index, Json old) { steps_.push_back({Step::Remove, recs, index, std::move(old)}); }
@@ -35,14 +43,10 @@ class CommitLog {
   }
   // Restores the document as it was before the commit was applied.
   void undo(Json& document);
+  // The record and body steps, in the order they were taken.
+  const std::vector<Step>& steps() const { return steps_; }
 
  private:
-  struct Step {
-    enum Kind { Replace, Append, Remove } kind;
-    bool recs;
-    std::size_t index;
-    Json old;
-  };
   std::vector<Step> steps_;
   std::size_t activity_ = 0;
   Json meta_;
@@ -94,6 +98,10 @@ class Session {
   // OpError invalid when nothing is prepared.
   Json adopt();
   void discard();
+  // Keeps the text of the pending preparation (for one that changed the
+  // document) until it is adopted or discarded.
+  void keepPreparedText(std::string text);
+  const std::string* preparedText() const;
   bool hasPrepared() const { return prepared_.has_value(); }
 
   std::optional<Json> journal(const std::string& txId) const;
@@ -109,11 +117,14 @@ class Session {
     Json result;                   // null for a commit batch or preferences: nothing to journal
     StatePtr state;
     std::optional<CommitLog> log;  // nothing when the op changed nothing
+    std::optional<std::string> text;  // kept by keepPreparedText
   };
 
   // Validates the document built in place by `log` and answers its text; on
   // failure takes the build back and rethrows.
   std::string validatedText(CommitLog& log);
+  // Takes a commit applied in place back, texts and all.
+  void takeBack(CommitLog& log);
 
   void hold(Json opened);
 
@@ -126,6 +137,7 @@ class Session {
 
   bool open_ = false;
   Json document_;
+  DocumentTexts texts_;
   StatePtr state_;
   std::map<std::string, Json> journal_;
   std::optional<Pending> prepared_;

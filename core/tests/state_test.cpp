@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "records/content_hash.h"
+#include "time/page_model.h"
 #include "vault/state.h"
 
 namespace sarn {
@@ -65,6 +68,82 @@ TEST(VaultState, SettingsOfNeedsTheSettingsRecord) {
         }
       },
       std::runtime_error);
+}
+
+// A state made by applyChanges carries its indexes over from the state
+// before (records by type, entries by date) instead of building them from
+// every record; what it carries must be what building them gives. A random
+// walk of edits, additions, deletions and type changes, one change at a time
+// and several at once, compares the time page of each carried state with the
+// page of a state built afresh from the same records.
+TEST(VaultState, CarriedIndexesEqualFreshOnes) {
+  std::mt19937 rng(20261215);
+  auto entry = [&rng](int n) {
+    Json e = rec("timeentry:e" + std::to_string(n), "timeentry");
+    const std::string date = "2026-06-" + std::to_string(10 + static_cast<int>(rng() % 14));
+    e["title"] = nullptr;
+    e["desc"] = "Work " + std::to_string(n);
+    e["date"] = date;
+    e["minutes"] = 15 + static_cast<int>(rng() % 100);
+    e["tags"] = Json::array();
+    e["billable"] = false;
+    return e;
+  };
+  std::vector<Json> recs = {rec("project:p", "project")};
+  for (int i = 0; i < 60; ++i) recs.push_back(entry(i));
+  StatePtr state = makeState(recs, {}, 1);
+  const auto page = [](const VaultState& s) {
+    Json out = Json::array();
+    for (const char* view : {"timesheet", "reports"}) {
+      time::PageParams p = time::PageParams::fromJson({{"view", view}, {"today", "2026-06-17"}, {"from", "2026-06-01"}, {"to", "2026-06-30"}});
+      out.push_back(time::timePage(s, p, std::nullopt));
+    }
+    for (const auto& type : {"timeentry", "project", "note"}) {
+      Json ids = Json::array();
+      for (const auto& r : recordsOfType(s, type)) ids.push_back((*r)["id"]);
+      out.push_back(ids);
+    }
+    return out;
+  };
+  int made = 60;
+  for (int step = 0; step < 300; ++step) {
+    page(*state);  // the indexes of the state before exist, so the next one carries them
+    std::vector<Change> changes;
+    const int count = step % 5 == 0 ? 3 : 1;
+    std::vector<std::string> ids;
+    for (const auto& [id, r] : state->recs())
+      if (id.rfind("timeentry:", 0) == 0) ids.push_back(id);
+    for (int k = 0; k < count && !ids.empty(); ++k) {
+      const std::string id = ids[rng() % ids.size()];
+      switch (rng() % 6) {
+        case 0: case 1: {
+          Json e = entry(0);
+          e["id"] = id;
+          changes.push_back(Change::rec(id, Json(), e));
+          break;
+        }
+        case 2: case 3:
+          changes.push_back(Change::rec("timeentry:e" + std::to_string(++made), Json(), entry(made)));
+          break;
+        case 4:
+          changes.push_back(Change::rec(id, Json(), Json()));
+          break;
+        default:
+          changes.push_back(Change::rec(id, Json(), rec(id, "note")));
+      }
+    }
+    // Sometimes in steps, as an op applies its changes one state at a time.
+    if (step % 3 == 0) {
+      for (const auto& c : changes) state = applyChanges(state, {c}, state->rev());
+      state = applyChanges(state, {}, state->rev() + 1);
+    } else {
+      state = applyChanges(state, changes);
+    }
+    std::vector<Json> now;
+    for (const auto& [id, r] : state->recs()) now.push_back(*r);
+    const StatePtr fresh = makeState(now, {}, state->rev());
+    ASSERT_EQ(page(*state), page(*fresh)) << "step " << step;
+  }
 }
 
 }  // namespace

@@ -232,16 +232,12 @@ Json projectsSection(const VaultState& state, Now now) {
 }
 
 Json entriesSection(const VaultState& state, const PageParams& p, Now now) {
-  const auto& filtered = filteredEntries(state, filterOf(p));
   std::vector<RecordPtr> listed;
   if (!p.selectedProject.empty()) {
-    listed = filtered;
+    listed = filteredEntries(state, filterOf(p));
   } else {
-    const std::string last = addDays(p.week, 6);
-    for (const auto& e : filtered) {
-      const std::string_view date = viewOf(*e, "date");
-      if (date >= p.week && date <= last && !isRunning(*e)) listed.push_back(e);
-    }
+    for (auto& e : filteredEntriesBetween(state, filterOf(p), p.week, addDays(p.week, 6)))
+      if (!isRunning(*e)) listed.push_back(std::move(e));
   }
   Json out = Json::object();
   if (!p.selectedProject.empty()) {

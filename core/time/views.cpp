@@ -31,6 +31,43 @@ struct DatedEntry {
   std::string_view date;  // points into the record, which the state keeps alive
   std::uint32_t index;    // position in vault order
 };
+bool datedBefore(const DatedEntry& a, const DatedEntry& b) {
+  return a.date != b.date ? a.date < b.date : a.index < b.index;
+}
+
+// After a few entries were edited in place or added at the end, the index is
+// the old one with those entries placed again; anything else (an entry
+// deleted, many changed) is indexed afresh.
+std::shared_ptr<std::any> carryDateIndex(const VaultState& before, const std::any& memo, const VaultState& after,
+                                         const std::vector<Change>&) {
+  const auto& was = recordsOfType(before, std::string(kEntryType));
+  const auto& now = recordsOfType(after, std::string(kEntryType));
+  if (now.size() < was.size()) return nullptr;
+  std::vector<std::uint32_t> moved;
+  for (std::size_t i = 0; i < was.size(); ++i) {
+    if (was[i] == now[i]) continue;
+    if (moved.size() == 64) return nullptr;
+    moved.push_back(static_cast<std::uint32_t>(i));
+  }
+  for (std::size_t i = was.size(); i < now.size(); ++i) moved.push_back(static_cast<std::uint32_t>(i));
+  if (moved.size() > 64) return nullptr;
+  std::vector<DatedEntry> out = std::any_cast<const std::vector<DatedEntry>&>(memo);
+  if (!moved.empty() && moved.front() < was.size()) {
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&moved](const DatedEntry& e) {
+                               return std::binary_search(moved.begin(), moved.end(), e.index);
+                             }),
+              out.end());
+  }
+  for (std::uint32_t i : moved) {
+    const DatedEntry e{viewOf(*now[i], "date"), i};
+    out.insert(std::upper_bound(out.begin(), out.end(), e, datedBefore), e);
+  }
+  return std::make_shared<std::any>(std::move(out));
+}
+
+const bool dateIndexCarried = (VaultState::carryMemo("time.dateIndex", carryDateIndex), true);
+
 const std::vector<DatedEntry>& dateIndex(const VaultState& state) {
   return state.memo<std::vector<DatedEntry>>("time.dateIndex", [&state]() {
     const auto& all = recordsOfType(state, std::string(kEntryType));
@@ -38,9 +75,7 @@ const std::vector<DatedEntry>& dateIndex(const VaultState& state) {
     out.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
       out.push_back({viewOf(*all[i], "date"), static_cast<std::uint32_t>(i)});
-    std::sort(out.begin(), out.end(), [](const DatedEntry& a, const DatedEntry& b) {
-      return a.date != b.date ? a.date < b.date : a.index < b.index;
-    });
+    std::sort(out.begin(), out.end(), datedBefore);
     return out;
   });
 }
@@ -191,6 +226,22 @@ const std::vector<RecordPtr>& filteredEntries(const VaultState& state, const Ent
     }
     return out;
   });
+}
+
+std::vector<RecordPtr> filteredEntriesBetween(const VaultState& state, const EntryFilter& filter,
+                                              std::string_view from, std::string_view to) {
+  const std::string project = !filter.selectedProject.empty() ? filter.selectedProject : filter.projectFilter;
+  const std::string needle = filter.query.empty() ? std::string() : unicode::toLower(filter.query);
+  const Haystacks* texts = needle.empty() ? nullptr : &haystacks(state);
+  const auto& all = entriesOf(state);
+  std::vector<RecordPtr> out;
+  for (std::uint32_t i : entriesBetween(state, from, to)) {
+    const RecordPtr& e = all[i];
+    if (!project.empty() && viewOf(*e, "project") != project) continue;
+    if (texts && texts->at(e.get()).find(needle) == std::string::npos) continue;
+    out.push_back(e);
+  }
+  return out;
 }
 
 std::vector<DayGroup> groupByDay(std::vector<RecordPtr> entries) {

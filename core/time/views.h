@@ -44,6 +44,11 @@ bool matchesQuery(const VaultState& state, const Json& entry, std::string_view q
 // that match the query, in vault order (memoised per state and filter).
 const std::vector<RecordPtr>& filteredEntries(const VaultState& state, const EntryFilter& filter);
 
+// The entries of filteredEntries dated from..to (inclusive), in the same order,
+// found through the date index rather than by reading every entry.
+std::vector<RecordPtr> filteredEntriesBetween(const VaultState& state, const EntryFilter& filter,
+                                              std::string_view from, std::string_view to);
+
 struct DayGroup {
   std::string day;
   std::vector<RecordPtr> rows;

@@ -294,7 +294,9 @@ Json seedVault() {
   return doc;
 }
 
-const Json& validateVault(const Json& doc) {
+const Json& validateVault(const Json& doc) { return validateVault(doc, nullptr); }
+
+const Json& validateVault(const Json& doc, const std::function<bool(std::size_t)>& alreadyValid) {
   checkTopLevel(doc);
   const Json& recs = doc["recs"];
 
@@ -307,7 +309,8 @@ const Json& validateVault(const Json& doc) {
     if (!rec.is_object() || !readHead(rec, info)) fail("Invalid record");
     records.push_back(info);  // reserved: the table may point into the list
     if (!ids.insert(records.back())) fail("Invalid record");
-    if (auto reason = validateRecord(rec)) fail("Invalid record: " + *reason);
+    if (!alreadyValid || !alreadyValid(records.size() - 1))
+      if (auto reason = validateRecord(rec)) fail("Invalid record: " + *reason);
     if (info.type == "timeentry") entries.push_back(&rec);
   }
 

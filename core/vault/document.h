@@ -5,6 +5,8 @@
 // Version 2: {version: 2, recs, bodies: [[id, text]…], activity, meta, prefs}.
 // Version 1: {version: 1, items: [{id, done, title, body, date, end, folder, updated}…]},
 // written by a todo, calendar or notes product; this product's kind is "time".
+#include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "json/json.h"
@@ -25,6 +27,11 @@ Json seedVault();
 // "Task prerequisites cannot form a cycle", a planning or repeat-rule message,
 // or a time-entry invariant's message.
 const Json& validateVault(const Json& document);
+
+// The same, leaving out the record checks of the records at the positions
+// `alreadyValid` answers true for (records known to be unchanged since they
+// passed). Everything that reads more than one record is still checked.
+const Json& validateVault(const Json& document, const std::function<bool(std::size_t index)>& alreadyValid);
 
 // Returns a valid legacy document; otherwise throws VaultError: "Invalid
 // vault", "Invalid item", "Invalid field", "Invalid day", "Invalid event time".

@@ -1,5 +1,6 @@
 #include "vault/state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -42,6 +43,54 @@ Change Change::fromJson(const Json& j) {
 VaultState::VaultState(std::shared_ptr<const RecordMap> recs, std::shared_ptr<const BodyMap> bodies,
                        std::shared_ptr<const EtagMap> etags, std::int64_t rev)
     : recs_(std::move(recs)), bodies_(std::move(bodies)), etags_(std::move(etags)), rev_(rev) {}
+
+namespace {
+
+std::unordered_map<std::string, MemoCarrier>& carriers() {
+  static std::unordered_map<std::string, MemoCarrier> all;
+  return all;
+}
+
+// Changes beyond this many are a bulk edit: the memos are computed afresh.
+constexpr std::size_t kMaxCarriedChanges = 64;
+
+}  // namespace
+
+void VaultState::carryMemo(const std::string& key, MemoCarrier carrier) { carriers()[key] = std::move(carrier); }
+
+void VaultState::derivedFrom(const StatePtr& before, const std::vector<Change>& changes) const {
+  if (!before || changes.size() > kMaxCarriedChanges) return;
+  std::optional<Origin> line;
+  {
+    std::lock_guard<std::recursive_mutex> lock(before->memoMutex_);
+    line = std::move(before->origin_);
+    before->origin_.reset();
+  }
+  Origin origin{before, changes, before, changes};
+  if (line && line->changesSince.size() + changes.size() <= kMaxCarriedChanges) {
+    origin.first = std::move(line->first);
+    origin.changesSince = std::move(line->changesSince);
+    origin.changesSince.insert(origin.changesSince.end(), changes.begin(), changes.end());
+  }
+  std::lock_guard<std::recursive_mutex> lock(memoMutex_);
+  origin_ = std::move(origin);
+}
+
+std::shared_ptr<std::any> VaultState::carried(const std::string& key) const {
+  if (!origin_) return nullptr;
+  auto carrier = carriers().find(key);
+  if (carrier == carriers().end()) return nullptr;
+  auto memoOf = [&key](const VaultState& state) -> std::shared_ptr<std::any> {
+    std::lock_guard<std::recursive_mutex> lock(state.memoMutex_);
+    auto it = state.memo_.find(key);
+    return it == state.memo_.end() ? nullptr : it->second;
+  };
+  if (auto old = memoOf(*origin_->before)) return carrier->second(*origin_->before, *old, *this, origin_->changes);
+  if (origin_->first != origin_->before)
+    if (auto old = memoOf(*origin_->first))
+      return carrier->second(*origin_->first, *old, *this, origin_->changesSince);
+  return nullptr;
+}
 
 const Json* VaultState::record(std::string_view id) const {
   auto it = recs_->find(std::string(id));
@@ -94,6 +143,25 @@ StatePtr stateFromDocument(const Json& document) {
                                             revisionOf(document.at("meta")));
 }
 
+StatePtr stateOverDocument(const Json& document) {
+  // Pointers that own nothing: the caller keeps the document alive.
+  const std::shared_ptr<const void> none;
+  const Json& list = document.at("recs");
+  auto recs = std::make_shared<RecordMap>();
+  recs->reserve(list.size());
+  for (const auto& r : list) (*recs)[r.at("id").get<std::string>()] = RecordPtr(none, &r);
+  auto bodies = std::make_shared<BodyMap>();
+  auto etags = std::make_shared<EtagMap>();
+  for (const auto& pair : document.at("bodies")) {
+    const std::string& id = pair.at(0).get_ref<const std::string&>();
+    const std::string& text = pair.at(1).get_ref<const std::string&>();
+    (*bodies)[id] = TextPtr(none, &text);
+    (*etags)[id] = contentHash(text);
+  }
+  return std::make_shared<const VaultState>(std::move(recs), std::move(bodies), std::move(etags),
+                                            revisionOf(document.at("meta")));
+}
+
 std::int64_t revisionOf(const Json& meta) {
   // A revision that is not a whole number within range starts the count afresh.
   if (meta.is_object() && meta.contains("rev") && meta["rev"].is_number()) {
@@ -135,15 +203,75 @@ StatePtr applyChanges(const StatePtr& state, const std::vector<Change>& changes,
       }
     }
   }
-  return std::make_shared<const VaultState>(
+  auto next = std::make_shared<const VaultState>(
       recs ? std::shared_ptr<const RecordMap>(recs) : state->recsPtr(),
       bodies ? std::shared_ptr<const BodyMap>(bodies) : state->bodiesPtr(),
       etags ? std::shared_ptr<const EtagMap>(etags) : state->etagsPtr(),
       rev ? *rev : state->rev() + 1);
+  next->derivedFrom(state, changes);
+  return next;
 }
 
+namespace {
+
+using ByType = std::unordered_map<std::string, std::vector<RecordPtr>>;
+
+std::string typeOf(const Json& rec) {
+  auto t = rec.find("type");
+  return t != rec.end() && t->is_string() ? t->get<std::string>() : std::string();
+}
+
+// Records keep their place in vault order when replaced, leave it when
+// deleted and are appended when created; each type's list follows suit. A
+// record that changes its type would need a place in the middle of another
+// list: that is computed afresh.
+std::shared_ptr<std::any> carryByType(const VaultState& before, const std::any& memo, const VaultState& after,
+                                      const std::vector<Change>& changes) {
+  ByType out = std::any_cast<const ByType&>(memo);
+  std::unordered_map<std::string, RecordPtr> current;  // record changes so far, by identifier
+  auto recordNow = [&](const std::string& id) -> RecordPtr {
+    if (auto it = current.find(id); it != current.end()) return it->second;
+    auto it = before.recs().find(id);
+    return it == before.recs().end() ? nullptr : it->second;
+  };
+  for (const auto& c : changes) {
+    if (c.kind != Change::Kind::Rec) continue;
+    RecordPtr was = recordNow(c.id);
+    auto it = after.recs().find(c.id);
+    // The record as it is in the new state, if the change left it there.
+    RecordPtr now = c.after.is_null() || it == after.recs().end() ? nullptr : it->second;
+    if (&c != &changes.back()) {
+      // A later change may change it again: only the last one is in the new state.
+      bool later = false;
+      for (auto k = &c + 1; k <= &changes.back(); ++k) later = later || (k->kind == Change::Kind::Rec && k->id == c.id);
+      if (later && !c.after.is_null()) {
+        // Stands in for the intermediate record: found again by identifier below.
+        now = std::make_shared<const Json>(c.after);
+      }
+    }
+    const std::string oldType = was ? typeOf(*was) : std::string();
+    const std::string newType = now ? typeOf(*now) : std::string();
+    if (was && now && oldType != newType) return nullptr;
+    if (was) {
+      auto& list = out[oldType];
+      auto at = std::find(list.begin(), list.end(), was);
+      if (at == list.end()) return nullptr;
+      if (now) *at = now;
+      else list.erase(at);
+      if (list.empty()) out.erase(oldType);
+    } else if (now) {
+      out[newType].push_back(now);
+    }
+    current[c.id] = now;
+  }
+  return std::make_shared<std::any>(std::move(out));
+}
+
+const bool byTypeCarried = (VaultState::carryMemo("recordsOfType", carryByType), true);
+
+}  // namespace
+
 const std::vector<RecordPtr>& recordsOfType(const VaultState& state, const std::string& type) {
-  using ByType = std::unordered_map<std::string, std::vector<RecordPtr>>;
   const ByType& byType = state.memo<ByType>("recordsOfType", [&state] {
     ByType out;
     for (const auto& [id, rec] : state.recs()) {

@@ -47,6 +47,13 @@ struct Change {
 class VaultState;
 using StatePtr = std::shared_ptr<const VaultState>;
 
+// Derives the memo `key` of a state from the same memo of the state it was
+// made from and the changes between them (see carryMemo); nothing when it
+// cannot, and the memo is then computed afresh.
+using MemoCarrier = std::function<std::shared_ptr<std::any>(const VaultState& before, const std::any& memo,
+                                                            const VaultState& after,
+                                                            const std::vector<Change>& changes)>;
+
 class VaultState {
  public:
   VaultState(std::shared_ptr<const RecordMap> recs, std::shared_ptr<const BodyMap> bodies,
@@ -67,22 +74,48 @@ class VaultState {
   const std::shared_ptr<const BodyMap>& bodiesPtr() const { return bodies_; }
   const std::shared_ptr<const EtagMap>& etagsPtr() const { return etags_; }
 
-  // Memoised derived value under `key`: computed by `make` on first use.
+  // Memoised derived value under `key`: computed by `make` on first use, or
+  // carried over from the state this one was made from (carryMemo).
   template <typename T>
   const T& memo(const std::string& key, const std::function<T()>& make) const {
     std::lock_guard<std::recursive_mutex> lock(memoMutex_);
     auto it = memo_.find(key);
-    if (it == memo_.end()) it = memo_.emplace(key, std::make_shared<std::any>(make())).first;
+    if (it == memo_.end()) {
+      std::shared_ptr<std::any> value = carried(key);
+      if (!value) value = std::make_shared<std::any>(make());
+      it = memo_.emplace(key, std::move(value)).first;
+    }
     return std::any_cast<const T&>(*it->second);
   }
+
+  // Registers how the memo `key` follows a few changes, so that a state made
+  // by applyChanges from one with that memo computes it from the old one
+  // instead of from every record.
+  static void carryMemo(const std::string& key, MemoCarrier carrier);
+
+  // Remembers the state this one was made from and the changes since, for
+  // carrying memos over; and, through the states between, the first state of
+  // the line (an op applies its changes one state at a time, and only the
+  // state before the op has its memos). A state forgets its own line when
+  // the next one is made from it, so a line holds at most a few states.
+  void derivedFrom(const StatePtr& before, const std::vector<Change>& changes) const;
 
  private:
   std::shared_ptr<const RecordMap> recs_;
   std::shared_ptr<const BodyMap> bodies_;
   std::shared_ptr<const EtagMap> etags_;
   std::int64_t rev_ = 0;
+  std::shared_ptr<std::any> carried(const std::string& key) const;
+
   mutable std::recursive_mutex memoMutex_;
   mutable std::unordered_map<std::string, std::shared_ptr<std::any>> memo_;
+  struct Origin {
+    StatePtr before;
+    std::vector<Change> changes;
+    StatePtr first;                    // the first state of the line
+    std::vector<Change> changesSince;  // every change since the first state
+  };
+  mutable std::optional<Origin> origin_;
 };
 
 // Builds a state. Content hashes are computed for every body unless given.
@@ -93,6 +126,10 @@ StatePtr makeState(const std::vector<Json>& records,
 // Builds a state from a vault document's `recs`, `bodies` and `meta.rev`
 // (the document is assumed valid).
 StatePtr stateFromDocument(const Json& document);
+
+// The same without copying: the state's records and bodies point into the
+// document, which must outlive the state and everything taken from it.
+StatePtr stateOverDocument(const Json& document);
 
 // The revision a document's `meta` states: `meta.rev` when it is a whole
 // number within the safe integer range, otherwise 0.

@@ -33,6 +33,30 @@ EMSCRIPTEN_KEEPALIVE char* sarn_call(const char* name, const char* argsJson) {
   return copyOut(stringify(reply));
 }
 
+// sarn_call for functions that answer a text: an answer {"ok": text} comes
+// back as '=' and the text itself (UTF-8, not written as JSON), any other
+// reply as '!' and the reply sarn_call gives. Large texts (documents) then
+// cross without being escaped here and parsed on the other side.
+EMSCRIPTEN_KEEPALIVE char* sarn_call_text(const char* name, const char* argsJson) {
+  using namespace sarn;
+  Json reply = Json::object();
+  try {
+    Json args = parseJson(argsJson);
+    reply = bindings::call(name, std::move(args));
+  } catch (const std::exception& e) {
+    reply["badCall"] = e.what();
+  }
+  if (reply.size() == 1 && reply.contains("ok") && reply["ok"].is_string()) {
+    const std::string& text = reply["ok"].get_ref<const std::string&>();
+    char* out = static_cast<char*>(std::malloc(text.size() + 2));
+    out[0] = '=';
+    std::memcpy(out + 1, text.data(), text.size());
+    out[text.size() + 1] = '\0';
+    return out;
+  }
+  return copyOut("!" + stringify(reply));
+}
+
 EMSCRIPTEN_KEEPALIVE void sarn_free(char* text) { std::free(text); }
 
 }

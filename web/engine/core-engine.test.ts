@@ -207,4 +207,82 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     expect(inCore.journaled).toBe(true);
     expect(here.journaled).toBe(false);
   });
+
+  // The core keeps each record's text and writes only what changed: every
+  // text it prepares must be, byte for byte, JSON.stringify of the document
+  // it stands for, on awkward values and on a vault of thousands of entries.
+  it('writes prepared documents byte-identical to JSON.stringify', (t) => {
+    if (!ready) return t.skip();
+    const engine = createCoreEngine();
+    const awkward: unknown[] = [
+      '', 'plain', 'quote " and backslash \\ and slash /', '\u0000\u0001\u0008\t\n\u000b\f\r\u001f\u007f',
+      '\u2028\u2029', 'é, ž, 日本, 𝄞, 👩‍💻', 'e\u0301', '</script>',
+      0, -0, 1, -1, 0.1, -1.5, 1e21, 1e-7, 123e-20, 2 ** 53, -(2 ** 53), 5e-324, 1.7976931348623157e308, 4294967295, 1e300 * 10,
+      true, false, null, [], {}, [[[]]], { '': '', 'key "q"': { '\n': [1, 'x'] } }, { b: 1, 2: 'two', a: 3, 10: 'ten' },
+    ];
+    const doc = engine.seedVault();
+    for (let p = 0; p < 20; p++) {
+      doc.recs!.push({
+        id: `project:p${p}`, type: 'project', slug: `p${p}`, title: `Project "${p}" é`, folder: 'folder:wiki-projects',
+        tag: `p${p}`, status: 'Active', rate: 6500 + p, color: 'teal', aliases: [], archived: null,
+        created: '2026-10-19T09:00:00', createdBy: 'manual', updated: '2026-10-19T09:00:00', updatedBy: 'manual',
+      });
+    }
+    for (let i = 0; i < 1500; i++) {
+      const date = `2026-${String(1 + (i % 12)).padStart(2, '0')}-${String(1 + (i % 28)).padStart(2, '0')}`;
+      doc.recs!.push({
+        id: `timeentry:${i}`, type: 'timeentry', slug: String(i), title: null, project: `project:p${i % 20}`,
+        desc: i % 7 ? `Review ${i}` : 'Tab\there, "quoted" \\ 𝄞', date,
+        ...(i % 3 ? { start: `${date}T09:00:00+01:00`, end: `${date}T09:45:00+01:00` } : { minutes: 15 + (i % 200) }),
+        tags: i % 5 ? [] : ['client'], billable: i % 3 !== 0, aliases: [], archived: null,
+        created: '2026-10-19T09:00:00', createdBy: 'manual', updated: '2026-10-19T09:00:00', updatedBy: 'manual',
+      });
+    }
+    doc.bodies = [['person:me', 'Line one\n\u2028 "two" \u0007 𝄞']];
+    doc.activity = awkward.map((value, i) => ({ verb: 'note', subject: 'person:me', tx: `t${i}`, value })) as never;
+    doc.prefs = { awkward };
+    engine.session.open(structuredClone(doc), 'time');
+
+    let current = JSON.parse(JSON.stringify(doc)) as VaultDocument;
+    const steps: { name: string; text: () => string | null; expected: (text: string) => unknown }[] = [];
+    const edit = (i: number, desc: unknown) => ({
+      name: `edit ${i}`,
+      text: () => engine.session.prepare({
+        opId: engine.newKey(), op: 'time.edit', args: { id: `timeentry:${i}`, fields: { desc } },
+        at: '2026-10-20T10:00:00', actor: { who: 'ollen', device: 'test' },
+      }).documentText,
+      // An op's own document is read back: the text must be what JSON.stringify
+      // writes for it, with the edit in it.
+      expected: (text: string) => {
+        const document = JSON.parse(text) as VaultDocument;
+        expect((document.recs as Record<string, unknown>[]).find((r) => r.id === `timeentry:${i}`)?.desc).toBe(desc);
+        return document;
+      },
+    });
+    const batch = (b: CommitBatch) => ({
+      name: `batch ${JSON.stringify(b).slice(0, 40)}`,
+      text: () => engine.session.prepareCommit(b),
+      expected: () => applyBatch(current, b),
+    });
+    steps.push(
+      edit(7, 'Edited "once" \u2028 é'),
+      batch({ activity: awkward.map((value) => ({ verb: 'note', subject: 'person:me', value })) as never, meta: { 5: 'five', lastBackup: null } }),
+      batch({ put: [{ ...(doc.recs![40] as Record<string, unknown>), desc: 'Tab\there, "q" \\ / é' } as never], del: ['timeentry:9'], bodies: [['timeentry:12', '\u001f body']] }),
+      edit(1499, ''),
+      { name: 'prefs', text: () => engine.session.preparePrefs({ awkward: [...awkward].reverse() }), expected: () => ({ ...current, prefs: { awkward: [...awkward].reverse() } }) },
+      edit(100, 'After the prefs'),
+    );
+    for (const step of steps) {
+      // Each step is first prepared and discarded, then prepared again and adopted.
+      step.text();
+      engine.session.discard();
+      const text = step.text();
+      expect(text, step.name).not.toBeNull();
+      expect(text, step.name).toBe(JSON.stringify(step.expected(text!)));
+      engine.session.adopt();
+      current = JSON.parse(text!) as VaultDocument;
+    }
+    expect(JSON.stringify(engine.session.document())).toBe(JSON.stringify(current));
+    engine.session.close();
+  }, 60_000);
 });

@@ -1,7 +1,7 @@
 // The product's engine: the core's function table, compiled to WebAssembly.
 // The core holds the open vault (document, state, journal); this file names
 // the calls and shapes their answers.
-import { callCore } from './core';
+import { callCore, callCoreArgsText, callCoreText } from './core';
 import type { DocumentRules, Prepared, VaultEngine, VaultSession } from './engine';
 import type {
   ActivityEntry,
@@ -42,9 +42,13 @@ export const OPTIONAL_CORE_FUNCTIONS = {
   preparePrefs: 'sessionPreparePrefs',
   check: 'sessionCheck',
   openChecked: 'sessionOpenChecked',
+  prepareHeld: 'sessionPrepareHeld',
+  preparedText: 'sessionPreparedText',
 } as const;
 
 type Call = <T>(name: string, ...args: unknown[]) => T;
+type CallText = (name: string, ...args: unknown[]) => string;
+type CallArgsText = <T>(name: string, argsText: string) => T;
 
 export const coreRules = (call: Call = callCore): DocumentRules => ({
   checkDocument(document, kind) {
@@ -76,8 +80,17 @@ export function applyBatch(document: VaultDocument, batch: CommitBatch): VaultDo
  * The engine over the loaded core (`loadCore` must have finished). `call`
  * is replaceable for tests that run the Node build of the same module.
  */
-export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<string>): VaultEngine {
+export function createCoreEngine(
+  call: Call = callCore,
+  offered?: ReadonlySet<string>,
+  callText: CallText = call === callCore ? callCoreText : (name, ...args) => call<string>(name, ...args),
+  callArgsText: CallArgsText = call === callCore
+    ? callCoreArgsText
+    : <T>(name: string, argsText: string) => call<T>(name, ...(JSON.parse(argsText) as unknown[])),
+): VaultEngine {
   const functions = offered ?? new Set(call<string[]>('functions'));
+  // Prepared documents cross as text, not as a JSON string inside the answer.
+  const holdsText = functions.has(OPTIONAL_CORE_FUNCTIONS.prepareHeld) && functions.has(OPTIONAL_CORE_FUNCTIONS.preparedText);
   const rules = coreRules(call);
   let kind = 'time';
 
@@ -144,8 +157,11 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
   const checkDocument = (document: unknown, checkKind: string): void => {
     if (!canCheck) return rules.checkDocument(document, checkKind);
     checked = null;
-    const token = call<number | null>(OPTIONAL_CORE_FUNCTIONS.check, document, checkKind);
-    if (token !== null) checked = { token, text: JSON.stringify(document) };
+    // The document's text is written once: as the call's argument and as the
+    // text a later open compares with.
+    const text = (JSON.stringify(document) as string | undefined) ?? 'null';
+    const token = callArgsText<number | null>(OPTIONAL_CORE_FUNCTIONS.check, `[${text},${JSON.stringify(checkKind)}]`);
+    if (token !== null) checked = { token, text };
   };
   /** Opens the kept document when it is this one; false when it is not kept. */
   const openChecked = (document: VaultDocument): boolean => {
@@ -170,14 +186,20 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
     },
     prepare: (request: OpRequest): Prepared => {
       prepared(null);
-      const answer = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
+      let answer: { result: OpResult; document: string | null };
+      if (holdsText) {
+        const kept = call<{ result: OpResult; document: true | null }>(OPTIONAL_CORE_FUNCTIONS.prepareHeld, request);
+        answer = { result: kept.result, document: kept.document ? callText(OPTIONAL_CORE_FUNCTIONS.preparedText) : null };
+      } else {
+        answer = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
+      }
       const text = prepared(answer.document ?? null);
       return { result: answer.result, documentText: text === null ? null : withPrefs(text) };
     },
     prepareCommit: (batch: CommitBatch) => {
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.prepareCommit)) {
         prepared(null);
-        return withPrefs(prepared(call<string>(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch))!);
+        return withPrefs(prepared(callText(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch))!);
       }
       return stage(applyBatch(current(), batch), false);
     },
@@ -186,7 +208,7 @@ export function createCoreEngine(call: Call = callCore, offered?: ReadonlySet<st
     preparePrefs: (next) => {
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.preparePrefs)) {
         prepared(null);
-        return prepared(call<string>(OPTIONAL_CORE_FUNCTIONS.preparePrefs, next))!;
+        return prepared(callText(OPTIONAL_CORE_FUNCTIONS.preparePrefs, next))!;
       }
       return stage({ ...current(), prefs: structuredClone(next) }, true);
     },

@@ -8,12 +8,16 @@
 /** The parts of the Emscripten module this bridge uses. */
 export interface CoreModule {
   _sarn_call(name: number, argsJson: number): number;
+  /** Present in newer builds: answers '=' and a text answer as it is, or '!' and the JSON reply. */
+  _sarn_call_text?(name: number, argsJson: number): number;
   _sarn_free(text: number): void;
   _malloc(size: number): number;
   _free(pointer: number): void;
   UTF8ToString(pointer: number): string;
   stringToUTF8(text: string, pointer: number, maxBytes: number): void;
   lengthBytesUTF8(text: string): number;
+  /** The module's memory as bytes (replaced when the memory grows). */
+  HEAPU8?: Uint8Array;
 }
 
 export interface OpErrorFields {
@@ -81,7 +85,21 @@ export function coreLoaded(): boolean {
  * documents, so they go to the heap rather than to the small call stack
  * that `ccall` would use for string arguments.
  */
+const encoder = new TextEncoder();
+
 function heapString(core: CoreModule, text: string): number {
+  if (text.length > 4096 && core.HEAPU8) {
+    // A large text (a document): the platform's encoder and one copy, instead
+    // of measuring and writing it a character at a time. Texts that
+    // JSON.stringify wrote hold no lone surrogates, so the bytes are the same.
+    const bytes = encoder.encode(text);
+    const pointer = core._malloc(bytes.length + 1);
+    if (!pointer) throw new Error('The core ran out of memory.');
+    const heap = core.HEAPU8; // read after _malloc, which may have grown the memory
+    heap.set(bytes, pointer);
+    heap[pointer + bytes.length] = 0;
+    return pointer;
+  }
   const size = core.lengthBytesUTF8(text) + 1;
   const pointer = core._malloc(size);
   if (!pointer) throw new Error('The core ran out of memory.');
@@ -89,18 +107,15 @@ function heapString(core: CoreModule, text: string): number {
   return pointer;
 }
 
-/** Calls a core function by name; `loadCore` must have finished first. */
-export function callCore<T>(name: string, ...args: unknown[]): T {
-  const core = module;
-  if (!core) throw new Error(`The core is not loaded yet (calling "${name}").`);
+/** One call through `entry` with the arguments' JSON text; answers the reply text. */
+function callWith(core: CoreModule, entry: (name: number, argsJson: number) => number, name: string, argsText: string): string {
   const namePointer = heapString(core, name);
   let argsPointer = 0;
-  let replyText: string;
   try {
-    argsPointer = heapString(core, JSON.stringify(args));
-    const replyPointer = core._sarn_call(namePointer, argsPointer);
+    argsPointer = heapString(core, argsText);
+    const replyPointer = entry.call(core, namePointer, argsPointer);
     try {
-      replyText = core.UTF8ToString(replyPointer);
+      return core.UTF8ToString(replyPointer);
     } finally {
       core._sarn_free(replyPointer);
     }
@@ -108,6 +123,37 @@ export function callCore<T>(name: string, ...args: unknown[]): T {
     core._free(namePointer);
     if (argsPointer) core._free(argsPointer);
   }
+}
+
+function loaded(name: string): CoreModule {
+  if (!module) throw new Error(`The core is not loaded yet (calling "${name}").`);
+  return module;
+}
+
+/** Calls a core function by name; `loadCore` must have finished first. */
+export function callCore<T>(name: string, ...args: unknown[]): T {
+  return answerOf<T>(name, callWith(loaded(name), loaded(name)._sarn_call, name, JSON.stringify(args)));
+}
+
+/** `callCore` with the arguments already written as one JSON array text. */
+export function callCoreArgsText<T>(name: string, argsText: string): T {
+  return answerOf<T>(name, callWith(loaded(name), loaded(name)._sarn_call, name, argsText));
+}
+
+/**
+ * Calls a core function that answers a text (a whole document): the text
+ * crosses as it is instead of as a JSON string. Older builds answer through
+ * `callCore`.
+ */
+export function callCoreText(name: string, ...args: unknown[]): string {
+  const core = loaded(name);
+  if (!core._sarn_call_text) return callCore<string>(name, ...args);
+  const reply = callWith(core, core._sarn_call_text, name, JSON.stringify(args));
+  if (reply.startsWith('=')) return reply.slice(1);
+  return answerOf<string>(name, reply.slice(1));
+}
+
+function answerOf<T>(name: string, replyText: string): T {
   const reply = JSON.parse(replyText) as Reply;
   if ('ok' in reply) return reply.ok as T;
   if ('error' in reply) throw new OpError(reply.error);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "ops/support.h"
@@ -552,6 +553,59 @@ TEST(SessionProperty, UndoThenRedoGivesBackTheSameRecords) {
     ASSERT_NO_THROW(validateVault(walk.session_.document()));
   }
   EXPECT_GT(applied, 100);
+}
+
+// The session writes each document from the kept texts of what did not
+// change; whatever happened before (ops, undo, discarded and rejected
+// preparations, commit batches, preferences), the text is the whole
+// document's, and a document adopted then holds exactly that text.
+TEST(SessionProperty, PreparedTextsAreTheWholeDocumentsText) {
+  RandomWalk walk(20261215);
+  Session& s = walk.session_;
+  Json badRecord = seedVault()["recs"][0];
+  badRecord["locked"] = "yes";
+  int checked = 0;
+  std::optional<std::string> lastTx;
+  for (int step = 0; step < 400; ++step) {
+    std::optional<std::string> text;
+    const int kind = static_cast<int>(walk.rng_() % 10);
+    try {
+      if (kind == 0) {
+        // A batch of metadata, an activity entry and a body on a record.
+        text = s.prepareCommit({{"meta", {{"lastBackup", "2026-12-" + std::to_string(step)}}},
+                                {"activity", Json::array({{{"verb", "note"}, {"subject", "person:me"},
+                                                           {"text", "a \"quoted\" line\n\u00e9 \u2028"}}})},
+                                {"bodies", Json::array({Json::array({"person:me", "body " + std::to_string(step)})})}});
+      } else if (kind == 1) {
+        text = s.preparePrefs({{"theme", step % 2 ? "dark" : "light"}, {"n", step * 0.5}});
+      } else if (kind == 2) {
+        s.prepareCommit({{"put", Json::array({badRecord})}});  // rejected
+        ADD_FAILURE() << "an invalid record was accepted";
+      } else if (kind == 3 && lastTx) {
+        text = s.prepare(request("tx-u" + std::to_string(step), "undo", {{"txId", *lastTx}})).documentText;
+      } else {
+        auto [op, args] = walk.next();
+        Prepared p = s.prepare(request("tx-t" + std::to_string(step), op, args));
+        text = p.documentText;
+        if (text && !p.result["txId"].is_null()) lastTx = p.result["txId"].get<std::string>();
+      }
+    } catch (const OpError&) {
+      ASSERT_FALSE(s.hasPrepared());
+      continue;
+    }
+    if (!text) {
+      s.discard();
+      continue;
+    }
+    if (walk.rng_() % 4 == 0) {
+      s.discard();
+      continue;
+    }
+    s.adopt();
+    ASSERT_EQ(*text, stringify(s.document())) << "step " << step;
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

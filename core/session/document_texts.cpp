@@ -1,0 +1,196 @@
+#include "session/document_texts.h"
+
+#include <algorithm>
+
+#include "session/session.h"
+
+namespace sarn::session {
+
+namespace {
+
+const Json* listOf(const Json& document, const char* key) {
+  if (!document.is_object()) return nullptr;
+  auto it = document.find(key);
+  return it != document.end() && it->is_array() ? &*it : nullptr;
+}
+
+std::size_t sizeOf(const Json& document, const char* key) {
+  const Json* list = listOf(document, key);
+  return list ? list->size() : 0;
+}
+
+}  // namespace
+
+void DocumentTexts::reset(const Json& document) {
+  clear();
+  recs_.assign(sizeOf(document, "recs"), Rec{std::string(), true});
+  bodies_.assign(sizeOf(document, "bodies"), std::string());
+}
+
+void DocumentTexts::clear() {
+  recs_.clear();
+  bodies_.clear();
+  activity_.clear();
+  saved_.clear();
+  lastSize_ = 0;
+}
+
+void DocumentTexts::applied(const CommitLog& log) {
+  saved_.clear();
+  for (const auto& step : log.steps()) {
+    const std::size_t i = step.index;
+    if (step.recs) {
+      switch (step.kind) {
+        case CommitLog::Step::Replace:
+          if (i >= recs_.size()) break;
+          saved_.push_back(std::move(recs_[i]));
+          recs_[i] = Rec{};
+          break;
+        case CommitLog::Step::Append:
+          recs_.emplace_back();
+          break;
+        case CommitLog::Step::Remove:
+          if (i >= recs_.size()) break;
+          saved_.push_back(std::move(recs_[i]));
+          recs_.erase(recs_.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+      }
+    } else {
+      switch (step.kind) {
+        case CommitLog::Step::Replace:
+          if (i >= bodies_.size()) break;
+          saved_.push_back(Rec{std::move(bodies_[i]), false});
+          bodies_[i].clear();
+          break;
+        case CommitLog::Step::Append:
+          bodies_.emplace_back();
+          break;
+        case CommitLog::Step::Remove:
+          if (i >= bodies_.size()) break;
+          saved_.push_back(Rec{std::move(bodies_[i]), false});
+          bodies_.erase(bodies_.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+      }
+    }
+  }
+}
+
+void DocumentTexts::undo(const CommitLog& log) {
+  const auto& steps = log.steps();
+  bool lost = false;
+  for (auto it = steps.rbegin(); it != steps.rend() && !lost; ++it) {
+    const std::size_t i = it->index;
+    const bool restores = it->kind != CommitLog::Step::Append;
+    if (restores && saved_.empty()) {
+      lost = true;
+      break;
+    }
+    if (it->recs) {
+      switch (it->kind) {
+        case CommitLog::Step::Replace:
+          if (i >= recs_.size()) lost = true;
+          else recs_[i] = std::move(saved_.back());
+          break;
+        case CommitLog::Step::Append:
+          if (recs_.empty()) lost = true;
+          else recs_.pop_back();
+          break;
+        case CommitLog::Step::Remove:
+          if (i > recs_.size()) lost = true;
+          else recs_.insert(recs_.begin() + static_cast<std::ptrdiff_t>(i), std::move(saved_.back()));
+          break;
+      }
+    } else {
+      switch (it->kind) {
+        case CommitLog::Step::Replace:
+          if (i >= bodies_.size()) lost = true;
+          else bodies_[i] = std::move(saved_.back().text);
+          break;
+        case CommitLog::Step::Append:
+          if (bodies_.empty()) lost = true;
+          else bodies_.pop_back();
+          break;
+        case CommitLog::Step::Remove:
+          if (i > bodies_.size()) lost = true;
+          else bodies_.insert(bodies_.begin() + static_cast<std::ptrdiff_t>(i), std::move(saved_.back().text));
+          break;
+      }
+    }
+    if (restores && !lost) saved_.pop_back();
+  }
+  saved_.clear();
+  if (lost) {
+    // Start over: every text is written again and every record checked again.
+    recs_.clear();
+    bodies_.clear();
+    activity_.clear();
+  }
+}
+
+void DocumentTexts::trimActivity(const Json& document) {
+  activity_.resize(std::min(activity_.size(), sizeOf(document, "activity")));
+}
+
+void DocumentTexts::allValid(const Json& document) {
+  const std::size_t n = sizeOf(document, "recs");
+  if (recs_.size() != n) recs_.assign(n, Rec{});
+  for (auto& rec : recs_) rec.valid = true;
+}
+
+namespace {
+
+// Writes a list from the kept texts, writing (and keeping) the missing ones.
+template <typename Text>
+void writeList(std::string& out, const Json& list, std::vector<Text>& kept, std::string& (*textOf)(Text&)) {
+  out.push_back('[');
+  std::size_t i = 0;
+  for (const auto& item : list) {
+    if (i > 0) out.push_back(',');
+    std::string& text = textOf(kept[i]);
+    if (text.empty()) appendJson(text, item);
+    out += text;
+    ++i;
+  }
+  out.push_back(']');
+}
+
+std::string& recText(DocumentTexts::Rec& rec) { return rec.text; }
+std::string& plainText(std::string& text) { return text; }
+
+}  // namespace
+
+std::string DocumentTexts::write(const Json& document) {
+  if (!document.is_object()) return stringify(document);
+  std::string out;
+  out.reserve(lastSize_ + lastSize_ / 16 + 256);
+  out.push_back('{');
+  bool first = true;
+  for (auto it = document.begin(); it != document.end(); ++it) {
+    if (!first) out.push_back(',');
+    first = false;
+    appendQuoted(out, it.key());
+    out.push_back(':');
+    const Json& value = it.value();
+    const std::string& key = it.key();
+    if (!value.is_array()) {
+      appendJson(out, value);
+    } else if (key == "recs") {
+      if (recs_.size() != value.size()) recs_.assign(value.size(), Rec{});
+      writeList(out, value, recs_, &recText);
+    } else if (key == "bodies") {
+      if (bodies_.size() != value.size()) bodies_.assign(value.size(), std::string());
+      writeList(out, value, bodies_, &plainText);
+    } else if (key == "activity") {
+      // Entries are only ever appended (and taken back from the end).
+      activity_.resize(value.size());
+      writeList(out, value, activity_, &plainText);
+    } else {
+      appendJson(out, value);
+    }
+  }
+  out.push_back('}');
+  lastSize_ = out.size();
+  return out;
+}
+
+}  // namespace sarn::session
