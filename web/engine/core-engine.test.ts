@@ -103,13 +103,19 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     const engine = createCoreEngine(call);
     const seed = engine.seedVault();
     seed.prefs = { theme: 'dark' };
-    const cases: { name: string; opened: VaultDocument; checked: boolean }[] = [
-      { name: 'the same document', opened: structuredClone(seed), checked: true },
-      { name: 'a changed document', opened: { ...structuredClone(seed), prefs: {} }, checked: false },
+    // Read from a stored text (spaced out, as another writer may store it):
+    // the core reads that text, and the value parsed from it opens as checked.
+    const storedText = JSON.stringify(seed, null, 2);
+    const stored = JSON.parse(storedText) as VaultDocument;
+    const byValue = () => engine.checkDocument(seed, 'time');
+    const cases: { name: string; check: () => void; opened: VaultDocument; checked: boolean }[] = [
+      { name: 'the same document', check: byValue, opened: structuredClone(seed), checked: true },
+      { name: 'a changed document', check: byValue, opened: { ...structuredClone(seed), prefs: {} }, checked: false },
+      { name: 'the value read from a text', check: () => engine.checkDocumentText!(storedText, stored, 'time'), opened: stored, checked: true },
     ];
-    for (const { name, opened, checked } of cases) {
+    for (const { name, check, opened, checked } of cases) {
       engine.session.close();
-      engine.checkDocument(seed, 'time');
+      check();
       names.length = 0;
       expect(engine.session.open(opened, 'time').rev, name).toBe(0);
       expect(names.includes('sessionOpenChecked'), name).toBe(checked);
@@ -124,6 +130,8 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     expect(engine.session.document().prefs).toEqual({ theme: 'dark' });
     // A failed check still fails, with the vault's message.
     expect(() => engine.checkDocument({ ...seed, recs: 'none' }, 'time')).toThrow('Invalid Orra vault');
+    const bad = JSON.stringify({ ...seed, recs: 'none' });
+    expect(() => engine.checkDocumentText!(bad, JSON.parse(bad), 'time')).toThrow('Invalid Orra vault');
     engine.session.close();
   });
 

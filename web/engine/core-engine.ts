@@ -150,9 +150,10 @@ export function createCoreEngine(
   const shared = (): VaultDocument => (prefs === null ? held() : { ...held(), prefs });
   const current = (): VaultDocument => structuredClone(shared());
 
-  // The last document the core checked and kept for opening: its token and
-  // its JSON text. Opening a document with the same text opens the kept one.
-  let checked: { token: number; text: string } | null = null;
+  // The last document the core checked and kept for opening: its token, its
+  // JSON text and the value checked. Opening that value, or a document with
+  // the same text, opens the kept one.
+  let checked: { token: number; text: string; document: unknown } | null = null;
   const canCheck = functions.has(OPTIONAL_CORE_FUNCTIONS.check) && functions.has(OPTIONAL_CORE_FUNCTIONS.openChecked);
   const checkDocument = (document: unknown, checkKind: string): void => {
     if (!canCheck) return rules.checkDocument(document, checkKind);
@@ -161,13 +162,21 @@ export function createCoreEngine(
     // text a later open compares with.
     const text = (JSON.stringify(document) as string | undefined) ?? 'null';
     const token = callArgsText<number | null>(OPTIONAL_CORE_FUNCTIONS.check, `[${text},${JSON.stringify(checkKind)}]`);
-    if (token !== null) checked = { token, text };
+    if (token !== null) checked = { token, text, document };
+  };
+  // The text is one JSON value (it was parsed into `document`), so it is one
+  // argument of the call.
+  const checkDocumentText = (text: string, document: unknown, checkKind: string): void => {
+    if (!canCheck) return rules.checkDocument(document, checkKind);
+    checked = null;
+    const token = callArgsText<number | null>(OPTIONAL_CORE_FUNCTIONS.check, `[${text},${JSON.stringify(checkKind)}]`);
+    if (token !== null) checked = { token, text, document };
   };
   /** Opens the kept document when it is this one; false when it is not kept. */
   const openChecked = (document: VaultDocument): boolean => {
     const kept = checked;
     checked = null;
-    if (!kept || JSON.stringify(document) !== kept.text) return false;
+    if (!kept || (kept.document !== document && JSON.stringify(document) !== kept.text)) return false;
     try {
       call(OPTIONAL_CORE_FUNCTIONS.openChecked, kept.token);
     } catch {
@@ -258,6 +267,7 @@ export function createCoreEngine(
   return {
     ...rules,
     checkDocument,
+    checkDocumentText,
     session,
     opDef: (name) => call<OpDefinition | null>(CORE_FUNCTIONS.opDef, name) ?? undefined,
     newKey: () => call<string>(CORE_FUNCTIONS.newKey),

@@ -16,6 +16,13 @@ import type {
 export interface DocumentRules {
   /** Full validation for version 2, the legacy validation otherwise; throws with the rule's message. */
   checkDocument(document: unknown, kind: string): void;
+  /**
+   * `checkDocument` for a document read from its JSON text, given with the
+   * value parsed from it (which must not change afterwards): the core reads
+   * the text as it is, and opening that same value later opens what was
+   * checked without writing it out again.
+   */
+  checkDocumentText?(text: string, document: unknown, kind: string): void;
   /** Validates a version-2 document or migrates a legacy one; answers the version-2 document. */
   openVault(document: unknown, kind: string): VaultDocument;
   /** A fresh seed document. */

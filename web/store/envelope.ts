@@ -219,7 +219,7 @@ export function parseEnvelope(text: string, kind: string): Envelope {
 export async function unsealVault(
   envelope: Envelope,
   key: CryptoKey,
-  rules: Pick<DocumentRules, 'checkDocument'>,
+  rules: Pick<DocumentRules, 'checkDocument' | 'checkDocumentText'>,
 ): Promise<VaultDocument> {
   let plain: ArrayBuffer;
   try {
@@ -231,7 +231,9 @@ export async function unsealVault(
   } catch {
     throw new UnsealError();
   }
-  const document = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(plain)) as VaultDocument;
-  rules.checkDocument(document, envelope.app);
+  const text = new TextDecoder('utf-8', { fatal: true }).decode(plain);
+  const document = JSON.parse(text) as VaultDocument;
+  if (rules.checkDocumentText) rules.checkDocumentText(text, document, envelope.app);
+  else rules.checkDocument(document, envelope.app);
   return document;
 }
