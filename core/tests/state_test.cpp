@@ -122,9 +122,11 @@ TEST(VaultState, CarriedIndexesEqualFreshOnes) {
           changes.push_back(Change::rec(id, Json(), e));
           break;
         }
-        case 2: case 3:
-          changes.push_back(Change::rec("timeentry:e" + std::to_string(++made), Json(), entry(made)));
+        case 2: case 3: {
+          ++made;
+          changes.push_back(Change::rec("timeentry:e" + std::to_string(made), Json(), entry(made)));
           break;
+        }
         case 4:
           changes.push_back(Change::rec(id, Json(), Json()));
           break;
@@ -142,7 +144,9 @@ TEST(VaultState, CarriedIndexesEqualFreshOnes) {
     std::vector<Json> now;
     for (const auto& [id, r] : state->recs()) now.push_back(*r);
     const StatePtr fresh = makeState(now, {}, state->rev());
-    ASSERT_EQ(page(*state), page(*fresh)) << "step " << step;
+    std::string said;
+    for (const auto& c : changes) said += c.id + (c.after.is_null() ? " deleted; " : " -> " + c.after["type"].get<std::string>() + "; ");
+    ASSERT_EQ(page(*state), page(*fresh)) << "step " << step << ": " << said;
   }
 }
 

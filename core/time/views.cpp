@@ -75,7 +75,8 @@ const std::vector<DatedEntry>& dateIndex(const VaultState& state) {
     out.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
       out.push_back({viewOf(*all[i], "date"), static_cast<std::uint32_t>(i)});
-    std::sort(out.begin(), out.end(), datedBefore);
+    // Entries are mostly logged day after day: often there is nothing to sort.
+    if (!std::is_sorted(out.begin(), out.end(), datedBefore)) std::sort(out.begin(), out.end(), datedBefore);
     return out;
   });
 }
