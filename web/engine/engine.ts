@@ -45,6 +45,7 @@ export interface Prepared {
  * failed write `discard`.
  */
 export interface VaultSession {
+  /** Opens `document`; the session keeps its own copy, never the object given. */
   open(document: VaultDocument, kind: string): VaultStateView;
   prepare(request: OpRequest): Prepared;
   /** Applies a commit batch to a copy of the document and validates it. */

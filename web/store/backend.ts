@@ -94,7 +94,8 @@ export function createLocalBackend(
 ): LocalBackend {
   const { engine } = options;
   const session = engine.session;
-  let state = session.open(structuredClone(document), options.kind ?? 'time');
+  // The session keeps its own copy (the core's), never this object.
+  let state = session.open(document, options.kind ?? 'time');
   let closed = false;
   let queue: Promise<unknown> = Promise.resolve();
 

@@ -252,6 +252,10 @@ export class TimeController {
   startTimer(values?: StartValues): Promise<void> {
     return this.guard(async () => {
       const v = values ?? this.#composerValues();
+      // A kept draft is cleared in the save before the timer's own, so the
+      // timer never shows as started while the draft it came from is still
+      // stored. With none kept there is nothing to save.
+      const clearing = this.ws.prefs.get(DRAFT_PREF) != null ? this.ws.prefs.set(DRAFT_PREF, null) : null;
       await this.dispatch('time.start', {
         id: `timeentry:${uuid()}`,
         at: this.instantNow(),
@@ -262,8 +266,7 @@ export class TimeController {
       });
       this.desc = '';
       this.tags = '';
-      // A kept draft is cleared; with none kept there is nothing to save again.
-      if (this.ws.prefs.get(DRAFT_PREF) != null) await this.ws.prefs.set(DRAFT_PREF, null);
+      await clearing;
     });
   }
 

@@ -31,7 +31,9 @@
   // The core: every two-argument export may be the function table's entry
   // point (export names are minified); it is the one whose first argument
   // names a core function.
-  const names = { sessionPrepare: 'prepare', sessionAdopt: 'complete' };
+  // Preparing is one call, or two where the core hands the prepared text over
+  // as it is (the fault lands on the first).
+  const names = { sessionPrepare: 'prepare', sessionPrepareHeld: 'prepare', sessionAdopt: 'complete' };
   const wrapExports = (exports) => {
     const memory = Object.values(exports).find((value) => value instanceof WebAssembly.Memory);
     const nameAt = (pointer) => {
