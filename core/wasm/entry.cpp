@@ -17,20 +17,25 @@ char* copyOut(const std::string& text) {
   std::memcpy(out, text.data(), text.size() + 1);
   return out;
 }
+
+// The function table's reply to one call; a call that cannot be made at all
+// (bad arguments text, unknown name) answers {"badCall": why}.
+sarn::Json replyOf(const char* name, const char* argsJson) {
+  using namespace sarn;
+  try {
+    return bindings::call(name, parseJson(argsJson));
+  } catch (const std::exception& e) {
+    Json reply = Json::object();
+    reply["badCall"] = e.what();
+    return reply;
+  }
+}
 }  // namespace
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE char* sarn_call(const char* name, const char* argsJson) {
-  using namespace sarn;
-  Json reply = Json::object();
-  try {
-    Json args = parseJson(argsJson);
-    reply = bindings::call(name, std::move(args));
-  } catch (const std::exception& e) {
-    reply["badCall"] = e.what();
-  }
-  return copyOut(stringify(reply));
+  return copyOut(sarn::stringify(replyOf(name, argsJson)));
 }
 
 // sarn_call for functions that answer a text: an answer {"ok": text} comes
@@ -39,13 +44,7 @@ EMSCRIPTEN_KEEPALIVE char* sarn_call(const char* name, const char* argsJson) {
 // cross without being escaped here and parsed on the other side.
 EMSCRIPTEN_KEEPALIVE char* sarn_call_text(const char* name, const char* argsJson) {
   using namespace sarn;
-  Json reply = Json::object();
-  try {
-    Json args = parseJson(argsJson);
-    reply = bindings::call(name, std::move(args));
-  } catch (const std::exception& e) {
-    reply["badCall"] = e.what();
-  }
+  Json reply = replyOf(name, argsJson);
   if (reply.size() == 1 && reply.contains("ok") && reply["ok"].is_string()) {
     const std::string& text = reply["ok"].get_ref<const std::string&>();
     char* out = static_cast<char*>(std::malloc(text.size() + 2));

@@ -171,6 +171,7 @@ describe('time page', () => {
       await timer(tab).getByRole('button', { name: 'Stop timer' }).waitFor();
       await tab.waitForTimeout(500);
       assert.equal(await tab.evaluate(() => window.__vaultWrites), 1);
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(5 * 60_000));
       await stopTimer(tab);
 
       // A project name still in its field is created when the workspace settles.
