@@ -124,6 +124,32 @@ describe('time page', () => {
     }
   });
 
+  it('shows the whole clock as it grows past nine and ninety-nine hours', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2026-10-21T09:00:00');
+      // The clock's box is sized by its text, not laid out around it, so it must still hold the text.
+      const clock = timer(tab).locator('.clock');
+      const fits = () => clock.evaluate((e) => e.scrollWidth <= e.clientWidth && e.scrollHeight <= e.clientHeight);
+      assert.equal(await fits(), true, 'the idle clock');
+      await startTimer(tab, 'Long haul');
+      for (const [advance, text] of [
+        [5_000, '0:00:05'],
+        [10 * 3600_000, '10:00:05'],
+        [90 * 3600_000, '100:00:05'],
+      ]) {
+        await tab.evaluate((ms) => window.__SARN_CLOCK__.advance(ms), advance);
+        await clock.filter({ hasText: text }).waitFor();
+        assert.equal(await fits(), true, text);
+      }
+      await stopTimer(tab);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('keeps the composer draft through the shell flush and a reload; starting clears it', async () => {
     const profile = await app.profile();
     try {
