@@ -55,20 +55,28 @@ export async function run(n: number, iterations: number, useCore: boolean): Prom
   await writeCurrent(database, sealed, first, null);
   sealed = first;
 
-  // Unlock: what the keeper and the backend do with the stored text.
-  const u0 = performance.now();
-  const unsealed = await unsealVault(parseEnvelope(first, 'time'), key, engine);
-  const u1 = performance.now();
-  engine.session.open(unsealed, 'time');
-  const u2 = performance.now();
-  const envelope = parseEnvelope(first, 'time');
-  const iv = fromBase64(envelope.iv);
-  const ciphertext = fromBase64(envelope.ciphertext);
-  const d0 = performance.now();
-  const plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv, additionalData: additionalData('time', salt) }, key, ciphertext);
-  const d1 = performance.now();
-  JSON.parse(new TextDecoder().decode(plain));
-  const opened = { unseal: u1 - u0, open: u2 - u1, floorDecrypt: d1 - d0, floorParse: performance.now() - d1 };
+  // Unlock: what the keeper and the backend do with the stored text, beside
+  // decrypt and parse of the same text; the median of a few, alternated, so
+  // neither side pays the first call's compiling alone.
+  const unlocks: Array<{ unseal: number; open: number; floorDecrypt: number; floorParse: number }> = [];
+  for (let i = 0; i < 5; i += 1) {
+    const u0 = performance.now();
+    const unsealed = await unsealVault(parseEnvelope(first, 'time'), key, engine);
+    const u1 = performance.now();
+    engine.session.open(unsealed, 'time');
+    const u2 = performance.now();
+    const envelope = parseEnvelope(first, 'time');
+    const iv = fromBase64(envelope.iv);
+    const ciphertext = fromBase64(envelope.ciphertext);
+    const d0 = performance.now();
+    const plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv, additionalData: additionalData('time', salt) }, key, ciphertext);
+    const d1 = performance.now();
+    JSON.parse(new TextDecoder().decode(plain));
+    unlocks.push({ unseal: u1 - u0, open: u2 - u1, floorDecrypt: d1 - d0, floorParse: performance.now() - d1 });
+  }
+  const middle = <K extends keyof (typeof unlocks)[number]>(field: K) =>
+    unlocks.map((u) => u[field]).sort((a, b) => a - b)[Math.floor(unlocks.length / 2)];
+  const opened = { unseal: middle('unseal'), open: middle('open'), floorDecrypt: middle('floorDecrypt'), floorParse: middle('floorParse') };
 
   let core = 0;
   let seal = 0;
