@@ -215,12 +215,14 @@ export function parseEnvelope(text: string, kind: string): Envelope {
   return fields as unknown as Envelope;
 }
 
-/** Opens an envelope: decrypts, parses and checks the document for the envelope's kind. */
-export async function unsealVault(
-  envelope: Envelope,
-  key: CryptoKey,
-  rules: Pick<DocumentRules, 'checkDocument' | 'checkDocumentText'>,
-): Promise<VaultDocument> {
+/** A decrypted vault before the core has checked it: its text and that text parsed. */
+export interface Decrypted {
+  text: string;
+  document: VaultDocument;
+}
+
+/** Decrypts an envelope and parses its document; the core's check is left to `checkDecrypted`. */
+export async function decryptVault(envelope: Envelope, key: CryptoKey): Promise<Decrypted> {
   let plain: ArrayBuffer;
   try {
     plain = await crypto.subtle.decrypt(
@@ -232,8 +234,25 @@ export async function unsealVault(
     throw new UnsealError();
   }
   const text = new TextDecoder('utf-8', { fatal: true }).decode(plain);
-  const document = JSON.parse(text) as VaultDocument;
-  if (rules.checkDocumentText) rules.checkDocumentText(text, document, envelope.app);
-  else rules.checkDocument(document, envelope.app);
+  return { text, document: JSON.parse(text) as VaultDocument };
+}
+
+/** Checks a decrypted document for the envelope's kind; answers the document. */
+export function checkDecrypted(
+  { text, document }: Decrypted,
+  app: string,
+  rules: Pick<DocumentRules, 'checkDocument' | 'checkDocumentText'>,
+): VaultDocument {
+  if (rules.checkDocumentText) rules.checkDocumentText(text, document, app);
+  else rules.checkDocument(document, app);
   return document;
+}
+
+/** Opens an envelope: decrypts, parses and checks the document for the envelope's kind. */
+export async function unsealVault(
+  envelope: Envelope,
+  key: CryptoKey,
+  rules: Pick<DocumentRules, 'checkDocument' | 'checkDocumentText'>,
+): Promise<VaultDocument> {
+  return checkDecrypted(await decryptVault(envelope, key), envelope.app, rules);
 }

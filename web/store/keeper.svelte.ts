@@ -17,6 +17,8 @@ import {
 import {
   PASSPHRASE_MAX,
   UnsealError,
+  checkDecrypted,
+  decryptVault,
   deriveVaultKey,
   envelopeText,
   newPassphraseKey,
@@ -24,6 +26,7 @@ import {
   sealText,
   sealVault,
   unsealVault,
+  type Decrypted,
 } from './envelope';
 
 export const keeperMessages = {
@@ -56,6 +59,44 @@ export interface OpenRequest {
   passphrase?: string;
   /** The repeat field, when creating a vault from the lock screen. */
   repeat?: string;
+  /** For the automatic open at start-up: what `readEarly` read while the core loaded. */
+  early?: EarlyRead | null;
+}
+
+/**
+ * The stored vault read at start-up before the core has loaded: the sealed
+ * text, the device access, and the document decrypted with that access when
+ * it fits. Only the core's check is left for the open.
+ */
+export interface EarlyRead {
+  sealed: string | null;
+  access: DeviceAccess | null;
+  decrypted: Decrypted | null;
+}
+
+/**
+ * Reads and decrypts what the automatic open needs, without the core. Any
+ * failure leaves the part out, and the open then does that step itself and
+ * meets the failure there, told as it always is.
+ */
+export async function readEarly(db: IDBDatabase, kind: string): Promise<EarlyRead | null> {
+  let sealed: string | null;
+  let access: DeviceAccess | null;
+  try {
+    [sealed, access] = await Promise.all([readCurrent(db), readDeviceAccess(db)]);
+  } catch {
+    return null;
+  }
+  let decrypted: Decrypted | null = null;
+  if (sealed !== null && access !== null) {
+    try {
+      const envelope = parseEnvelope(sealed, kind);
+      if (envelope.salt === access.salt) decrypted = await decryptVault(envelope, access.key);
+    } catch {
+      decrypted = null;
+    }
+  }
+  return { sealed, access, decrypted };
 }
 
 export interface RestoreRequest {
@@ -127,12 +168,15 @@ export class VaultKeeper {
     const generation = ++this.#generation;
     const automatic = request.passphrase === undefined;
     const current = () => generation === this.#generation && !this.#hooks.hidden();
+    // An early read that found no vault is read again: another window may
+    // have created one since.
+    const early = automatic && request.early?.sealed ? request.early : null;
     try {
-      const sealed = await readCurrent(this.#db);
+      const sealed = early ? early.sealed : await readCurrent(this.#db);
       if (sealed !== null) {
         this.#exists = true;
         const envelope = parseEnvelope(sealed, this.kind);
-        const access = automatic ? await readDeviceAccess(this.#db) : null;
+        const access = automatic ? (early ? early.access : await readDeviceAccess(this.#db)) : null;
         let key: CryptoKey;
         if (access && access.salt === envelope.salt) {
           key = access.key;
@@ -143,7 +187,10 @@ export class VaultKeeper {
           key = await deriveVaultKey(passphrase, envelope.salt);
         }
         // Unsealing checked the document; only a legacy one still needs opening (migration).
-        const decrypted = await unsealVault(envelope, key, this.#rules);
+        const decrypted =
+          early?.decrypted && key === early.access?.key
+            ? checkDecrypted(early.decrypted, envelope.app, this.#rules)
+            : await unsealVault(envelope, key, this.#rules);
         const document = decrypted.version === 1 ? this.#rules.openVault(decrypted, this.kind) : decrypted;
         if (!current()) return null;
         this.#protected = access === null;

@@ -420,6 +420,72 @@ describe('keeper', () => {
     await context.close();
   });
 
+  it('start-up’s early read opens what a plain open opens, checks it the same, and a stale one cannot overwrite', async () => {
+    const { open, context } = await harness.profile();
+    const page = await open();
+    const result = await page.evaluate(async () => {
+      const { db, envelope, rules, openWorkspace, stored, put } = window.sarn;
+      const outcome = (work) => work.then((value) => value, (error) => error.message);
+      const both = async () => ({
+        early: await outcome(openWorkspace({ early: true })),
+        plain: await outcome(openWorkspace()),
+      });
+      const d = await db.openVaultDb('time');
+      const sealedWith = async (key, salt, document) => envelope.envelopeText(await envelope.sealText(JSON.stringify(document), key, salt, 'time'));
+      // No vault when read early, one created by another window before the open: that one opens.
+      let created = null;
+      const first = await outcome(
+        openWorkspace({
+          early: true,
+          beforeOpen: async () => {
+            const k = await envelope.newPassphraseKey('the other window’s device passphrase');
+            created = await sealedWith(k.key, k.salt, rules.seedVault());
+            await db.writeCurrent(d, null, created, null, k);
+          },
+        }),
+      );
+      const cases = { createdMeanwhile: { first, kept: (await stored()).current === created } };
+      const access = (await stored()).access;
+      const replace = async (text) => db.writeCurrent(d, (await stored()).current, text, null);
+      cases.unprotected = await both();
+      await replace(await sealedWith(access.key, access.salt, { ...rules.seedVault(), recs: [{ id: 'item:untitled' }] }));
+      cases.failsTheCheck = await both();
+      await replace('{"version":');
+      cases.damaged = await both();
+      const other = await envelope.newPassphraseKey('another device passphrase');
+      await replace(await sealedWith(other.key, other.salt, rules.seedVault()));
+      cases.accessDoesNotFit = await both();
+
+      // Another window saves between the early read and the open: this
+      // window's first save must be refused, never written over it.
+      await replace(await sealedWith(access.key, access.salt, rules.seedVault()));
+      let theirs = null;
+      const opened = await openWorkspace({
+        early: true,
+        beforeOpen: async () => {
+          const seed = rules.seedVault();
+          theirs = await sealedWith(access.key, access.salt, { ...seed, meta: { ...seed.meta, writes: 7 } });
+          await replace(theirs);
+        },
+      });
+      const save = await put('item:a', 'Mine');
+      cases.stale = { opened: opened.opened, save: save.message, kept: (await stored()).current === theirs };
+      return cases;
+    });
+    const unprotected = { opened: true, protected: false, version: 2 };
+    assert.deepEqual(result, {
+      createdMeanwhile: { first: unprotected, kept: true },
+      unprotected: { early: unprotected, plain: unprotected },
+      failsTheCheck: { early: 'Invalid record', plain: 'Invalid record' },
+      // Refused with the reader's own words, the same both ways.
+      damaged: { early: result.damaged.plain, plain: result.damaged.plain },
+      accessDoesNotFit: { early: 'This vault needs its passphrase', plain: 'This vault needs its passphrase' },
+      stale: { opened: true, save: CONFLICT, kept: true },
+    });
+    assert.match(result.damaged.plain, /JSON/);
+    await context.close();
+  });
+
   it('a legacy vault is migrated on open and kept once, before its first save', async () => {
     const { page, context } = await freshPage();
     const result = await page.evaluate(async () => {

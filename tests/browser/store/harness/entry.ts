@@ -4,7 +4,7 @@ import * as envelope from '../../../../web/store/envelope';
 import * as backup from '../../../../web/store/backup';
 import { createLocalBackend } from '../../../../web/store/backend';
 import { currentStorageProvider } from '../../../../web/store/provider';
-import { VaultKeeper, type KeeperHooks } from '../../../../web/store/keeper.svelte';
+import { VaultKeeper, readEarly, type KeeperHooks } from '../../../../web/store/keeper.svelte';
 import { createTestEngine, rules } from './test-engine';
 
 /** Keeper hooks that record what they were asked. */
@@ -48,9 +48,13 @@ let workspace: Workspace | null = null;
 
 /**
  * Opens the vault as the root would (automatically, or with a passphrase)
- * and, when it opened, mounts a local backend over it.
+ * and, when it opened, mounts a local backend over it. `early` hands the
+ * automatic open what `readEarly` read, as start-up does; `beforeOpen` runs
+ * between that read and the open.
  */
-async function openWorkspace(request: { passphrase?: string; repeat?: string } = {}) {
+async function openWorkspace(
+  request: { passphrase?: string; repeat?: string; early?: boolean; beforeOpen?: () => Promise<unknown> } = {},
+) {
   const database = await db.openVaultDb('time');
   const engine = createTestEngine();
   let local: Workspace['local'] = null;
@@ -59,8 +63,10 @@ async function openWorkspace(request: { passphrase?: string; repeat?: string } =
   });
   const keeper = new VaultKeeper(database, rules, hooks);
   workspace = { database, keeper, log, local: null, engine };
+  const early = request.early ? await readEarly(database, 'time') : null;
+  await request.beforeOpen?.();
   await keeper.probe();
-  const document = await keeper.open(request);
+  const document = await keeper.open({ passphrase: request.passphrase, repeat: request.repeat, early });
   if (document) {
     local = createLocalBackend(document, keeper.saveVault, { engine });
     workspace.local = local;
