@@ -35,43 +35,66 @@ void DocumentTexts::clear() {
   lastSize_ = 0;
 }
 
+namespace {
+
+// What a replaced or removed entry leaves for undo: a record's text with its
+// check, a body's text alone.
+DocumentTexts::Rec keptText(DocumentTexts::Rec& rec) { return std::move(rec); }
+DocumentTexts::Rec keptText(std::string& body) { return DocumentTexts::Rec{std::move(body), false}; }
+void restoreText(DocumentTexts::Rec& slot, DocumentTexts::Rec&& kept) { slot = std::move(kept); }
+void restoreText(std::string& slot, DocumentTexts::Rec&& kept) { slot = std::move(kept.text); }
+
+// One step of a commit on the texts of one list (records or bodies).
+template <typename List>
+void applyTextStep(List& list, const CommitLog::Step& step, std::vector<DocumentTexts::Rec>& saved) {
+  const std::size_t i = step.index;
+  switch (step.kind) {
+    case CommitLog::Step::Replace:
+      if (i >= list.size()) return;
+      saved.push_back(keptText(list[i]));
+      list[i] = {};
+      return;
+    case CommitLog::Step::Append:
+      list.emplace_back();
+      return;
+    case CommitLog::Step::Remove:
+      if (i >= list.size()) return;
+      saved.push_back(keptText(list[i]));
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+  }
+}
+
+// Undoes one step with the last kept entry; false when the texts no longer
+// line up with the step.
+template <typename List>
+bool revertTextStep(List& list, const CommitLog::Step& step, std::vector<DocumentTexts::Rec>& saved) {
+  const std::size_t i = step.index;
+  switch (step.kind) {
+    case CommitLog::Step::Replace:
+      if (i >= list.size()) return false;
+      restoreText(list[i], std::move(saved.back()));
+      return true;
+    case CommitLog::Step::Append:
+      if (list.empty()) return false;
+      list.pop_back();
+      return true;
+    case CommitLog::Step::Remove:
+      if (i > list.size()) return false;
+      restoreText(*list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), typename List::value_type{}),
+                  std::move(saved.back()));
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
 void DocumentTexts::applied(const CommitLog& log) {
   saved_.clear();
   for (const auto& step : log.steps()) {
-    const std::size_t i = step.index;
-    if (step.recs) {
-      switch (step.kind) {
-        case CommitLog::Step::Replace:
-          if (i >= recs_.size()) break;
-          saved_.push_back(std::move(recs_[i]));
-          recs_[i] = Rec{};
-          break;
-        case CommitLog::Step::Append:
-          recs_.emplace_back();
-          break;
-        case CommitLog::Step::Remove:
-          if (i >= recs_.size()) break;
-          saved_.push_back(std::move(recs_[i]));
-          recs_.erase(recs_.begin() + static_cast<std::ptrdiff_t>(i));
-          break;
-      }
-    } else {
-      switch (step.kind) {
-        case CommitLog::Step::Replace:
-          if (i >= bodies_.size()) break;
-          saved_.push_back(Rec{std::move(bodies_[i]), false});
-          bodies_[i].clear();
-          break;
-        case CommitLog::Step::Append:
-          bodies_.emplace_back();
-          break;
-        case CommitLog::Step::Remove:
-          if (i >= bodies_.size()) break;
-          saved_.push_back(Rec{std::move(bodies_[i]), false});
-          bodies_.erase(bodies_.begin() + static_cast<std::ptrdiff_t>(i));
-          break;
-      }
-    }
+    if (step.recs) applyTextStep(recs_, step, saved_);
+    else applyTextStep(bodies_, step, saved_);
   }
 }
 
@@ -79,43 +102,12 @@ void DocumentTexts::undo(const CommitLog& log) {
   const auto& steps = log.steps();
   bool lost = false;
   for (auto it = steps.rbegin(); it != steps.rend() && !lost; ++it) {
-    const std::size_t i = it->index;
     const bool restores = it->kind != CommitLog::Step::Append;
     if (restores && saved_.empty()) {
       lost = true;
       break;
     }
-    if (it->recs) {
-      switch (it->kind) {
-        case CommitLog::Step::Replace:
-          if (i >= recs_.size()) lost = true;
-          else recs_[i] = std::move(saved_.back());
-          break;
-        case CommitLog::Step::Append:
-          if (recs_.empty()) lost = true;
-          else recs_.pop_back();
-          break;
-        case CommitLog::Step::Remove:
-          if (i > recs_.size()) lost = true;
-          else recs_.insert(recs_.begin() + static_cast<std::ptrdiff_t>(i), std::move(saved_.back()));
-          break;
-      }
-    } else {
-      switch (it->kind) {
-        case CommitLog::Step::Replace:
-          if (i >= bodies_.size()) lost = true;
-          else bodies_[i] = std::move(saved_.back().text);
-          break;
-        case CommitLog::Step::Append:
-          if (bodies_.empty()) lost = true;
-          else bodies_.pop_back();
-          break;
-        case CommitLog::Step::Remove:
-          if (i > bodies_.size()) lost = true;
-          else bodies_.insert(bodies_.begin() + static_cast<std::ptrdiff_t>(i), std::move(saved_.back().text));
-          break;
-      }
-    }
+    lost = !(it->recs ? revertTextStep(recs_, *it, saved_) : revertTextStep(bodies_, *it, saved_));
     if (restores && !lost) saved_.pop_back();
   }
   saved_.clear();
