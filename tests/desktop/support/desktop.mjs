@@ -1,5 +1,5 @@
-// Starts what a desktop test needs: an X display (the one in DISPLAY, or a
-// private Xvfb), the openbox window manager, WebKitWebDriver, and fresh
+// Starts what a desktop test needs: a private X display (Xvfb), the openbox
+// window manager, WebKitWebDriver, and fresh
 // per-user folders so no test touches a person's real data.
 import { spawn, execFile } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
@@ -80,22 +80,22 @@ function track(children, child) {
 export async function startDesktop() {
   const children = [];
   const home = await mkdtemp(join(tmpdir(), "sarn-desktop-"));
-  let display = process.env.DISPLAY;
-  if (!display) {
-    const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"], {
-      stdio: ["ignore", "pipe", "ignore"],
+  // A display of its own, always: a window manager started on a shared
+  // display can lose the race against the one the test before is stopping,
+  // and none on a person's own display is ever replaced.
+  const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  track(children, xvfb);
+  const number = await new Promise((resolveDisplay, reject) => {
+    let text = "";
+    xvfb.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolveDisplay(text.trim());
     });
-    track(children, xvfb);
-    const number = await new Promise((resolveDisplay, reject) => {
-      let text = "";
-      xvfb.stdout.on("data", (chunk) => {
-        text += chunk;
-        if (text.includes("\n")) resolveDisplay(text.trim());
-      });
-      xvfb.once("exit", () => reject(new Error("Xvfb did not start")));
-    });
-    display = `:${number}`;
-  }
+    xvfb.once("exit", () => reject(new Error("Xvfb did not start")));
+  });
+  const display = `:${number}`;
   const env = {
     ...process.env,
     DISPLAY: display,
@@ -106,15 +106,19 @@ export async function startDesktop() {
     HOME: home,
   };
   delete env.WAYLAND_DISPLAY;
-  track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
+  let manager = track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
   await waitFor(async () => {
     try {
       await run("wmctrl", ["-m"], { env });
       return true;
     } catch {
+      // One that gave up (a slow display, a busy machine) is started again.
+      if (manager.exitCode !== null || manager.signalCode !== null) {
+        manager = track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
+      }
       return false;
     }
-  }, { what: "the window manager" });
+  }, { timeout: 60000, what: "the window manager" });
 
   return {
     env,
