@@ -69,7 +69,7 @@ export interface OpenRequest {
  * it fits. Only the core's check is left for the open.
  */
 export interface EarlyRead {
-  sealed: string | null;
+  sealed: string;
   access: DeviceAccess | null;
   decrypted: Decrypted | null;
 }
@@ -77,7 +77,8 @@ export interface EarlyRead {
 /**
  * Reads and decrypts what the automatic open needs, without the core. Any
  * failure leaves the part out, and the open then does that step itself and
- * meets the failure there, told as it always is.
+ * meets the failure there, told as it always is. Null when no vault is stored
+ * yet: the open reads again, since another window may create one meanwhile.
  */
 export async function readEarly(db: IDBDatabase, kind: string): Promise<EarlyRead | null> {
   let sealed: string | null;
@@ -87,8 +88,9 @@ export async function readEarly(db: IDBDatabase, kind: string): Promise<EarlyRea
   } catch {
     return null;
   }
+  if (sealed === null) return null;
   let decrypted: Decrypted | null = null;
-  if (sealed !== null && access !== null) {
+  if (access !== null) {
     try {
       const envelope = parseEnvelope(sealed, kind);
       if (envelope.salt === access.salt) decrypted = await decryptVault(envelope, access.key);
@@ -168,9 +170,7 @@ export class VaultKeeper {
     const generation = ++this.#generation;
     const automatic = request.passphrase === undefined;
     const current = () => generation === this.#generation && !this.#hooks.hidden();
-    // An early read that found no vault is read again: another window may
-    // have created one since.
-    const early = automatic && request.early?.sealed ? request.early : null;
+    const early = automatic ? (request.early ?? null) : null;
     try {
       const sealed = early ? early.sealed : await readCurrent(this.#db);
       if (sealed !== null) {

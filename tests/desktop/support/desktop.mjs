@@ -106,7 +106,8 @@ export async function startDesktop() {
     HOME: home,
   };
   delete env.WAYLAND_DISPLAY;
-  let manager = track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
+  const startManager = () => track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
+  let manager = startManager();
   await waitFor(async () => {
     try {
       await run("wmctrl", ["-m"], { env });
@@ -114,7 +115,7 @@ export async function startDesktop() {
     } catch {
       // One that gave up (a slow display, a busy machine) is started again.
       if (manager.exitCode !== null || manager.signalCode !== null) {
-        manager = track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
+        manager = startManager();
       }
       return false;
     }
