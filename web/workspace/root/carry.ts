@@ -32,18 +32,11 @@ export class ReloadCarry {
   /** Adds to what the next reload carries. */
   set(next: Carried): void {
     this.#next = { ...this.#next, ...next };
-    this.persist();
   }
 
   /** Forgets what was set: the flow that set it ended without a reload. */
   clear(): void {
     this.#next = {};
-    try {
-      this.#storage()?.removeItem(NOTICE_KEY);
-      this.#storage()?.removeItem(SETTINGS_KEY);
-    } catch {
-      // Nothing was written.
-    }
   }
 
   /** Writes what is set; called right before the page reloads. */

@@ -51,6 +51,8 @@ export class LockFlow {
       return;
     }
     this.#locking = true;
+    // A plain lock carries nothing to the lock screen.
+    this.#ctx.carry.clear();
     this.#failure = '';
     this.#ctx.notices.clearError();
     this.#hooks.cancelPrompt();

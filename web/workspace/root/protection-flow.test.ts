@@ -23,3 +23,17 @@ describe('protection flow', () => {
     expect(context.notices.error).toBe(rootMessages.protectFailed);
   });
 });
+
+describe('a cancelled passphrase prompt', () => {
+  it.each([
+    ['the rail button', (flow: ProtectionFlow) => flow.protectAndLock()],
+    ['the Settings switch', (flow: ProtectionFlow) => flow.change(true)],
+  ])('from %s leaves no notice and no return to Settings for the next reload', async (_, run) => {
+    const keeper = fakeKeeper({ protected: false, protectionOn: vi.fn(async () => false) });
+    const { context, storage } = fakeContext(keeper);
+    await run(new ProtectionFlow(context));
+    context.carry.persist();
+    expect(storage.length).toBe(0);
+    expect(context.notices.error).toBe('');
+  });
+});

@@ -19,7 +19,8 @@ export class ProtectionFlow {
     this.#ctx.notices.clearError();
     this.#ctx.carry.set({ notice: rootMessages.protectionOn });
     try {
-      await keeper.protectionOn();
+      // Cancelling the prompt changes nothing and carries nothing.
+      if (!(await keeper.protectionOn())) this.#ctx.carry.clear();
     } catch (failure) {
       this.#ctx.carry.clear();
       this.#ctx.notices.fail(messageOf(failure) || rootMessages.protectFailed);
@@ -34,8 +35,8 @@ export class ProtectionFlow {
     // unlocking comes back to Settings, where the person was.
     if (on) this.#ctx.carry.set({ notice: rootMessages.protectionOn, settings: true });
     try {
-      if (on) await keeper.protectionOn();
-      else await keeper.protectionOff();
+      if (on && !(await keeper.protectionOn())) this.#ctx.carry.clear();
+      if (!on) await keeper.protectionOff();
       return '';
     } catch (failure) {
       this.#ctx.carry.clear();
