@@ -72,11 +72,14 @@ export class LockFlow {
     this.#unsavable = false;
   }
 
-  /** Locks after a save that can never succeed; the lock screen says what was not saved. */
+  /**
+   * The way out after a failed save: locks without saving (nothing is
+   * written); the lock screen says what was not saved.
+   */
   async lockWithoutSaving(): Promise<void> {
     const keeper = this.#ctx.keeper();
     if (!keeper) return;
-    this.#ctx.carry.set({ notice: rootMessages.lockedUnsaved });
+    this.#ctx.carry.set({ notice: this.#unsavable ? rootMessages.lockedUnsaved : rootMessages.lockedUnsavedFailed });
     await keeper.lock({ flush: false });
   }
 

@@ -48,6 +48,25 @@ describe('lock flow', () => {
     expect(flow.failure).toBe('');
   });
 
+  it.each([
+    [false, rootMessages.lockedUnsavedFailed],
+    [true, rootMessages.lockedUnsaved],
+  ])('offers to lock without saving after a failed save (another window: %s)', async (elsewhere, told) => {
+    const keeper = fakeKeeper({
+      lock: vi.fn(async (options?: { flush?: boolean }) => {
+        if (options?.flush !== false) throw new Error('Save failed. Check free space and export a backup.');
+      }),
+      changedElsewhere: vi.fn(async () => elsewhere),
+    });
+    const { flow, context, storage } = setup(keeper);
+    await flow.lock();
+    expect(flow.failure).toBe('Save failed. Check free space and export a backup.');
+    vi.mocked(keeper.lock).mockImplementationOnce(async () => context.carry.persist());
+    await flow.lockWithoutSaving();
+    expect(keeper.lock).toHaveBeenLastCalledWith({ flush: false });
+    expect(storage.getItem('sarn.lockNotice')).toBe(told);
+  });
+
   it('says the save failed when the failure has no message', async () => {
     const keeper = fakeKeeper({ lock: vi.fn(async () => Promise.reject('nothing')) });
     const { flow } = setup(keeper);

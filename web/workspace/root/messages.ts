@@ -15,6 +15,11 @@ export const rootMessages = {
   lockWithoutSaving: 'Lock without saving',
   protectionOn: 'Protection is on. Unlock with your passphrase.',
   lockedUnsaved: 'Locked without saving this window’s last changes: another window had changed this vault.',
+  lockedUnsavedFailed: 'Locked without saving this window’s last changes.',
   downloadSaved: 'Saved as {path}',
+  restored: 'Backup restored.',
+  restoredLocked: 'Backup restored. Unlock with its passphrase.',
+  copySaved: 'A copy of the previous vault was saved as {path}.',
+  copyDownloaded: 'A copy of the previous vault was downloaded as {name}.',
   downloadFailed: 'The download could not be saved.',
 } as const;
