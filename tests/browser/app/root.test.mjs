@@ -397,8 +397,11 @@ describe('application root', () => {
       await saved.waitFor();
       const shown = await saved.locator('.notice-text').evaluate((text) => {
         // Each run of the path between separators stays on one line.
-        const cut = [...text.childNodes]
-          .filter((node) => node.nodeType === Node.TEXT_NODE && /^\S+$/.test(node.textContent))
+        const walker = document.createTreeWalker(text, NodeFilter.SHOW_TEXT);
+        const nodes = [];
+        while (walker.nextNode()) nodes.push(walker.currentNode);
+        const cut = nodes
+          .filter((node) => /^\S+$/.test(node.textContent))
           .filter((node) => {
             const range = document.createRange();
             range.selectNodeContents(node);
@@ -459,6 +462,37 @@ describe('application root', () => {
       await tab.waitForTimeout(500);
       assert.equal(await tab.getByText('Protection is on', { exact: false }).count(), 0);
       assert.equal(await tab.getByRole('heading', { name: 'Settings', level: 1 }).count(), 0);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('keeps the open tabs across a lock, also one that turns protection on from Settings', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      await tab.locator('.time-page').waitFor();
+      const titles = () =>
+        tab.evaluate(() => [...document.querySelectorAll('[data-tab-id] [role="tab"]')].map((el) => el.textContent.trim()));
+      await tab.keyboard.press('Control+t');
+      await tab.getByRole('navigation', { name: 'Application tools' }).getByRole('button', { name: 'Reports', exact: true }).click();
+      await tab.waitForFunction(() => document.querySelector('.time-page')?.dataset.view === 'reports');
+      assert.deepEqual(await titles(), ['Timer', 'Reports']);
+
+      await protect(tab);
+      await unlock(tab);
+      await workspaceShown(tab);
+      await tab.getByRole('button', { name: 'Back to time' }).click();
+      await tab.waitForFunction(() => document.querySelector('.time-page')?.dataset.view === 'reports');
+      assert.deepEqual(await titles(), ['Timer', 'Reports']);
+
+      await tab.keyboard.press('Control+Shift+L');
+      await unlock(tab);
+      await workspaceShown(tab);
+      await tab.locator('.time-page').waitFor();
+      assert.deepEqual(await titles(), ['Timer', 'Reports']);
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

@@ -1,5 +1,5 @@
-// After a save that failed for good (here: storage full while saving a
-// preference), every later save before a close or a lock fails too. The close
+// When saving fails for good (here: storage stays full), every save before a
+// close or a lock fails too. The close
 // question and the lock curtain still offer a way out, and taking it writes
 // nothing: the stored vault is the one from before the failure.
 import assert from 'node:assert/strict';
@@ -18,9 +18,9 @@ after(async () => {
   await app?.close();
 });
 
-/** Makes the next save fail as a full disk does, and saves a preference (the theme). */
+/** Makes every save from now on fail as a full disk does, and saves a preference (the theme). */
 async function failSave(tab) {
-  await tab.evaluate(() => window.__faults.arm('put', 'quota'));
+  await tab.evaluate(() => window.__faults.arm('put', 'quota', { every: true }));
   await tab.getByRole('button', { name: 'Switch colour theme' }).click();
   await tab.locator('.save-error').waitFor();
   assert.equal(await tab.evaluate(() => window.__faults.fired), true);

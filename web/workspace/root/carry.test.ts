@@ -11,7 +11,7 @@ describe('what a reload carries', () => {
     expect(storage.length).toBe(0);
     carry.persist();
     const next = new ReloadCarry(() => storage);
-    expect(next.take()).toEqual({ notice: 'Protection is on.', settings: true });
+    expect(next.take()).toEqual({ notice: 'Protection is on.', settings: true, keepTabs: true });
     expect(next.take()).toEqual({});
   });
 
@@ -21,7 +21,18 @@ describe('what a reload carries', () => {
     carry.set({ notice: 'Protection is on.', settings: true });
     carry.clear();
     carry.persist();
-    expect(new ReloadCarry(() => storage).take()).toEqual({});
+    expect(new ReloadCarry(() => storage).take()).toEqual({ keepTabs: true });
+  });
+
+  it('keeps the tabs across a lock, not after a restore or a reload that was no lock', () => {
+    const storage = memoryStorage();
+    const carry = new ReloadCarry(() => storage);
+    expect(carry.take()).toEqual({});
+    carry.persist();
+    expect(carry.take()).toEqual({ keepTabs: true });
+    carry.set({ notice: 'Backup restored.', replaced: true });
+    carry.persist();
+    expect(carry.take()).toEqual({ notice: 'Backup restored.' });
   });
 
   it('carries nothing, and fails nothing, without session storage', () => {

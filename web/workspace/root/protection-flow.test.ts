@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { ReloadCarry } from './carry';
 import { rootMessages } from './messages';
 import { ProtectionFlow } from './protection-flow';
 import { fakeContext, fakeKeeper } from './testing';
@@ -33,7 +34,7 @@ describe('a cancelled passphrase prompt', () => {
     const { context, storage } = fakeContext(keeper);
     await run(new ProtectionFlow(context));
     context.carry.persist();
-    expect(storage.length).toBe(0);
+    expect(new ReloadCarry(() => storage).take()).toEqual({ keepTabs: true });
     expect(context.notices.error).toBe('');
   });
 });

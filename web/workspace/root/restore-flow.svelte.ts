@@ -65,7 +65,7 @@ export class RestoreFlow {
     // An open unprotected vault hands its device key on: the restored one opens by itself.
     this.#restored = keeper.unlocked && !keeper.protected ? rootMessages.restored : rootMessages.restoredLocked;
     // A restore over an open vault ends in a reload: the next page says it.
-    this.#ctx.carry.set({ notice: this.#restored });
+    this.#ctx.carry.set({ notice: this.#restored, replaced: true });
     try {
       const done = await keeper.restore(form);
       if (done) this.#open = false;

@@ -82,7 +82,7 @@ describe('the screen after a restore', () => {
     expect(await flow.restore(form)).toBe(false);
     expect(flow.error).toBe(backupMessages.restoreFailed);
     context.carry.persist();
-    expect(storage.length).toBe(0);
+    expect(storage.getItem('sarn.lockNotice')).toBe(null);
   });
 
   it('waits for no host word outside a restore', async () => {
