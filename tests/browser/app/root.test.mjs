@@ -45,6 +45,29 @@ function changeStoredVault(tab) {
   );
 }
 
+/**
+ * Exports a backup of a protected vault (the stored vault itself: no passphrase
+ * is asked) and restores it; answers the download of the replaced vault, which
+ * the restore offers before it writes.
+ */
+async function restoreOwnBackup(tab) {
+  await tab.getByRole('button', { name: 'Settings' }).click();
+  const [download] = await Promise.all([
+    tab.waitForEvent('download'),
+    tab.getByRole('button', { name: 'Export backup' }).click(),
+  ]);
+  await tab.getByRole('button', { name: 'Restore backup' }).click();
+  const dialog = tab.getByRole('dialog', { name: 'Restore an encrypted backup' });
+  await dialog.getByLabel('Backup file').setInputFiles(await download.path());
+  await dialog.getByLabel('Backup passphrase').fill(PASS);
+  await dialog.getByLabel('I understand this replaces the current vault').check();
+  const [previous] = await Promise.all([
+    tab.waitForEvent('download'),
+    dialog.getByRole('button', { name: 'Restore backup' }).click(),
+  ]);
+  return previous;
+}
+
 describe('application root', () => {
   it('opens straight into an unprotected workspace on first start, and keeps the chosen theme', async () => {
     const { context, open, problems } = await app.profile();
@@ -324,23 +347,9 @@ describe('application root', () => {
       const tab = await open();
       await screen(tab);
       await protectedWorkspace(tab);
-      // With protection on, the backup is the stored vault itself: no passphrase is asked.
-      await tab.getByRole('button', { name: 'Settings' }).click();
-      const [download] = await Promise.all([
-        tab.waitForEvent('download'),
-        tab.getByRole('button', { name: 'Export backup' }).click(),
-      ]);
-      await tab.getByRole('button', { name: 'Restore backup' }).click();
-      const dialog = tab.getByRole('dialog', { name: 'Restore an encrypted backup' });
-      await dialog.getByLabel('Backup file').setInputFiles(await download.path());
-      await dialog.getByLabel('Backup passphrase').fill(PASS);
-      await dialog.getByLabel('I understand this replaces the current vault').check();
-      const copy = '/home/ana/Downloads/sarn-time-2026-12-16 (1).velto';
-      const [previous] = await Promise.all([
-        tab.waitForEvent('download'),
-        dialog.getByRole('button', { name: 'Restore backup' }).click(),
-      ]);
+      const previous = await restoreOwnBackup(tab);
       assert.match(previous.suggestedFilename(), /^sarn-time-/);
+      const copy = '/home/ana/Downloads/sarn-time-2026-12-16 (1).velto';
       await hostSaved(tab, copy);
       await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
       await tab
@@ -361,20 +370,11 @@ describe('application root', () => {
       const tab = await open();
       await screen(tab);
       await protectedWorkspace(tab);
-      await tab.getByRole('button', { name: 'Settings' }).click();
-      const [download] = await Promise.all([
-        tab.waitForEvent('download'),
-        tab.getByRole('button', { name: 'Export backup' }).click(),
-      ]);
       const stored = await storedVault(tab);
-      await tab.getByRole('button', { name: 'Restore backup' }).click();
-      const dialog = tab.getByRole('dialog', { name: 'Restore an encrypted backup' });
-      await dialog.getByLabel('Backup file').setInputFiles(await download.path());
-      await dialog.getByLabel('Backup passphrase').fill(PASS);
-      await dialog.getByLabel('I understand this replaces the current vault').check();
-      await Promise.all([tab.waitForEvent('download'), dialog.getByRole('button', { name: 'Restore backup' }).click()]);
+      await restoreOwnBackup(tab);
       await hostSaved(tab, null);
-      await dialog
+      await tab
+        .getByRole('dialog', { name: 'Restore an encrypted backup' })
         .getByRole('alert')
         .filter({ hasText: 'Restore failed. Check the app, passphrase and backup. Your current vault was kept.' })
         .waitFor({ timeout: 20_000 });
