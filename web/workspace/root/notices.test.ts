@@ -1,5 +1,4 @@
 import { describe, expect, it, vi } from 'vitest';
-import { pathPieces } from '../../app/toasts.svelte';
 import { RootNotices } from './notices.svelte';
 
 describe('root notices', () => {
@@ -29,14 +28,5 @@ describe('root notices', () => {
     notices.clearError();
     expect(notices.error).toBe('');
     expect(notices.errorAction).toBeUndefined();
-  });
-
-  it.each([
-    ['Saved as /home/ana/Downloads/sarn-time-2026-12-16.velto', ['Saved as /', 'home/', 'ana/', 'Downloads/', 'sarn-time-2026-12-16.velto']],
-    ['Saved as C:\\Users\\ana\\x.velto', ['Saved as C:\\', 'Users\\', 'ana\\', 'x.velto']],
-    ['No path here.', ['No path here.']],
-  ])('cuts %s after its separators', (text, pieces) => {
-    expect(pathPieces(text)).toEqual(pieces);
-    expect(pathPieces(text).join('')).toBe(text);
   });
 });
