@@ -17,9 +17,9 @@ function setup(flush?: () => Promise<void> | void) {
   const target = new EventTarget();
   const invoke = vi.fn<VeltoHost['invoke']>(async () => ({ maximized: false }));
   const onFailure = vi.fn();
-  const remove = installCloseHandler({ target, host: () => ({ invoke }), flush, onFailure });
+  const handler = installCloseHandler({ target, host: () => ({ invoke }), flush, onFailure });
   const request = () => target.dispatchEvent(new Event('velto-close-request'));
-  return { target, invoke, onFailure, remove, request };
+  return { target, invoke, onFailure, remove: handler.remove, request };
 }
 
 describe('close handler', () => {
@@ -63,7 +63,7 @@ describe('close handler', () => {
     });
     request();
     await settle();
-    expect(onFailure).toHaveBeenCalledWith(closeFailedMessage);
+    expect(onFailure).toHaveBeenCalledWith(closeFailedMessage, expect.any(Function));
     fail = false;
     request();
     await settle();
@@ -82,10 +82,25 @@ describe('close handler', () => {
     const request = () => target.dispatchEvent(new Event('velto-close-request'));
     request();
     await settle();
-    expect(onFailure).toHaveBeenCalledWith(closeUnsavableMessage);
+    expect(onFailure).toHaveBeenCalledWith(closeUnsavableMessage, expect.any(Function));
     expect(invoke).not.toHaveBeenCalled();
     request();
     await settle();
+    expect(flush).toHaveBeenCalledTimes(1);
+    expect(invoke).toHaveBeenCalledWith('velto_window', { action: 'close' });
+  });
+
+  it('offers to close without saving after any failed save, and then closes without saving', async () => {
+    const flush = vi.fn(async () => {
+      throw new Error('Save failed. Check free space and export a backup.');
+    });
+    const { invoke, onFailure, request } = setup(flush);
+    request();
+    await settle();
+    expect(invoke).not.toHaveBeenCalled();
+    const [message, closeWithoutSaving] = onFailure.mock.calls[0]!;
+    expect(message).toBe(closeFailedMessage);
+    await closeWithoutSaving();
     expect(flush).toHaveBeenCalledTimes(1);
     expect(invoke).toHaveBeenCalledWith('velto_window', { action: 'close' });
   });

@@ -18,6 +18,8 @@ export interface Toast {
   undoTx?: string;
   action?: ToastAction;
   tone?: ToastTone;
+  /** The text wraps (between a path's folders) instead of being cut. */
+  wrap?: true;
 }
 
 export interface ToastOptions {
@@ -26,6 +28,7 @@ export interface ToastOptions {
   action?: ToastAction;
   tone?: ToastTone;
   ms?: number;
+  wrap?: boolean;
 }
 
 export const TOAST_MS = 6000;
@@ -70,6 +73,7 @@ export class ToastQueue {
     if (options.undoTx !== undefined) toast.undoTx = options.undoTx;
     if (options.action) toast.action = options.action;
     if (options.tone) toast.tone = options.tone;
+    if (options.wrap) toast.wrap = true;
     const kept = [...this.#toasts, toast];
     for (const dropped of kept.slice(0, Math.max(0, kept.length - TOAST_LIMIT))) this.#stop(dropped.id);
     this.#toasts = kept.slice(-TOAST_LIMIT);
@@ -123,6 +127,14 @@ export class ToastQueue {
     if (timer?.handle != null) clearTimeout(timer.handle);
     this.#timers.delete(id);
   }
+}
+
+/**
+ * A text cut after each path separator, so that a long path wraps between
+ * its folders rather than inside a name.
+ */
+export function pathPieces(text: string): string[] {
+  return text.split(/(?<=[/\\])/);
 }
 
 /** The page's one toast queue. */

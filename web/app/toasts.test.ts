@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ToastQueue } from './toasts.svelte';
+import { ToastQueue, pathPieces } from './toasts.svelte';
 
 describe('ToastQueue', () => {
   let queue: ToastQueue;
@@ -86,5 +86,19 @@ describe('ToastQueue', () => {
     queue.runUndo(toast);
     expect(undone).toEqual(['tx1']);
     expect(texts()).toEqual([]);
+  });
+});
+
+describe('a notice that holds a path', () => {
+  it.each([
+    [
+      'Saved as /home/ana/Downloads/sarn-time-2026-12-16.velto',
+      ['Saved as /', 'home/', 'ana/', 'Downloads/', 'sarn-time-2026-12-16.velto'],
+    ],
+    ['Saved as C:\\Users\\ana\\x.velto', ['Saved as C:\\', 'Users\\', 'ana\\', 'x.velto']],
+    ['No path here.', ['No path here.']],
+  ])('cuts %s after its separators', (text, pieces) => {
+    expect(pathPieces(text)).toEqual(pieces);
+    expect(pathPieces(text).join('')).toBe(text);
   });
 });

@@ -50,8 +50,8 @@ export interface KeeperHooks {
   hidden(): boolean;
   /** Shows a notice. */
   notice(text: string): void;
-  /** Offers a file download. */
-  download(text: string, name: string): void;
+  /** Offers a file download; may wait until the file is saved, and fail when it was not. */
+  download(text: string, name: string): void | Promise<void>;
 }
 
 export interface OpenRequest {
@@ -321,7 +321,7 @@ export class VaultKeeper {
     if (!this.#exists) return;
     await this.#hooks.flush();
     const text = await this.prepareBackupText();
-    this.#hooks.download(text, backupFileName(this.kind));
+    await this.#hooks.download(text, backupFileName(this.kind));
     if (options.notify) this.#hooks.notice(backupMessages.started);
   }
 

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 import { axeViolations, screen, shoot, startApp, storedVault, themeEvent } from './harness.mjs';
+import { PASS, hostSaved, protect, protectedWorkspace, unlock, workspaceShown } from './root-steps.mjs';
 
-const PASS = 'correct horse battery staple';
 const BACKUP_PASS = 'a separate backup phrase';
 
 let app;
@@ -18,22 +18,6 @@ before(async () => {
 after(async () => {
   await app?.close();
 });
-
-/** Turns protection on from the settings panel; the page reloads to the lock screen. */
-async function protect(tab, passphrase = PASS) {
-  await tab.getByRole('button', { name: 'Settings' }).click();
-  await tab.getByRole('switch', { name: 'Password protection' }).click();
-  const prompt = tab.getByRole('dialog', { name: 'Turn on password protection' });
-  await prompt.getByLabel('New passphrase').fill(passphrase);
-  await prompt.getByLabel('Repeat passphrase').fill(passphrase);
-  await prompt.getByRole('button', { name: 'Continue' }).click();
-  await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
-}
-
-async function unlock(tab, passphrase = PASS) {
-  await tab.getByLabel('Passphrase', { exact: true }).fill(passphrase);
-  await tab.getByRole('button', { name: 'Unlock your space' }).click();
-}
 
 /** Another writer changes the stored vault, so this page's next save fails its compare-and-swap. */
 function changeStoredVault(tab) {
@@ -61,7 +45,28 @@ function changeStoredVault(tab) {
   );
 }
 
-const workspaceShown = (tab) => tab.locator('.app-shell[data-product="time"]').waitFor({ timeout: 20_000 });
+/**
+ * Exports a backup of a protected vault (the stored vault itself: no passphrase
+ * is asked) and restores it; answers the download of the replaced vault, which
+ * the restore offers before it writes.
+ */
+async function restoreOwnBackup(tab) {
+  await tab.getByRole('button', { name: 'Settings' }).click();
+  const [download] = await Promise.all([
+    tab.waitForEvent('download'),
+    tab.getByRole('button', { name: 'Export backup' }).click(),
+  ]);
+  await tab.getByRole('button', { name: 'Restore backup' }).click();
+  const dialog = tab.getByRole('dialog', { name: 'Restore an encrypted backup' });
+  await dialog.getByLabel('Backup file').setInputFiles(await download.path());
+  await dialog.getByLabel('Backup passphrase').fill(PASS);
+  await dialog.getByLabel('I understand this replaces the current vault').check();
+  const [previous] = await Promise.all([
+    tab.waitForEvent('download'),
+    dialog.getByRole('button', { name: 'Restore backup' }).click(),
+  ]);
+  return previous;
+}
 
 describe('application root', () => {
   it('opens straight into an unprotected workspace on first start, and keeps the chosen theme', async () => {
@@ -262,11 +267,19 @@ describe('application root', () => {
         again.getByRole('button', { name: 'Continue' }).click(),
       ]);
       assert.match(previous.suggestedFilename(), /^sarn-time-/);
+      await hostSaved(tab, '/home/ana/Downloads/sarn-time-previous.velto');
       await tab.waitForEvent('load', { timeout: 20_000 });
 
-      // The restored vault was unprotected: it opens without a prompt, in its own (light) theme.
+      // The restored vault was unprotected: it opens without a prompt, in its own (light) theme,
+      // and says where the copy of the replaced vault went.
       assert.equal(await screen(tab), 'workspace');
       assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'light');
+      await tab
+        .locator('[data-toast]')
+        .filter({
+          hasText: 'Backup restored. A copy of the previous vault was saved as /home/ana/Downloads/sarn-time-previous.velto.',
+        })
+        .waitFor();
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
@@ -322,6 +335,164 @@ describe('application root', () => {
       assert.equal(after, other);
       await unlock(tab);
       await workspaceShown(tab);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('says on the lock screen that a backup was restored and where the replaced vault was saved', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      await protectedWorkspace(tab);
+      const previous = await restoreOwnBackup(tab);
+      assert.match(previous.suggestedFilename(), /^sarn-time-/);
+      const copy = '/home/ana/Downloads/sarn-time-2026-12-16 (1).velto';
+      await hostSaved(tab, copy);
+      await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
+      await tab
+        .getByRole('status')
+        .filter({ hasText: `Backup restored. Unlock with its passphrase. A copy of the previous vault was saved as ${copy}.` })
+        .waitFor();
+      await unlock(tab);
+      await workspaceShown(tab);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('keeps the vault when the copy of the vault it replaces could not be saved', async () => {
+    const { context, open } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      await protectedWorkspace(tab);
+      const stored = await storedVault(tab);
+      await restoreOwnBackup(tab);
+      await hostSaved(tab, null);
+      await tab
+        .getByRole('dialog', { name: 'Restore an encrypted backup' })
+        .getByRole('alert')
+        .filter({ hasText: 'Restore failed. Check the app, passphrase and backup. Your current vault was kept.' })
+        .waitFor({ timeout: 20_000 });
+      assert.equal(await storedVault(tab), stored);
+      assert.equal(await screen(tab), 'workspace');
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('lets a status notice leave and wraps its path between folders; an error notice stays until closed or left', async () => {
+    const { context, open, problems } = await app.profile({ width: 900 });
+    try {
+      const tab = await open();
+      await screen(tab);
+      await tab.locator('.time-page').waitFor();
+      const path = `/home/ana/Downloads/${'quarterly-reports/'.repeat(5)}sarn-time-2026-12-16.velto`;
+      await hostSaved(tab, path);
+      const saved = tab.locator('[data-toast]').filter({ hasText: 'Saved as' });
+      await saved.waitFor();
+      const shown = await saved.locator('.notice-text').evaluate((text) => {
+        // Each run of the path between separators stays on one line.
+        const walker = document.createTreeWalker(text, NodeFilter.SHOW_TEXT);
+        const nodes = [];
+        while (walker.nextNode()) nodes.push(walker.currentNode);
+        const cut = nodes
+          .filter((node) => /^\S+$/.test(node.textContent))
+          .filter((node) => {
+            const range = document.createRange();
+            range.selectNodeContents(node);
+            return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size > 1;
+          })
+          .map((node) => node.textContent);
+        return { text: text.textContent, cut, lines: Math.round(text.getBoundingClientRect().height / 18) };
+      });
+      assert.equal(shown.text, `Saved as ${path}`);
+      assert.deepEqual(shown.cut, []);
+      assert.ok(shown.lines > 1, 'the long path wraps');
+      await saved.waitFor({ state: 'detached', timeout: 15_000 });
+
+      // An error notice takes its own room below the workspace and closes by its button.
+      await hostSaved(tab, null);
+      const band = tab.getByRole('alert').filter({ hasText: 'The download could not be saved.' });
+      await band.waitFor();
+      const bandBox = await band.boundingBox();
+      const shellBox = await tab.locator('.app-shell').boundingBox();
+      assert.ok(bandBox.y >= shellBox.y + shellBox.height - 1, 'the band covers nothing of the workspace');
+      assert.ok(bandBox.y + bandBox.height <= 780 + 1, 'the band is inside the window');
+      await band.getByRole('button', { name: 'Dismiss' }).click();
+      await band.waitFor({ state: 'detached' });
+
+      // Another leaves when the place is left.
+      await hostSaved(tab, null);
+      await band.waitFor();
+      await tab.evaluate(() => {
+        location.hash = '#/time?view=timesheet';
+      });
+      await band.waitFor({ state: 'detached' });
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('leaves no notice and no return to Settings after a cancelled protection prompt', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      const prompt = tab.getByRole('dialog', { name: 'Turn on password protection' });
+      // From Settings' switch, then from the rail's lock button.
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      await tab.getByRole('switch', { name: 'Password protection' }).click();
+      await prompt.getByRole('button', { name: 'Cancel' }).click();
+      await prompt.waitFor({ state: 'detached' });
+      await tab.getByRole('button', { name: 'Back to time' }).click();
+      await tab.getByRole('button', { name: 'Lock', exact: true }).click();
+      await prompt.waitFor();
+      await tab.keyboard.press('Escape');
+      await prompt.waitFor({ state: 'detached' });
+
+      await tab.reload();
+      assert.equal(await screen(tab), 'workspace');
+      await tab.locator('.time-page').waitFor();
+      await tab.waitForTimeout(500);
+      assert.equal(await tab.getByText('Protection is on', { exact: false }).count(), 0);
+      assert.equal(await tab.getByRole('heading', { name: 'Settings', level: 1 }).count(), 0);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('keeps the open tabs across a lock, also one that turns protection on from Settings', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      await tab.locator('.time-page').waitFor();
+      const titles = () =>
+        tab.evaluate(() => [...document.querySelectorAll('[data-tab-id] [role="tab"]')].map((el) => el.textContent.trim()));
+      await tab.keyboard.press('Control+t');
+      await tab.getByRole('navigation', { name: 'Application tools' }).getByRole('button', { name: 'Reports', exact: true }).click();
+      await tab.waitForFunction(() => document.querySelector('.time-page')?.dataset.view === 'reports');
+      assert.deepEqual(await titles(), ['Timer', 'Reports']);
+
+      await protect(tab);
+      await unlock(tab);
+      await workspaceShown(tab);
+      await tab.getByRole('button', { name: 'Back to time' }).click();
+      await tab.waitForFunction(() => document.querySelector('.time-page')?.dataset.view === 'reports');
+      assert.deepEqual(await titles(), ['Timer', 'Reports']);
+
+      await tab.keyboard.press('Control+Shift+L');
+      await unlock(tab);
+      await workspaceShown(tab);
+      await tab.locator('.time-page').waitFor();
+      assert.deepEqual(await titles(), ['Timer', 'Reports']);
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

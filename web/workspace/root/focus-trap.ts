@@ -1,7 +1,9 @@
 // Focus handling for the root's dialogs: the first enabled control takes
 // focus, Tab and Shift+Tab wrap around inside, and focus returns to where
-// it was on close. While the password prompt is open, other dialogs stand aside.
+// it was on close. A dialog element opens as a modal one. While the password
+// prompt is open, other dialogs stand aside.
 import type { Action } from 'svelte/action';
+import { returnFocus } from '../overlays/focus';
 
 const FOCUSABLE =
   'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
@@ -24,6 +26,7 @@ function focusables(node: HTMLElement): HTMLElement[] {
 export const focusTrap: Action<HTMLElement, { isPrompt?: boolean } | undefined> = (node, options) => {
   const isPrompt = options?.isPrompt ?? false;
   const previous = document.activeElement;
+  if (node instanceof HTMLDialogElement && !node.open) node.showModal();
   const first = focusables(node)[0];
   (first ?? node).focus();
   const onKeyDown = (event: KeyboardEvent) => {
@@ -44,7 +47,10 @@ export const focusTrap: Action<HTMLElement, { isPrompt?: boolean } | undefined> 
   return {
     destroy() {
       node.removeEventListener('keydown', onKeyDown);
-      if (previous instanceof HTMLElement && previous.isConnected) previous.focus();
+      // A modal dialog still open would keep focus from everything else.
+      if (node instanceof HTMLDialogElement && node.open) node.close();
+      // After this update: the workspace the dialog kept inert is in reach again then.
+      setTimeout(() => returnFocus(previous), 0);
     },
   };
 };

@@ -22,6 +22,7 @@ import {
   type NewId,
   type TabsState,
 } from './tabs-model';
+import { keepTabs, keptTabs } from './kept-tabs';
 
 export interface TabShell {
   /** Settles before a change of place; throws to refuse it. */
@@ -59,7 +60,7 @@ export class TabActions {
   constructor(shell: TabShell, start: string, stored: unknown, newId: NewId = () => crypto.randomUUID()) {
     this.#shell = shell;
     this.#newId = newId;
-    this.state = restoreTabs(start, stored, newId);
+    this.state = keptTabs(newId) ?? restoreTabs(start, stored, newId);
   }
 
   get items() {
@@ -74,6 +75,7 @@ export class TabActions {
   #set(next: TabsState): void {
     if (next === this.state) return;
     this.state = next;
+    keepTabs(next);
     const hrefs = pinnedHrefs(next);
     const stored = this.#shell.readPins();
     if (JSON.stringify(hrefs) !== JSON.stringify(stored ?? [])) void this.#shell.writePins(hrefs);

@@ -9,12 +9,14 @@
 // "current", or "current" itself), put (the put of "current"),
 // complete (the end of the write transaction and the core's adopt after it).
 // Kinds: throw (the call throws), abort (the work is aborted), quota (the
-// call fails the way storage or memory running out fails).
+// call fails the way storage or memory running out fails). Armed with
+// `{ every: true }`, the fault fires on every save from then on (a disk that
+// stays full).
 (() => {
-  const state = { step: null, kind: null, fired: false };
+  const state = { step: null, kind: null, fired: false, every: false };
   const faults = {
-    arm(step, kind) {
-      Object.assign(state, { step, kind, fired: false });
+    arm(step, kind, { every = false } = {}) {
+      Object.assign(state, { step, kind, fired: false, every });
     },
     get fired() {
       return state.fired;
@@ -22,7 +24,7 @@
   };
   Object.defineProperty(window, '__faults', { value: faults });
   const take = (step) => {
-    if (state.step !== step || state.fired) return null;
+    if (state.step !== step || (state.fired && !state.every)) return null;
     state.fired = true;
     return state.kind;
   };
@@ -50,7 +52,7 @@
         continue;
       }
       wrapped[key] = function (...args) {
-        const step = state.step && !state.fired ? names[nameAt(args[0])] : undefined;
+        const step = state.step && (!state.fired || state.every) ? names[nameAt(args[0])] : undefined;
         const kind = step ? take(step) : null;
         if (kind === 'throw') throw new Error('The core failed.');
         if (kind === 'quota') throw new RangeError('WebAssembly.Memory.grow(): Maximum memory size exceeded');

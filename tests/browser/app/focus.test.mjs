@@ -1,0 +1,102 @@
+// Where focus goes when an overlay closes, and the passphrase prompt as a
+// modal dialog, in the built app in Chromium with the title bar injected as
+// the desktop host does.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { screen, startApp } from './harness.mjs';
+
+let app;
+before(async () => {
+  app = await startApp();
+});
+after(async () => {
+  await app?.close();
+});
+
+/** The focused element's name, and whether it sits in the title bar. */
+const focused = (tab) =>
+  tab.evaluate(() => {
+    const active = document.activeElement;
+    return {
+      name: (
+        active?.getAttribute('aria-label') ??
+        active?.labels?.[0]?.querySelector('span')?.textContent ??
+        active?.textContent ??
+        ''
+      ).trim(),
+      tag: active?.tagName ?? '',
+      titlebar: active?.closest('[data-velto-titlebar]') !== null,
+    };
+  });
+
+const editor = (tab) => tab.getByRole('region', { name: 'Entry editor' });
+
+/** Changes the open editor's description, presses Escape and discards the changes. */
+async function discard(tab) {
+  await editor(tab).getByLabel('Entry description').fill('A change to throw away');
+  await tab.keyboard.press('Escape');
+  await tab.getByRole('alertdialog').getByRole('button', { name: 'Discard changes' }).click();
+  await editor(tab).waitFor({ state: 'detached' });
+}
+
+describe('focus after overlays', () => {
+  it('returns to where the editor was opened after its discard question, else to the page', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await profile.open('/#/time');
+      assert.equal(await screen(tab), 'workspace');
+      await tab.locator('.time-page').waitFor();
+
+      // Opened from the page's button: focus goes back to it.
+      await tab.getByRole('main').getByRole('button', { name: 'Log time', exact: true }).click();
+      await discard(tab);
+      assert.deepEqual(await focused(tab), { name: 'Log time', tag: 'BUTTON', titlebar: false });
+
+      // Opened while the web view had put focus on a window control (as WebKitGTK may when
+      // the window is activated): focus goes to the page's main region, not back there.
+      await tab.getByRole('button', { name: 'Minimize window' }).focus();
+      await tab.evaluate(() => window.dispatchEvent(new CustomEvent('velto-time-new')));
+      await editor(tab).waitFor();
+      await discard(tab);
+      const after = await focused(tab);
+      assert.equal(after.titlebar, false);
+      assert.equal(after.tag, 'MAIN');
+      // A typed space reaches no window control.
+      await tab.keyboard.press('Space');
+      assert.equal(profile.host.calls.includes('minimize'), false);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('keeps focus inside the passphrase prompt, runs no shortcut behind it, and gives focus back', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await profile.open('/#/time');
+      await screen(tab);
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      const protection = tab.getByRole('switch', { name: 'Password protection' });
+      await protection.click();
+      const prompt = tab.getByRole('dialog', { name: 'Turn on password protection' });
+      await prompt.waitFor();
+      assert.equal((await focused(tab)).name, 'New passphrase');
+      for (let i = 0; i < 6; i += 1) {
+        await tab.keyboard.press(i % 2 ? 'Shift+Tab' : 'Tab');
+        await tab.keyboard.press('Tab');
+        assert.equal(await tab.evaluate(() => document.activeElement?.closest('dialog') !== null), true);
+      }
+      // The palette's shortcut does nothing behind the prompt.
+      await tab.keyboard.press('Control+k');
+      await tab.waitForTimeout(300);
+      assert.equal(await tab.getByRole('dialog', { name: 'Search time and commands' }).count(), 0);
+      await tab.keyboard.press('Escape');
+      await prompt.waitFor({ state: 'detached' });
+      await tab.waitForFunction(() => document.activeElement?.getAttribute('role') === 'switch', null, {
+        timeout: 2000,
+      });
+      assert.equal(await tab.getByRole('heading', { name: 'Settings', level: 1 }).count(), 1);
+    } finally {
+      await profile.context.close();
+    }
+  });
+});
