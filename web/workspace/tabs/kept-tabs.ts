@@ -3,7 +3,8 @@
 // of the app starts afresh (from the pinned tabs). Session storage is exactly
 // that lifetime. Only places are kept (the same text as the address), never
 // anything of the vault's contents.
-import { isTabPlace, type NewId, type TabsState } from './tabs-model';
+import { isTabPlace } from '../places/place-table';
+import type { NewId, TabsState } from './tabs-model';
 
 export const KEPT_TABS_KEY = 'sarn.openTabs';
 
