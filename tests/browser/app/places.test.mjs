@@ -1,5 +1,6 @@
 // Places in the built interface: each tab keeps its own view of a place
-// (week, search, scroll) when the person switches between tabs.
+// (week, search, scroll) when the person switches between tabs, and Alt+←
+// and Alt+→ step through the places except inside a text field.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { screen, startApp } from './harness.mjs';
@@ -49,6 +50,43 @@ describe('places', () => {
           [index, expected],
         );
       }
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('steps back with Alt+← outside text fields only, and lists the key in the help', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await profile.open('/#/time');
+      assert.equal(await screen(tab), 'workspace');
+      const rail = tab.getByRole('navigation', { name: 'Application tools' });
+      const shown = (view) => tab.waitForFunction((want) => document.querySelector('.time-page')?.dataset.view === want, view);
+      await rail.getByRole('button', { name: 'Reports', exact: true }).click();
+      await shown('reports');
+      await rail.getByRole('button', { name: 'Timer', exact: true }).click();
+      await shown('timer');
+
+      const field = tab.getByRole('textbox', { name: 'What are you working on?' });
+      await field.fill('review notes');
+      await field.press('End');
+      await field.press('Alt+ArrowLeft');
+      await tab.waitForTimeout(300);
+      assert.equal(await tab.evaluate(() => location.hash), '#/time?view=timer', 'the field keeps Alt+←');
+      assert.equal(await field.inputValue(), 'review notes');
+
+      await tab.getByRole('main').focus();
+      await tab.keyboard.press('Alt+ArrowLeft');
+      await shown('reports');
+      await tab.keyboard.press('Alt+ArrowRight');
+      await shown('timer');
+
+      await tab.keyboard.press('F1');
+      const help = tab.getByRole('dialog', { name: 'Keyboard shortcuts' });
+      await help.getByRole('searchbox').fill('back');
+      assert.deepEqual(await help.locator('dt').allTextContents(), ['Back', 'Move focus / move back']);
+      assert.match(await help.locator('dd').first().textContent(), /Alt\s*\+\s*←/);
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
