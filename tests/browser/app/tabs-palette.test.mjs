@@ -131,9 +131,10 @@ describe('workspace tabs', () => {
       await showView(tab, 'Timesheet', 'timesheet');
       await tab.keyboard.press('Control+t');
       await waitTitles(tab, ['Timer', 'Reports', 'Timesheet', 'Timer']);
-      // Pinned in another order than they stand.
+      // Pinned in another order than they stand: pinned tabs move before the others, in tab order.
       await pinButton(tab, 'Pin tab Timesheet');
       await pinButton(tab, 'Pin tab Reports');
+      await waitTitles(tab, ['Timesheet', 'Reports', 'Timer', 'Timer']);
       await said(tab).filter({ hasText: 'Tab pinned.' }).waitFor();
       await tab.waitForTimeout(400);
 
@@ -141,7 +142,7 @@ describe('workspace tabs', () => {
       await screen(tab);
       await tab.locator('.time-page').waitFor();
       // The window came back on "#/time", which no pin holds: it gets its own tab.
-      await waitTitles(tab, ['Reports', 'Timesheet', 'Timer']);
+      await waitTitles(tab, ['Timesheet', 'Reports', 'Timer']);
       assert.equal(await selectedTitle(tab), 'Timer');
       assert.equal(await strip(tab).locator('[aria-pressed="true"]').count(), 2);
       assert.deepEqual(profile.problems, []);
@@ -159,7 +160,7 @@ describe('workspace tabs', () => {
       await pinButton(tab, 'Pin tab Reports');
       await strip(tab).getByRole('tab', { name: 'Reports' }).click({ button: 'middle' });
       await tab.waitForTimeout(200);
-      assert.deepEqual(await titles(tab), ['Timer', 'Reports']);
+      assert.deepEqual(await titles(tab), ['Reports', 'Timer']);
       await strip(tab).getByRole('tab', { name: 'Timer' }).click({ button: 'middle' });
       await waitTitles(tab, ['Reports']);
 
