@@ -3,7 +3,7 @@
 // and the accessibility of the overlays.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { axeViolations, screen, startApp } from './harness.mjs';
+import { axeViolations, screen, startApp, strip } from './harness.mjs';
 
 let app;
 
@@ -15,8 +15,6 @@ after(async () => {
   await app?.close();
 });
 
-// The tab list owns its tabs; they sit in the strip's group beside their buttons.
-const strip = (tab) => tab.getByRole('group', { name: 'Tabs and workspace controls' });
 const titles = (tab) => strip(tab).getByRole('tab').allTextContents().then((all) => all.map((text) => text.trim()));
 const selectedTitle = (tab) => strip(tab).locator('[role="tab"][aria-selected="true"]').textContent().then((text) => text?.trim());
 const said = (tab) => tab.locator('div.visually-hidden[role="status"]');
