@@ -69,14 +69,12 @@ export function timeRailTools(view: string, actions: TimeRailActions, sidebarSho
 
 /**
  * The whole rail: the search tool, the Time tools for the view and the
- * root's utilities. The search, capture and projects tools run their
- * commands by id.
+ * root's utilities. Each Time tool runs its command by id.
  */
 export function railTools(
   view: string,
   sidebarShown: boolean,
   run: (command: string) => void,
-  switchView: (view: string) => void,
   utilities: readonly RailTool[],
 ): RailTool[] {
   return [
@@ -90,7 +88,11 @@ export function railTools(
     },
     ...timeRailTools(
       view,
-      { newEntry: () => run('capture'), switchView, projectsSidebar: () => run('navigation') },
+      {
+        newEntry: () => run('capture'),
+        switchView: (next) => run(`view-${next}`),
+        projectsSidebar: () => run('navigation'),
+      },
       sidebarShown,
     ),
     ...utilities,

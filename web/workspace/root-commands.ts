@@ -68,7 +68,7 @@ export function railUtilities(state: RootCommandState, actions: RootActions): Ra
 /** The root's commands; Lock only while the vault is protected. */
 export function rootCommands(state: RootCommandState, actions: RootActions): RootCommand[] {
   const commands: RootCommand[] = [
-    { id: 'backup', label: 'Back up', group: 'Vault', icon: 'download', run: () => actions.backup() },
+    { id: 'backup', label: 'Back up', group: 'Vault', icon: 'download', keywords: 'backup', run: () => actions.backup() },
     { id: 'restore', label: 'Restore backup', group: 'Vault', icon: 'upload', run: () => actions.openRestore() },
   ];
   if (state.protected) {

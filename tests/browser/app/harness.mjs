@@ -9,6 +9,9 @@ import { contentSecurityPolicy, injectedTitlebar, launchBrowser, repoRoot, serve
 
 export const screenshotDir = join(repoRoot, 'build/screenshots');
 
+/** The workspace's tab strip (the tab list owns its tabs; they sit in this group beside their buttons). */
+export const strip = (tab) => tab.getByRole('group', { name: 'Tabs and workspace controls' });
+
 /** Builds the interface with the test clock into a temporary folder (or uses SARN_APP_DIST). */
 async function buildApp() {
   if (process.env.SARN_APP_DIST) return { dir: process.env.SARN_APP_DIST, owned: false };

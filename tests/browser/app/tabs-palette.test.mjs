@@ -3,7 +3,7 @@
 // and the accessibility of the overlays.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { axeViolations, screen, startApp } from './harness.mjs';
+import { axeViolations, screen, startApp, strip } from './harness.mjs';
 
 let app;
 
@@ -15,8 +15,6 @@ after(async () => {
   await app?.close();
 });
 
-// The tab list owns its tabs; they sit in the strip's group beside their buttons.
-const strip = (tab) => tab.getByRole('group', { name: 'Tabs and workspace controls' });
 const titles = (tab) => strip(tab).getByRole('tab').allTextContents().then((all) => all.map((text) => text.trim()));
 const selectedTitle = (tab) => strip(tab).locator('[role="tab"][aria-selected="true"]').textContent().then((text) => text?.trim());
 const said = (tab) => tab.locator('div.visually-hidden[role="status"]');
@@ -131,9 +129,10 @@ describe('workspace tabs', () => {
       await showView(tab, 'Timesheet', 'timesheet');
       await tab.keyboard.press('Control+t');
       await waitTitles(tab, ['Timer', 'Reports', 'Timesheet', 'Timer']);
-      // Pinned in another order than they stand.
+      // Pinned in another order than they stand: pinned tabs move before the others, in tab order.
       await pinButton(tab, 'Pin tab Timesheet');
       await pinButton(tab, 'Pin tab Reports');
+      await waitTitles(tab, ['Timesheet', 'Reports', 'Timer', 'Timer']);
       await said(tab).filter({ hasText: 'Tab pinned.' }).waitFor();
       await tab.waitForTimeout(400);
 
@@ -141,7 +140,7 @@ describe('workspace tabs', () => {
       await screen(tab);
       await tab.locator('.time-page').waitFor();
       // The window came back on "#/time", which no pin holds: it gets its own tab.
-      await waitTitles(tab, ['Reports', 'Timesheet', 'Timer']);
+      await waitTitles(tab, ['Timesheet', 'Reports', 'Timer']);
       assert.equal(await selectedTitle(tab), 'Timer');
       assert.equal(await strip(tab).locator('[aria-pressed="true"]').count(), 2);
       assert.deepEqual(profile.problems, []);
@@ -159,7 +158,7 @@ describe('workspace tabs', () => {
       await pinButton(tab, 'Pin tab Reports');
       await strip(tab).getByRole('tab', { name: 'Reports' }).click({ button: 'middle' });
       await tab.waitForTimeout(200);
-      assert.deepEqual(await titles(tab), ['Timer', 'Reports']);
+      assert.deepEqual(await titles(tab), ['Reports', 'Timer']);
       await strip(tab).getByRole('tab', { name: 'Timer' }).click({ button: 'middle' });
       await waitTitles(tab, ['Reports']);
 

@@ -53,11 +53,13 @@ export type CommandResult = { ok: true; value?: unknown } | { ok: false; error: 
 
 const NO_ARGS: CommandArgs = Object.freeze({});
 
-/** A registry key as a short hint: "Mod-Shift-l" → "Ctrl/⌘ Shift L". */
+const HINT_KEYS: Readonly<Record<string, string>> = { Mod: 'Ctrl/⌘', ArrowLeft: '←', ArrowRight: '→' };
+
+/** A registry key as a short hint: "Mod-Shift-l" → "Ctrl/⌘ Shift L", "Alt-ArrowLeft" → "Alt ←". */
 export function keyHint(notation: string): string {
   return notation
     .split(/-(?=.)/)
-    .map((token) => (token === 'Mod' ? 'Ctrl/⌘' : token.length === 1 ? token.toUpperCase() : token))
+    .map((token) => HINT_KEYS[token] ?? (token.length === 1 ? token.toUpperCase() : token))
     .join(' ');
 }
 

@@ -6,6 +6,7 @@ import { CommandTable, keyHint } from './command-table.svelte';
 import { tableFixture } from './fixture';
 import { helpShortcuts, menuCommands, paletteCommands } from './surfaces';
 import { tabMenuItems, workspaceMenuItems } from '../tabs/tab-menus';
+import { paletteResults, parseQuery } from '../palette/palette-model';
 
 const pinned = { tabs: [{ id: 'p', href: '#/time' }, { id: 'u', href: '#/time?view=reports' }], active: 'p', pins: ['p'] };
 
@@ -96,5 +97,30 @@ describe('the command table', () => {
       'Unpin tab',
       'Pin tab',
     ]);
+  });
+
+  it.each([
+    ['> reports', 'Reports', 'showView:reports'],
+    ['> timesheet', 'Timesheet', 'showView:timesheet'],
+    ['> timer', 'Timer', 'showView:timer'],
+    ['> projects', 'Show projects', 'projectsSidebar'],
+    ['> backup', ['Back up', 'Restore backup'], 'backup'],
+  ])('finds %j in the palette as %j, which runs its command', async (typed, label, call) => {
+    const { table, calls } = tableFixture();
+    const commands = paletteCommands(table, table.run.bind(table));
+    const found = paletteResults(parseQuery(typed, 'all', false), { search: () => [], commands, createLabel: '' });
+    expect(found.map((item) => item.label)).toEqual([label].flat());
+    await found[0]!.run();
+    expect(calls).toEqual([call]);
+  });
+
+  it('lists Back and Forward in the help with their keys', () => {
+    const { table } = tableFixture();
+    const rows = helpRows(helpShortcuts(table), [], false).filter((row) => row.label === 'Back' || row.label === 'Forward');
+    expect(rows).toEqual([
+      { label: 'Back', keys: 'Alt + ←', group: 'Navigation' },
+      { label: 'Forward', keys: 'Alt + →', group: 'Navigation' },
+    ]);
+    expect(table.entry('back')?.hint).toBe('Alt ←');
   });
 });

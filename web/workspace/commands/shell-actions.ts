@@ -23,6 +23,7 @@ export function shellActions({ nav, overlays, tabs, layout, pipeline, hasSetting
     newProject: () => nav.newProject(),
     search: () => overlays.openPalette(),
     help: () => overlays.openHelp(),
+    showView: (view) => nav.switchView(view),
     get settings() {
       return hasSettings() ? () => overlays.showSettings() : undefined;
     },

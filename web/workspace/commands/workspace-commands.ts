@@ -1,6 +1,7 @@
 // The workspace's own commands, in the order the palette and the help list
 // them. Each names what it does once; the shell supplies the functions.
 import { closeReasons, isPinned, type CloseMode, type TabsState } from '../tabs/tabs-model';
+import type { IconName } from '../icons';
 import type { Command, CommandArgs } from './command-table.svelte';
 
 export interface WorkspaceActions {
@@ -8,6 +9,8 @@ export interface WorkspaceActions {
   newProject(): unknown;
   search(): unknown;
   help(): unknown;
+  /** Settles, then shows a time view. */
+  showView(view: string): unknown;
   /** Absent when there is no settings panel. */
   settings?: () => unknown;
   newTab(href?: string): unknown;
@@ -38,6 +41,13 @@ export function tabArg(args: CommandArgs, state: TabsState): string {
   return typeof args.tab === 'string' ? args.tab : state.active;
 }
 
+/** The time views that are commands of their own (Projects is the projects sidebar command). */
+const TIME_VIEWS: readonly (readonly [string, string, IconName])[] = [
+  ['timer', 'Timer', 'timer'],
+  ['timesheet', 'Timesheet', 'calendar'],
+  ['reports', 'Reports', 'chart'],
+];
+
 export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView): Command[] {
   const tab = (args: CommandArgs) => tabArg(args, view.tabs());
   const hrefOf = (id: string) => view.tabs().tabs.find((entry) => entry.id === id)?.href;
@@ -57,9 +67,9 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       group: 'Workspace',
       icon: 'pencil',
       keywords: 'new task add create',
-      run: actions.newEntry,
+      run: () => actions.newEntry(),
     },
-    { id: 'new-project', label: 'New project', group: 'Workspace', icon: 'folder-plus', keywords: 'create add', run: actions.newProject },
+    { id: 'new-project', label: 'New project', group: 'Workspace', icon: 'folder-plus', keywords: 'create add', run: () => actions.newProject() },
     { id: 'new-tab', label: 'New tab', group: 'Tabs', icon: 'plus', run: () => actions.newTab() },
     {
       id: 'navigation',
@@ -67,7 +77,7 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       group: 'Navigation',
       icon: 'timer',
       keywords: 'sidebar navigation views projects',
-      run: actions.projectsSidebar,
+      run: () => actions.projectsSidebar(),
     },
     {
       id: 'focus-mode',
@@ -75,9 +85,9 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       group: 'Navigation',
       icon: 'sidebar',
       keywords: 'focus rail',
-      run: actions.toggleFocus,
+      run: () => actions.toggleFocus(),
     },
-    { id: 'help', label: 'Keyboard shortcuts', group: 'Workspace', icon: 'keyboard', run: actions.help },
+    { id: 'help', label: 'Keyboard shortcuts', group: 'Workspace', icon: 'keyboard', run: () => actions.help() },
     {
       id: 'settings',
       label: 'Settings',
@@ -87,8 +97,18 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       available: () => actions.settings !== undefined,
       run: () => actions.settings?.(),
     },
-    { id: 'search', label: 'Search time and commands', group: 'Workspace', icon: 'search', palette: false, run: actions.search },
-    { id: 'close-tab', label: 'Close active tab', group: 'Tabs', icon: 'x', palette: false, run: actions.closeActiveTab },
+    ...TIME_VIEWS.map(
+      ([view, label, icon]): Command => ({
+        id: `view-${view}`,
+        label,
+        group: 'Places',
+        icon,
+        keywords: 'view go',
+        run: () => actions.showView(view),
+      }),
+    ),
+    { id: 'search', label: 'Search time and commands', group: 'Workspace', icon: 'search', palette: false, run: () => actions.search() },
+    { id: 'close-tab', label: 'Close active tab', group: 'Tabs', icon: 'x', palette: false, run: () => actions.closeActiveTab() },
     { id: 'next-tab', label: 'Next tab', group: 'Tabs', palette: false, run: () => actions.cycleTab(1) },
     { id: 'previous-tab', label: 'Previous tab', group: 'Tabs', palette: false, run: () => actions.cycleTab(-1) },
     {
@@ -97,14 +117,14 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       group: 'Navigation',
       icon: 'folder',
       palette: false,
-      run: actions.openSidebar,
+      run: () => actions.openSidebar(),
     },
     { id: 'region-next', label: 'Focus next app region', group: 'Navigation', palette: false, run: () => actions.region(1) },
     { id: 'region-previous', label: 'Focus previous app region', group: 'Navigation', palette: false, run: () => actions.region(-1) },
-    { id: 'back', label: 'Back', group: 'Navigation', icon: 'cl', palette: false, run: actions.back },
-    { id: 'forward', label: 'Forward', group: 'Navigation', icon: 'cr', palette: false, run: actions.forward },
-    { id: 'undo', label: 'Undo', group: 'Editing', palette: false, run: actions.undo },
-    { id: 'redo', label: 'Redo', group: 'Editing', palette: false, run: actions.redo },
+    { id: 'back', label: 'Back', group: 'Navigation', icon: 'cl', palette: false, run: () => actions.back() },
+    { id: 'forward', label: 'Forward', group: 'Navigation', icon: 'cr', palette: false, run: () => actions.forward() },
+    { id: 'undo', label: 'Undo', group: 'Editing', palette: false, run: () => actions.undo() },
+    { id: 'redo', label: 'Redo', group: 'Editing', palette: false, run: () => actions.redo() },
     {
       id: 'tab-pin',
       label: (args) => (isPinned(view.tabs(), tab(args)) ? 'Unpin tab' : 'Pin tab'),

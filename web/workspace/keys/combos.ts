@@ -94,6 +94,7 @@ export function keyCaps(combo: string, apple: boolean = isApplePlatform()): stri
 }
 
 const HELP_AS_WRITTEN = new Set(['Shift', 'Backspace', 'Tab', '\\']);
+const HELP_ARROWS: Readonly<Record<string, string>> = { ArrowLeft: '←', ArrowRight: '→', ArrowUp: '↑', ArrowDown: '↓' };
 
 /** How a registry shortcut reads in the keyboard help: `Mod-Shift-Tab` → "Ctrl + Shift + Tab". */
 export function helpNotation(notation: string, apple: boolean = isApplePlatform()): string {
@@ -104,7 +105,7 @@ export function helpNotation(notation: string, apple: boolean = isApplePlatform(
       if (token === 'Mod') return apple ? '⌘' : 'Ctrl';
       if (token === 'Alt') return apple ? '⌥' : 'Alt';
       if (HELP_AS_WRITTEN.has(token)) return token;
-      return token.toUpperCase();
+      return HELP_ARROWS[token] ?? token.toUpperCase();
     })
     .join(' + ');
 }

@@ -44,6 +44,19 @@ describe('shortcut dispatcher', () => {
     expect(closePalette).toHaveBeenCalledTimes(open.palette ? 1 : 0);
   });
 
+  it.each([
+    ['undo', { tagName: 'INPUT', type: 'text' }, false],
+    ['redo', { tagName: 'TEXTAREA' }, false],
+    ['back', { tagName: 'INPUT', type: 'search' }, false],
+    ['forward', { tagName: 'DIV', isContentEditable: true }, false],
+    ['back', { tagName: 'BUTTON' }, true],
+    ['forward', { tagName: 'INPUT', type: 'checkbox' }, true],
+  ])('leaves %s to a text field: from %j it is handled: %s', (id, target, handled) => {
+    const { dispatch, ran } = setup();
+    expect(dispatch(id, press(target))).toBe(handled);
+    expect(ran).toEqual(handled ? [id] : []);
+  });
+
   it('leaves undo and redo to a text field', () => {
     const { dispatch, ran } = setup();
     const input = { tagName: 'INPUT', type: 'text' };

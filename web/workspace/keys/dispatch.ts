@@ -12,8 +12,11 @@ export interface OverlayState {
   overlayOpen(): boolean;
 }
 
-/** Undo and redo belong to a text field while the press comes from one. */
-const FIELD_KEYS = new Set(['undo', 'redo']);
+/**
+ * Undo and redo belong to a text field while the press comes from one, and so
+ * do Alt+← and Alt+→ (moving by word where the platform uses them).
+ */
+const FIELD_KEYS = new Set(['undo', 'redo', 'back', 'forward']);
 
 function fromField(event: KeyboardEvent): boolean {
   const target = event.target;

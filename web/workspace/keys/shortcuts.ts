@@ -26,6 +26,8 @@ export const TIME_SHORTCUTS: readonly Shortcut[] = [
   { id: 'lists', label: 'Open time sidebar', key: 'Mod-Shift-e', group: 'Navigation' },
   { id: 'region-next', label: 'Focus next app region', key: 'F6', group: 'Navigation' },
   { id: 'region-previous', label: 'Focus previous app region', key: 'Shift-F6', group: 'Navigation' },
+  { id: 'back', label: 'Back', key: 'Alt-ArrowLeft', group: 'Navigation' },
+  { id: 'forward', label: 'Forward', key: 'Alt-ArrowRight', group: 'Navigation' },
   { id: 'undo', label: 'Undo', key: 'Mod-z', group: 'Editing' },
   { id: 'redo', label: 'Redo', key: 'Mod-Shift-z', group: 'Editing', aliases: ['Mod-y'] },
 ];

@@ -28,7 +28,7 @@ describe('the place table', () => {
 
   it('has one place per path, and takes a nested place’s paths below it', () => {
     expect(new Set(PLACES.map((place) => place.path)).size).toBe(PLACES.length);
-    const invoices: Place = { id: 'invoices', path: '/invoices', nested: true, shows: 'page', tab: true, title: () => 'Invoices', key: () => 'i' };
+    const invoices: Place = { id: 'invoices', path: '/invoices', nested: true, shows: 'page', tab: true, title: () => 'Invoices' };
     const places = [...PLACES, invoices];
     for (const hash of ['#/invoices', '#/invoices/2026-001', '#/invoices/2026-001?tab=lines']) {
       expect(resolvePlace(hash, places)).toMatchObject({ kind: 'place', place: { id: 'invoices' } });
@@ -46,16 +46,7 @@ describe('the place table', () => {
     expect(placeTitle(hash)).toBe(title);
   });
 
-  it('gives each time view and project a view instance of its own, and only page places a tab', () => {
-    const keyOf = (hash: string) => {
-      const resolved = resolvePlace(hash);
-      return resolved.kind === 'place' ? resolved.place.key(resolved.location) : null;
-    };
-    expect([keyOf('#/time'), keyOf('#/time?view=reports'), keyOf('#/time?view=projects&project=p1')]).toEqual([
-      'time:timer:',
-      'time:reports:',
-      'time:projects:p1',
-    ]);
+  it('lets only page places be tabs', () => {
     expect(PLACES.filter((place) => place.tab).map((place) => place.id)).toEqual(['time']);
   });
 });

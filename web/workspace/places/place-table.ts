@@ -11,7 +11,6 @@ const settingsPlace: Place = {
   shows: 'panel',
   tab: false,
   title: () => 'Settings',
-  key: () => 'settings',
 };
 
 export const PLACES: readonly Place[] = [timePlace, settingsPlace];

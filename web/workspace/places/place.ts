@@ -7,7 +7,7 @@ import type { EditorPane, TimeWorkspace } from '../time-page';
 /** What the shell hands a place's view. */
 export interface PlaceViewProps {
   location: Location;
-  /** The instance's key: what it leaves behind is kept under it for the next instance. */
+  /** The instance's key (its tab and place): what it leaves behind is kept under it for the next instance. */
   memoryKey: string;
   workspace: TimeWorkspace;
   onprojectopen: (projectId: string) => void;
@@ -28,8 +28,6 @@ export interface Place {
   tab: boolean;
   /** The title tabs and the page navigation show. */
   title(location: Location): string;
-  /** One view instance per key: places with another key get an instance (and a memory) of their own. */
-  key(location: Location): string;
 }
 
 /** A page place's view component. */

@@ -1,5 +1,5 @@
 // The time views ("#/time", "#/time?view={view}&project={id}"), each a tab.
-import { projectOf, viewOf } from '../locations';
+import { viewOf } from '../locations';
 import type { Place } from './place';
 
 const VIEW_TITLES: Readonly<Record<string, string>> = {
@@ -16,5 +16,4 @@ export const timePlace: Place = {
   tab: true,
   // A view the product does not know is titled "Time".
   title: (location) => VIEW_TITLES[viewOf(location)] ?? 'Time',
-  key: (location) => `time:${viewOf(location)}:${projectOf(location)}`,
 };

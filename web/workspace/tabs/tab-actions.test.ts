@@ -86,7 +86,13 @@ describe('tab actions', () => {
     await tabs.close(pinned!.id);
     expect(tabs.state.tabs).toHaveLength(2);
     expect(shell.announce).toHaveBeenLastCalledWith('Unpin this tab before closing it.');
+    // The pinned tab stays first.
     tabs.reorder([other!.id, pinned!.id], pinned!.id);
-    expect(shell.announce).toHaveBeenLastCalledWith('Moved Reports to position 2 of 2');
+    expect(tabs.state.tabs.map((tab) => tab.id)).toEqual([pinned!.id, other!.id]);
+    expect(shell.announce).toHaveBeenLastCalledWith('Unpin this tab before closing it.');
+    await tabs.newTab('#/time?view=timesheet');
+    const added = tabs.state.tabs[2]!;
+    tabs.reorder([pinned!.id, added.id, other!.id], added.id);
+    expect(shell.announce).toHaveBeenLastCalledWith('Moved Timesheet to position 2 of 3');
   });
 });

@@ -69,7 +69,10 @@ describe('tabs model', () => {
     ['reorder naming a tab twice: nothing', reorderTabs(three, ['c', 'c', 'a']), shape(three)],
     ['select an unknown tab: nothing', selectTab(three, 'zz'), shape(three)],
     ['follow the location rewrites only the active tab', followLocation(three, S), { tabs: `a=${T} b=${S} c=${S}`, active: 'b', pins: [] }],
-    ['pin appends, unpin removes', togglePin(togglePin(togglePin(three, 'c'), 'a'), 'c'), { tabs: `a=${T} b=${R} c=${S}`, active: 'b', pins: ['a'] }],
+    ['pin appends, unpin removes', togglePin(togglePin(togglePin(three, 'c'), 'a'), 'c'), { tabs: `a=${T} c=${S} b=${R}`, active: 'b', pins: ['a'] }],
+    ['a pinned tab moves before the unpinned ones', togglePin(three, 'c'), { tabs: `c=${S} a=${T} b=${R}`, active: 'b', pins: ['c'] }],
+    ['an unpinned tab moves after the pinned ones', togglePin(tabs(`a=${T} b=${R} c=${S}`, 'b', ['a', 'b']), 'a'), { tabs: `b=${R} a=${T} c=${S}`, active: 'b', pins: ['b'] }],
+    ['reorder keeps the pinned tabs first', reorderTabs(tabs(`a=${T} b=${R} c=${S}`, 'b', ['a']), ['b', 'c', 'a']), { tabs: `a=${T} b=${R} c=${S}`, active: 'b', pins: ['a'] }],
   ])('%s', (_name, state, expected) => {
     expect(shape(state)).toEqual(expected);
   });

@@ -132,13 +132,21 @@ export function reorderTabs(state: TabsState, ids: readonly string[]): TabsState
     tabs.push(tab);
   }
   if (tabs.length !== state.tabs.length) return state;
-  return { ...state, tabs };
+  const ordered = pinnedFirst(tabs, state.pins);
+  return ordered.every((tab, i) => tab === state.tabs[i]) ? state : { ...state, tabs: ordered };
 }
 
+/** The pinned tabs before the unpinned ones, each group in its own order. */
+function pinnedFirst(tabs: readonly Tab[], pins: readonly string[]): Tab[] {
+  const pinned = tabs.filter((tab) => pins.includes(tab.id));
+  return [...pinned, ...tabs.filter((tab) => !pins.includes(tab.id))];
+}
+
+/** Pins or unpins a tab; a pinned tab joins the pinned ones at the start of the strip. */
 export function togglePin(state: TabsState, id: string): TabsState {
   if (!state.tabs.some((tab) => tab.id === id)) return state;
   const pins = isPinned(state, id) ? state.pins.filter((pin) => pin !== id) : [...state.pins, id];
-  return { ...state, pins };
+  return { ...state, pins, tabs: pinnedFirst(state.tabs, pins) };
 }
 
 /** The places of the pinned tabs in tab order: what "velto.pinnedTabs" keeps. */
