@@ -54,6 +54,41 @@ describe('export', () => {
     await context.close();
   });
 
+  it('exports the same text from either stored form; that file restores and exports again unchanged', async () => {
+    const { page, context } = await protectedVault();
+    const result = await page.evaluate(async () => {
+      const { current, stored, db, VaultKeeper, rules, recordingHooks } = window.sarn;
+      const exported = async (keeper, log) => {
+        await keeper.exportBackup();
+        return log.downloads.at(-1).text;
+      };
+      const asBytes = await stored();
+      const fromBytes = await exported(current().keeper, current().log);
+      // The same vault as an earlier version stored it: the envelope's text.
+      const database = await db.openVaultDb('time');
+      await db.writeCurrent(database, asBytes.raw, fromBytes, null);
+      const old = recordingHooks();
+      const keeper = new VaultKeeper(database, rules, old.hooks);
+      await keeper.open({ passphrase: 'the old passphrase' });
+      const fromText = await exported(keeper, old.log);
+      const asText = await stored();
+      // Restored over it, the file is stored as bytes and exports as it was.
+      const restored = await keeper.restore({ file: new File([fromText], 'b.velto'), passphrase: 'the old passphrase', confirmed: true });
+      const again = recordingHooks();
+      const reopened = new VaultKeeper(database, rules, again.hooks);
+      await reopened.open({ passphrase: 'the old passphrase' });
+      return {
+        forms: [asBytes.form, asText.form, (await stored()).form],
+        fromBytes: fromBytes === asBytes.current,
+        fromText: fromText === fromBytes,
+        restored,
+        afterRestore: (await exported(reopened, again.log)) === fromBytes,
+      };
+    });
+    assert.deepEqual(result, { forms: ['bytes', 'text', 'bytes'], fromBytes: true, fromText: true, restored: true, afterRestore: true });
+    await context.close();
+  });
+
   it('an unprotected vault asks for a backup passphrase and is re-sealed under it', async () => {
     const profile = await harness.profile();
     const page = await profile.open();

@@ -311,6 +311,48 @@ describe('keeper', () => {
     await context.close();
   });
 
+  it('a vault stored as text opens as before and is stored as bytes at its next save', async () => {
+    const { open, context } = await harness.profile();
+    const page = await open();
+    await page.evaluate(() => window.sarn.openWorkspace());
+    await page.evaluate(() => window.sarn.put('item:a', 'Stored as bytes'));
+    const result = await page.evaluate(async () => {
+      const { db, stored } = window.sarn;
+      const asBytes = await stored();
+      // Written back as the envelope's text with no mark, as an earlier version left it.
+      const d = await db.openVaultDb('time');
+      await db.writeCurrent(d, asBytes.raw, asBytes.current, null);
+      await new Promise((done) => {
+        const tx = d.transaction('vault', 'readwrite');
+        tx.objectStore('vault').delete('current-mark');
+        tx.oncomplete = done;
+      });
+      return { before: asBytes.form, text: (await stored()).form };
+    });
+    const again = await open();
+    const reopened = await again.evaluate(async () => {
+      const { openWorkspace, current, put, stored, db } = window.sarn;
+      const opened = await openWorkspace();
+      const ids = current().local.snapshot().recs.map((r) => r.id);
+      const changedElsewhere = await current().keeper.changedElsewhere();
+      const saved = await put('item:b', 'After');
+      const after = await stored();
+      const mark = await db.readMark(await db.openVaultDb('time'));
+      return { opened, ids, changedElsewhere, saved, form: after.form, marked: mark === db.markOf(after.raw) };
+    });
+    assert.deepEqual({ ...result, ...reopened }, {
+      before: 'bytes',
+      text: 'text',
+      opened: { opened: true, protected: false, version: 2 },
+      ids: ['settings:main', 'item:a'],
+      changedElsewhere: false,
+      saved: { status: 'applied' },
+      form: 'bytes',
+      marked: true,
+    });
+    await context.close();
+  });
+
   it('turns protection on (re-key, lock) and off again', async () => {
     const { open, context } = await harness.profile();
     const page = await open();
@@ -446,7 +488,7 @@ describe('keeper', () => {
       );
       const cases = { createdMeanwhile: { first, kept: (await stored()).current === created } };
       const access = (await stored()).access;
-      const replace = async (text) => db.writeCurrent(d, (await stored()).current, text, null);
+      const replace = async (text) => db.writeCurrent(d, (await stored()).raw, text, null);
       cases.unprotected = await both();
       await replace(await sealedWith(access.key, access.salt, { ...rules.seedVault(), recs: [{ id: 'item:untitled' }] }));
       cases.failsTheCheck = await both();
