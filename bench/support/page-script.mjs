@@ -8,6 +8,7 @@ import { build } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const coreModule = process.env.SARN_CORE_MODULE ?? join(repoRoot, 'build/wasm/out/sarn-core.mjs');
 
 /** The page side, bundled into one classic script that the driver can inject. */
 export async function pageScript(entry = 'bench/window-bench-page.ts') {
@@ -21,7 +22,10 @@ export async function pageScript(entry = 'bench/window-bench-page.ts') {
       define: { 'import.meta.url': '""' },
       plugins: [svelte({ configFile: join(repoRoot, 'svelte.config.js') })],
       resolve: {
-        alias: { '@sarn/core-module': process.env.SARN_CORE_MODULE ?? join(repoRoot, 'build/wasm/out/sarn-core.mjs') },
+        alias: [
+          { find: '@sarn/core-module', replacement: coreModule },
+          { find: /^@sarn\/core-wasm(?=\?|$)/, replacement: coreModule.replace(/\.mjs$/, '.wasm') },
+        ],
       },
       build: {
         outDir: dir,

@@ -4,6 +4,7 @@
 // text: {"ok": value}, {"error": {code, message, field?, hint?}} for a domain
 // failure, or {"badCall": message} when the call itself was wrong (unknown
 // name, wrong arguments).
+import { compileCore, instantiateFromCompiled } from './core-wasm';
 
 /** The parts of the Emscripten module this bridge uses. */
 export interface CoreModule {
@@ -50,6 +51,9 @@ export function isOpError(value: unknown): value is OpError {
 
 type Reply = { ok: unknown } | { error: OpErrorFields } | { badCall: string };
 
+// The page compiles the core while the rest of it loads (see core-wasm.ts).
+if (typeof document !== 'undefined') void compileCore().catch(() => undefined);
+
 let module: CoreModule | null = null;
 let loading: Promise<CoreModule> | null = null;
 
@@ -60,7 +64,8 @@ let loading: Promise<CoreModule> | null = null;
 export function loadCore(
   factory: () => Promise<CoreModule> = async () => {
     const { default: createSarnCore } = await import('@sarn/core-module');
-    return createSarnCore();
+    const { options, failed } = instantiateFromCompiled();
+    return Promise.race([createSarnCore(options), failed]);
   },
 ): Promise<CoreModule> {
   if (!loading) {
