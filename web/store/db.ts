@@ -30,7 +30,10 @@ export interface VaultMark {
  */
 export function markOf(sealed: SealedValue): string {
   if (typeof sealed === 'string') return `${sealed.length}:${sealed.slice(0, 256)}`;
-  return `bytes:${sealed.ciphertext.byteLength}:${sealed.salt}:${sealed.iv}`;
+  // A damaged stored value still has a mark, so a write can replace it.
+  const fields: Partial<Record<keyof StoredEnvelope, unknown>> = typeof sealed === 'object' && sealed !== null ? sealed : {};
+  const size = fields.ciphertext instanceof Uint8Array ? fields.ciphertext.byteLength : -1;
+  return `bytes:${size}:${String(fields.salt)}:${String(fields.iv)}`;
 }
 
 export function vaultMark(sealed: SealedValue): VaultMark {

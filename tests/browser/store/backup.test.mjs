@@ -307,7 +307,9 @@ describe('restore', () => {
     }, backup);
     assert.deepEqual(result, { message: RESTORE_FAILED, stored: bStored, downloads: 0 });
 
-    // The other writer saves while the pre-restore backup is being made.
+    // The other writer saves while the pre-restore backup is being made: the
+    // window no longer holds what is stored, so it makes no backup of it
+    // (it keeps only a mark of the vault it last saw), and restores nothing.
     const late = await b.evaluate(async (text) => {
       const { current, failure, stored, db } = window.sarn;
       const { keeper, log } = current();
@@ -316,15 +318,15 @@ describe('restore', () => {
       log.onPrompt = async () => {
         const d = await db.openVaultDb('time');
         const now = await db.readCurrent(d);
-        other = now.replace(/"iv":"(.)/, (_m, c) => `"iv":"${c === 'A' ? 'B' : 'A'}`);
+        other = { ...now, iv: `${now.iv[0] === 'A' ? 'B' : 'A'}${now.iv.slice(1)}` };
         await db.writeCurrent(d, now, other, null);
       };
       const message = await failure(
         keeper.restore({ file: new File([text], 'b.velto'), passphrase: 'the backup passphrase', confirmed: true }),
       );
-      return { message, kept: (await stored()).current === other, downloads: log.downloads.length };
+      return { message, kept: db.markOf((await stored()).raw) === db.markOf(other), downloads: log.downloads.length };
     }, backup);
-    assert.deepEqual(late, { message: RESTORE_FAILED, kept: true, downloads: 1 });
+    assert.deepEqual(late, { message: RESTORE_FAILED, kept: true, downloads: 0 });
     await context.close();
   });
 });

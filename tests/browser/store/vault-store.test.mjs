@@ -177,7 +177,7 @@ describe('envelope', () => {
     const results = await page.evaluate(async () => {
       const { envelope, rules, failure } = window.sarn;
       const k = await envelope.newPassphraseKey('a good passphrase');
-      const env = await envelope.sealVault(rules.seedVault(), k.key, k.salt, 'time', rules);
+      const env = envelope.textEnvelope(await envelope.sealVault(rules.seedVault(), k.key, k.salt, 'time', rules));
       const text = envelope.envelopeText(env);
       const variant = (change) => JSON.stringify(change({ ...env }));
       const flip = (b64) => (b64[0] === 'A' ? 'B' : 'A') + b64.slice(1);
