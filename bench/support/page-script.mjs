@@ -18,8 +18,10 @@ export async function pageScript(entry = 'bench/window-bench-page.ts') {
       configFile: false,
       logLevel: 'error',
       root: repoRoot,
-      // The core is one self-contained file; it never looks up its own address.
-      define: { 'import.meta.url': '""' },
+      // A classic script has no module address: the page's own stands in
+      // (the core's WebAssembly is inline, as a data: address, so nothing is
+      // fetched from it).
+      define: { 'import.meta.url': 'location.href' },
       plugins: [svelte({ configFile: join(repoRoot, 'svelte.config.js') })],
       resolve: {
         alias: [
