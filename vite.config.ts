@@ -8,6 +8,8 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 const repo = dirname(fileURLToPath(import.meta.url));
 const policyFile = join(repo, 'host/content-security-policy.txt');
 const coreModule = resolve(repo, process.env.SARN_CORE_MODULE ?? 'build/wasm/out/sarn-core.mjs');
+// The module's WebAssembly beside it.
+const coreWasm = coreModule.replace(/\.mjs$/, '.wasm');
 
 /** Font files published under /fonts/, taken from their npm packages at build time. */
 const fonts: Record<string, string> = {
@@ -52,35 +54,6 @@ function contentSecurityPolicy(): Plugin {
   };
 }
 
-/**
- * The core module carries its WebAssembly inline as a data: address, yet this
- * Emscripten release first tries to fetch that address, which the policy's
- * connect-src refuses (it then decodes the text itself). Skip the fetch for
- * data: addresses so loading the core raises no policy violation.
- */
-function inlineCoreWithoutFetch(): Plugin {
-  const fetchCall = /if\s*\(\s*typeof fetch\s*==\s*"function"\s*\)\s*\{\s*return fetch\(wasmBinaryFile/;
-  return {
-    name: 'sarn-inline-core-without-fetch',
-    transform(code, id) {
-      if (id.split('?')[0] !== coreModule) return null;
-      if (!fetchCall.test(code)) {
-        if (code.includes('fetch(wasmBinaryFile')) {
-          this.warn('The core module fetches its inline WebAssembly in an unknown way; check the policy.');
-        }
-        return null;
-      }
-      return {
-        code: code.replace(
-          fetchCall,
-          'if(typeof fetch=="function"&&!isDataURI(wasmBinaryFile)){return fetch(wasmBinaryFile',
-        ),
-        map: null,
-      };
-    },
-  };
-}
-
 /** Serves the font files in dev and writes them to dist/fonts/ in a build. */
 function fontFiles(): Plugin {
   return {
@@ -103,9 +76,9 @@ function fontFiles(): Plugin {
 }
 
 export default defineConfig(({ command }) => {
-  if (command === 'build' && !existsSync(coreModule)) {
+  if (command === 'build' && !(existsSync(coreModule) && existsSync(coreWasm))) {
     throw new Error(
-      `The WebAssembly core is missing at ${coreModule}. Build it first: ` +
+      `The WebAssembly core is missing at ${coreModule} (or ${coreWasm}). Build it first: ` +
         'NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/wasm && ' +
         'NODE_PATH=/usr/share/nodejs cmake --build build/wasm -j2',
     );
@@ -120,11 +93,14 @@ export default defineConfig(({ command }) => {
         dynamicCompileOptions: () => (process.env.VITEST ? { generate: 'client' } : undefined),
       }),
       contentSecurityPolicy(),
-      inlineCoreWithoutFetch(),
       fontFiles(),
     ],
     resolve: {
-      alias: { '@sarn/core-module': coreModule },
+      // "?url" follows the WebAssembly's name, so it is matched up to there.
+      alias: [
+        { find: '@sarn/core-module', replacement: coreModule },
+        { find: /^@sarn\/core-wasm(?=\?|$)/, replacement: coreWasm },
+      ],
     },
     // Unit tests run Svelte's client runtime, so that state, derived values
     // and effects behave as they do on the page.

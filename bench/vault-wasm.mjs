@@ -5,6 +5,9 @@
 // reply parsed). Prints medians in ms of:
 //   - validateVault of the whole document, beside a call that only reads the
 //     same argument text (the floor for passing the document);
+//   - the check at open as the page makes it (the document's bytes handed
+//     over as they are, read and checked), beside the native parse and check
+//     of the same vault (bench_vault's BM_ParseAndValidate, run here);
 //   - saving one op: sessionPrepare of a time entry edit on the held vault
 //     (the op, the new document and its text), then sessionAdopt;
 //   - unlocking: decrypting the document's bytes (AES-GCM), JSON.parse, the
@@ -13,6 +16,8 @@
 //   - JSON.stringify and JSON.parse of the document on the JavaScript side.
 //
 //   node bench/vault-wasm.mjs [--module=path/to/sarn-core-node.cjs] [--iterations=N]
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -250,8 +255,55 @@ const unlockFloor = await asyncTime(decryptParse);
 // (A build with sarn_call_text goes with the engine that writes the
 // document's text once for the check and keeps it; before, the check's
 // argument and the kept text were written apart.)
+// The document's bytes handed to the core as they are (sarn_call_document):
+// the way a build that has it checks at open.
+const bytesCalls = typeof core._sarn_call_document === 'function';
+function callDocument(name, bytes, rest) {
+  const namePointer = heap(name);
+  const restPointer = heap(JSON.stringify(rest));
+  const textPointer = core._malloc(bytes.length);
+  core.HEAPU8.set(bytes, textPointer);
+  try {
+    const reply = core._sarn_call_document(namePointer, textPointer, bytes.length, restPointer);
+    try {
+      const answer = JSON.parse(core.UTF8ToString(reply));
+      if (!('ok' in answer)) throw new Error(`${name} failed: ${JSON.stringify(answer)}`);
+      return answer.ok;
+    } finally {
+      core._sarn_free(reply);
+    }
+  } finally {
+    core._free(namePointer);
+    core._free(restPointer);
+    core._free(textPointer);
+  }
+}
+const check = bytesCalls ? time(() => callDocument('sessionCheck', plainBytes, ['time'])) : null;
+callCore('sessionClose');
+
+// The native parse and check of the same vault, in this run.
+function nativeCheck() {
+  const program = resolve(option('native', 'build/bin/bench_vault'));
+  if (!existsSync(program)) return null;
+  const run = spawnSync(program, ['--benchmark_filter=BM_ParseAndValidate$', '--benchmark_format=json'], { encoding: 'utf8' });
+  if (run.status !== 0) return null;
+  const found = JSON.parse(run.stdout).benchmarks.find((b) => b.name === 'BM_ParseAndValidate');
+  return found ? { wall: found.real_time, cpu: found.cpu_time } : null;
+}
+const native = nativeCheck();
+
 const unlock = await asyncTime(async () => {
-  const document = await decryptParse();
+  const plain = new Uint8Array(await subtle.decrypt({ name: 'AES-GCM', iv }, key, sealed));
+  if (bytesCalls) {
+    // As the store unseals: the bytes to the core's check, the text parsed on this side.
+    const document = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(plain));
+    const token = callDocument('sessionCheck', plain, ['time']);
+    if (token === null || !document) throw new Error('not kept');
+    callCore('sessionOpenChecked', token);
+    callCore('sessionClose');
+    return;
+  }
+  const document = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(plain));
   let token;
   let keptText;
   if (textCalls) {
@@ -275,9 +327,18 @@ console.log(`validation and reply beyond the floor:           ${(whole.cpu - flo
 console.log(`JSON.stringify of the document:                  ${fmt(stringify)}`);
 console.log(`save one op (sessionPrepare + sessionAdopt):     ${fmt(save)}`);
 const pageFirst = { wall: median(pageTimes.map((t) => t.wall)), cpu: median(pageTimes.map((t) => t.cpu)) };
-console.log(`first week sheet + report after a change:        ${fmt(pageFirst)}`);
+console.log(`first week sheet + report after a change:        ${fmt(pageFirst)}   target under 10 ms`);
 console.log(`the page's one-second tick (week sheet):          ${fmt(tick)}`);
 console.log(`unlock: decrypt + JSON.parse (floor):            ${fmt(unlockFloor)}`);
 console.log(`unlock: decrypt, parse, check and open:          ${fmt(unlock)}`);
 console.log(`unlock ratio to the floor:                       ${(unlock.wall / unlockFloor.wall).toFixed(2)} wall, ${(unlock.cpu / unlockFloor.cpu).toFixed(2)} CPU`);
 console.log(`JSON.parse of the document:                      ${fmt(parse)}`);
+if (check) {
+  console.log(`check at open, bytes in (parse + check):         ${fmt(check)}`);
+  if (native) {
+    console.log(`native parse + check (bench_vault):              ${native.wall.toFixed(1)} wall, ${native.cpu.toFixed(1)} CPU`);
+    console.log(`check ratio, WebAssembly to native:              ${(check.cpu / native.cpu).toFixed(2)} CPU   target at most 2x`);
+  } else {
+    console.log('native parse + check: build/bin/bench_vault is missing (build with SARN_BENCH=ON)');
+  }
+}

@@ -6,8 +6,9 @@
 // completed.
 import { loadCore } from '../web/engine/core';
 import { createCoreEngine } from '../web/engine/core-engine';
-import { databaseName, openVaultDb, readCurrent, readDeviceAccess, writeCurrent } from '../web/store/db';
-import { additionalData, envelopeText, fromBase64, parseEnvelope, sealText } from '../web/store/envelope';
+import { documentBytesOf } from '../web/engine/engine';
+import { databaseName, openVaultDb, readCurrent, readDeviceAccess, writeCurrent, type SealedValue } from '../web/store/db';
+import { decryptVault, readStoredEnvelope, sealDocument } from '../web/store/envelope';
 import { run as store } from './support/store-run';
 import { vaultOf } from './support/bench-vault';
 
@@ -28,18 +29,13 @@ async function seed(n: number): Promise<{ records: number; bytes: number }> {
   const { document } = vaultOf(engine, n, true);
   const text = JSON.stringify(document);
   const { db, access, current } = await deviceAccess();
-  await writeCurrent(db, current, envelopeText(await sealText(text, access.key, access.salt, KIND)), null);
+  await writeCurrent(db, current, await sealDocument(documentBytesOf(text), access.key, access.salt, KIND), null);
   db.close();
   return { records: document.recs!.length, bytes: new TextEncoder().encode(text).length };
 }
 
-async function documentBytes(access: { key: CryptoKey }, current: string): Promise<ArrayBuffer> {
-  const envelope = parseEnvelope(current, KIND);
-  return crypto.subtle.decrypt(
-    { name: 'AES-GCM', iv: fromBase64(envelope.iv), additionalData: additionalData(envelope.app, envelope.salt) },
-    access.key,
-    fromBase64(envelope.ciphertext),
-  );
+async function documentBytes(access: { key: CryptoKey }, current: SealedValue): Promise<Uint8Array> {
+  return (await decryptVault(readStoredEnvelope(current, KIND), access.key)).bytes;
 }
 
 const putOnce = (db: IDBDatabase, value: unknown) =>
@@ -57,7 +53,7 @@ const putOnce = (db: IDBDatabase, value: unknown) =>
 async function floor(runs: number): Promise<{ encrypt: number; put: number; bytes: number }[]> {
   const { db, access, current } = await deviceAccess();
   db.close();
-  const plain = new Uint8Array(await documentBytes(access, current));
+  const plain = (await documentBytes(access, current)) as Uint8Array<ArrayBuffer>;
   const key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt']);
   const scratch = await new Promise<IDBDatabase>((resolve, reject) => {
     const request = indexedDB.open('bench-floor', 1);

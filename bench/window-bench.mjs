@@ -3,6 +3,8 @@
 // under Xvfb) on a temporary data folder holding a generated vault of 20000
 // time entries, driven by WebKitWebDriver as the desktop tests drive it.
 // Prints, each beside its floor or baseline from the same run:
+//   - the host's own floor: a cold start of sarn-time showing a trivial page
+//     (its development mode, pointed at a one-line page served here)
 //   - cold start of the host to a usable timer (empty vault and large vault)
 //   - saving one op, from the click until its write completed (median of 15),
 //     beside AES-GCM over the document's bytes plus one IndexedDB put of them
@@ -11,12 +13,15 @@
 //   - CPU of all the host's processes: a timer start, a stop, a running timer
 //   - memory (PSS summed over the UI, web and network processes) with the
 //     vault open, beside the same window showing an empty page
+//   - a growth table: save, unlock and cold start at 1000, 5000, 10000 and
+//     the full number of entries, with the cost per 1000 entries
 // Figures, never a test.
 //
-//   node bench/window-bench.mjs [--entries=20000] [--runs=15] [--starts=3] [--compare]
+//   node bench/window-bench.mjs [--entries=20000] [--runs=15] [--starts=3] [--compare] [--no-growth]
 // --compare repeats the large vault's start, CPU and memory with accelerated
 // compositing switched the other way (SARN_TIME_COMPOSITING).
 import { readFile, readdir } from 'node:fs/promises';
+import { createServer } from 'node:http';
 import { pageScript } from './support/page-script.mjs';
 import { delay, startDesktop, startSession, waitFor } from '../tests/desktop/support/desktop.mjs';
 
@@ -26,6 +31,8 @@ const ENTRIES = option('entries', 20000);
 const RUNS = option('runs', 15);
 const STARTS = option('starts', 3);
 const COMPARE = process.argv.includes('--compare');
+const GROWTH = !process.argv.includes('--no-growth');
+const GROWTH_SIZES = [1000, 5000, 10000];
 const TICKS_PER_SECOND = 100;
 
 const median = (values) => {
@@ -127,6 +134,74 @@ async function settle(seconds = 3) {
   await delay(seconds * 1000);
 }
 
+/**
+ * The host's own floor: cold starts of sarn-time in development mode showing
+ * a one-line page served on the development address, until that page runs.
+ */
+async function hostFloor() {
+  const server = createServer((_request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end('<!doctype html><meta charset="utf-8"><title>floor</title><p>ready</p>');
+  });
+  await new Promise((resolve, reject) => server.once('error', reject).listen(5173, '127.0.0.1', resolve));
+  try {
+    const starts = [];
+    for (let i = 0; i < STARTS; i += 1) {
+      const t0 = performance.now();
+      const session = await startSession(desktop, { group: true, args: ['--dev'] });
+      await waitFor(() => session.execute(`return document.body?.textContent.includes('ready') ? true : null;`).catch(() => null), {
+        timeout: 60000,
+        interval: 10,
+        what: 'the trivial page',
+      });
+      starts.push(performance.now() - t0);
+      await session.end();
+    }
+    return median(starts);
+  } finally {
+    await new Promise((resolve) => server.close(resolve));
+  }
+}
+
+/** Replaces the app's vault with one of `n` entries through a window of its own. */
+async function seedVault(n) {
+  const session = await startSession(desktop, { group: true });
+  await waitFor(() => session.execute(USABLE).catch(() => null), { timeout: 180000, interval: 10, what: 'a usable timer' });
+  await inject(session);
+  const seeded = await session.executeAsync(`return window.windowBench.seed(${n});`);
+  if (seeded.thrown) throw new Error(seeded.thrown);
+  await session.end();
+  return seeded;
+}
+
+/** One row of the growth table: a cold start, saves through the buttons and the unlock, at `n` entries. */
+async function growthRow(n, runs) {
+  const seeded = await seedVault(n);
+  const started = await coldStart(desktop);
+  await inject(started.session);
+  const saves = [];
+  for (let i = 0; i < runs; i += 1) {
+    const result = await started.session.executeAsync('return window.windowBench.saves(1);');
+    if (result.thrown) throw new Error(result.thrown);
+    saves.push(...result);
+  }
+  const store = await started.session.executeAsync(`return window.windowBench.store(${n}, 1, true);`);
+  if (store.thrown) throw new Error(store.thrown);
+  await started.session.end();
+  return { entries: seeded.records, bytes: seeded.bytes, start: started.wall, save: m(saves, 'stored'), unlock: store[0].unseal + store[0].open };
+}
+
+function growthTable(rows) {
+  console.log('growth (one cold start, medians of saves; unlock = unseal and check + open):');
+  console.log(`${'records'.padStart(8)} ${'MiB'.padStart(5)} ${'save ms'.padStart(8)} ${'unlock ms'.padStart(10)} ${'start ms'.padStart(9)}`);
+  for (const r of rows) {
+    console.log(`${String(r.entries).padStart(8)} ${(r.bytes / 1048576).toFixed(2).padStart(5)} ${r.save.toFixed(0).padStart(8)} ${r.unlock.toFixed(0).padStart(10)} ${r.start.toFixed(0).padStart(9)}`);
+  }
+  const [a, b] = [rows[0], rows.at(-1)];
+  const per = (key) => (((b[key] - a[key]) / (b.entries - a.entries)) * 1000).toFixed(1);
+  console.log(`per 1000 records: save ${per('save')} ms, unlock ${per('unlock')} ms, cold start ${per('start')} ms`);
+}
+
 const script = await pageScript();
 const desktop = await startDesktop();
 const inject = async (session) => {
@@ -138,9 +213,9 @@ const startButton = (label) =>
   `[...document.querySelectorAll('section[aria-label="Timer"] button')].find((b) => b.textContent.trim() === '${label}').click();`;
 
 /** Cold starts on the large vault, then CPU and memory of the last window; answers its session. */
-async function largeVaultWindow(records, emptyPage) {
+async function largeVaultWindow(records, emptyPage, floor) {
   const { starts, session } = await coldStarts();
-  row(`cold start to a usable timer, ${records} records`, ms(m(starts, 'wall')), `of which in the page ${ms(m(starts, 'inPage')).trim()}; target under 1000 ms`);
+  row(`cold start to a usable timer, ${records} records`, ms(m(starts, 'wall')), `of which in the page ${ms(m(starts, 'inPage')).trim()}; target at most the host floor + 600 ms = ${ms(floor + 600).trim()}`);
   await settle();
   const pids = await descendants(session.pgid);
   const memory = await pss(pids);
@@ -160,14 +235,17 @@ async function largeVaultWindow(records, emptyPage) {
   const idleRate = idle / 5;
   row('CPU idle, all processes', `${((idleRate / 1000) * 100).toFixed(1).padStart(6)} %`);
   row('CPU while a timer runs, all processes', `${((ticking / 10 / 1000) * 100).toFixed(1).padStart(6)} %`, 'target under 5% of a core');
-  row('CPU for a timer start (3 s after the click)', ms(start - idleRate * 3), 'target under 150 ms');
-  row('CPU for a timer stop (3 s after the click)', ms(stop - idleRate * 3), 'target under 150 ms');
+  row('CPU for a timer start (3 s after the click)', ms(start - idleRate * 3), 'target under 300 ms');
+  row('CPU for a timer stop (3 s after the click)', ms(stop - idleRate * 3), 'target under 300 ms');
   return session;
 }
 
 try {
   const compositing = () => (desktop.env.SARN_TIME_COMPOSITING === '1' ? 'compositing on' : 'compositing off');
   console.log(`WebKitGTK window under Xvfb, software rendering, ${compositing()}; medians`);
+
+  const floorStart = await hostFloor();
+  row('host floor: cold start showing a trivial page', ms(floorStart));
 
   // The window showing an empty page: the host's own "not found" page,
   // opened at once, before the app has done any work.
@@ -191,7 +269,7 @@ try {
   await first.end();
   console.log(`vault: ${seeded.records} records, ${(seeded.bytes / 1048576).toFixed(2)} MiB document`);
 
-  const session = await largeVaultWindow(seeded.records, emptyPage);
+  const session = await largeVaultWindow(seeded.records, emptyPage, floorStart);
 
   // Saves through the buttons beside the floor, in the page.
   await inject(session);
@@ -229,7 +307,15 @@ try {
   if (COMPARE) {
     desktop.env.SARN_TIME_COMPOSITING = desktop.env.SARN_TIME_COMPOSITING === '1' ? '0' : '1';
     console.log(`the same vault, ${compositing()}:`);
-    await (await largeVaultWindow(seeded.records, emptyPage)).end();
+    await (await largeVaultWindow(seeded.records, emptyPage, floorStart)).end();
+    desktop.env.SARN_TIME_COMPOSITING = desktop.env.SARN_TIME_COMPOSITING === '1' ? '0' : '1';
+  }
+
+  if (GROWTH) {
+    const rows = [];
+    for (const n of GROWTH_SIZES) rows.push(await growthRow(n, 5));
+    rows.push(await growthRow(ENTRIES, 5));
+    growthTable(rows);
   }
 } finally {
   await desktop.close();

@@ -1,6 +1,11 @@
 /// <reference types="svelte" />
 /// <reference types="vite/client" />
 
+declare module '@sarn/core-wasm?url' {
+  const address: string;
+  export default address;
+}
+
 declare module '@sarn/core-module' {
   import type { CoreModule } from './engine/core';
   const createSarnCore: (options?: Record<string, unknown>) => Promise<CoreModule>;

@@ -8,6 +8,7 @@ import { build } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const coreModule = process.env.SARN_CORE_MODULE ?? join(repoRoot, 'build/wasm/out/sarn-core.mjs');
 
 /** The page side, bundled into one classic script that the driver can inject. */
 export async function pageScript(entry = 'bench/window-bench-page.ts') {
@@ -17,11 +18,16 @@ export async function pageScript(entry = 'bench/window-bench-page.ts') {
       configFile: false,
       logLevel: 'error',
       root: repoRoot,
-      // The core is one self-contained file; it never looks up its own address.
-      define: { 'import.meta.url': '""' },
+      // A classic script has no module address: the page's own stands in
+      // (the core's WebAssembly is inline, as a data: address, so nothing is
+      // fetched from it).
+      define: { 'import.meta.url': 'location.href' },
       plugins: [svelte({ configFile: join(repoRoot, 'svelte.config.js') })],
       resolve: {
-        alias: { '@sarn/core-module': process.env.SARN_CORE_MODULE ?? join(repoRoot, 'build/wasm/out/sarn-core.mjs') },
+        alias: [
+          { find: '@sarn/core-module', replacement: coreModule },
+          { find: /^@sarn\/core-wasm(?=\?|$)/, replacement: coreModule.replace(/\.mjs$/, '.wasm') },
+        ],
       },
       build: {
         outDir: dir,

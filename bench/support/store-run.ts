@@ -4,10 +4,10 @@
 // whichever page bundles it: headless Chromium or the real window.
 import { loadCore } from '../../web/engine/core';
 import { createCoreEngine } from '../../web/engine/core-engine';
-import type { VaultEngine } from '../../web/engine/engine';
+import { documentBytesOf, type DocumentBytes, type VaultEngine } from '../../web/engine/engine';
 import { createLocalBackend } from '../../web/store/backend';
-import { openVaultDb, readCurrent, writeCurrent } from '../../web/store/db';
-import { additionalData, envelopeText, fromBase64, newPassphraseKey, parseEnvelope, sealText, unsealVault } from '../../web/store/envelope';
+import { openVaultDb, readCurrent, writeCurrent, type SealedValue } from '../../web/store/db';
+import { additionalData, newPassphraseKey, sealBytes, sealDocument, unsealVault } from '../../web/store/envelope';
 import { createTestEngine } from '../../tests/browser/store/harness/test-engine';
 import { vaultOf } from './bench-vault';
 
@@ -50,26 +50,24 @@ export async function run(n: number, iterations: number, useCore: boolean): Prom
   const { document, request } = vaultOf(engine, n, useCore);
   const database = await openVaultDb(`bench${n}${useCore ? 'core' : 'test'}`);
   const { key, salt } = await newPassphraseKey('benchmark passphrase');
-  let sealed = await readCurrent(database);
-  const first = envelopeText(await sealText(JSON.stringify(document), key, salt, 'time'));
+  let sealed: SealedValue | null = await readCurrent(database);
+  const first = await sealDocument(documentBytesOf(JSON.stringify(document)), key, salt, 'time');
   await writeCurrent(database, sealed, first, null);
   sealed = first;
 
-  // Unlock: what the keeper and the backend do with the stored text, beside
-  // decrypt and parse of the same text; the median of a few, alternated, so
+  // Unlock: what the keeper and the backend do with the stored vault, beside
+  // decrypt and parse of the same bytes; the median of a few, alternated, so
   // neither side pays the first call's compiling alone.
   const unlocks: Array<{ unseal: number; open: number; floorDecrypt: number; floorParse: number }> = [];
   for (let i = 0; i < 5; i += 1) {
     const u0 = performance.now();
-    const unsealed = await unsealVault(parseEnvelope(first, 'time'), key, engine);
+    const unsealed = await unsealVault(first, key, engine);
     const u1 = performance.now();
     engine.session.open(unsealed, 'time');
     const u2 = performance.now();
-    const envelope = parseEnvelope(first, 'time');
-    const iv = fromBase64(envelope.iv);
-    const ciphertext = fromBase64(envelope.ciphertext);
+    const iv = Uint8Array.from(atob(first.iv), (c) => c.charCodeAt(0));
     const d0 = performance.now();
-    const plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv, additionalData: additionalData('time', salt) }, key, ciphertext);
+    const plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv, additionalData: additionalData('time', salt) }, key, first.ciphertext as Uint8Array<ArrayBuffer>);
     const d1 = performance.now();
     JSON.parse(new TextDecoder().decode(plain));
     unlocks.push({ unseal: u1 - u0, open: u2 - u1, floorDecrypt: d1 - d0, floorParse: performance.now() - d1 });
@@ -86,16 +84,18 @@ export async function run(n: number, iterations: number, useCore: boolean): Prom
   session.prepare = timed(session.prepare.bind(session), addCore);
   session.adopt = timed(session.adopt.bind(session), addCore);
   session.discard = timed(session.discard.bind(session), addCore);
-  let lastText = '';
-  const saveVault = async (documentText: string) => {
-    lastText = documentText;
+  let lastBytes = new Uint8Array();
+  const saveVault = async (prepared: DocumentBytes) => {
     const t0 = performance.now();
-    const text = envelopeText(await sealText(documentText, key, salt, 'time'));
+    const stored = await sealDocument(prepared, key, salt, 'time');
     const t1 = performance.now();
-    await writeCurrent(database, sealed, text, null);
-    idb += performance.now() - t1;
+    // Kept for the floor below, outside the timed part.
+    lastBytes = prepared.lend((bytes) => bytes.slice());
+    const t2 = performance.now();
+    await writeCurrent(database, sealed, stored, null);
+    idb += performance.now() - t2;
     seal += t1 - t0;
-    sealed = text;
+    sealed = stored;
   };
   const local = createLocalBackend(document, saveVault, { engine });
   await local.backend.init();
@@ -109,12 +109,12 @@ export async function run(n: number, iterations: number, useCore: boolean): Prom
     if (outcome.status !== 'applied') throw new Error(`op refused: ${JSON.stringify(outcome)}`);
     // The floor: the same bytes sealed and stored with no core work.
     const f0 = performance.now();
-    const text = envelopeText(await sealText(lastText, key, salt, 'time'));
+    const stored = await sealBytes(lastBytes, key, salt, 'time');
     const f1 = performance.now();
-    await writeCurrent(database, sealed, text, null);
+    await writeCurrent(database, sealed, stored, null);
     const f2 = performance.now();
-    sealed = text;
-    samples.push({ total, core, seal, idb, floorSeal: f1 - f0, floorIdb: f2 - f1, bytes: new TextEncoder().encode(lastText).length, records: document.recs!.length, ...opened });
+    sealed = stored;
+    samples.push({ total, core, seal, idb, floorSeal: f1 - f0, floorIdb: f2 - f1, bytes: lastBytes.length, records: document.recs!.length, ...opened });
   }
   local.close();
   database.close();

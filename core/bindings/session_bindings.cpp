@@ -63,6 +63,16 @@ void bindSession(Table& t) {
         [](const Json& args) -> Json { return current().prepareCommit(arg(args, 0)); });
   t.add("sessionPreparePrefs", 1, 1,
         [](const Json& args) -> Json { return current().preparePrefs(arg(args, 0)); });
+  // As the two above, keeping the text for sessionPreparedText instead of
+  // answering it: the page lends those bytes to its sealing as they are.
+  t.add("sessionPrepareCommitHeld", 1, 1, [](const Json& args) -> Json {
+    current().keepPreparedText(current().prepareCommit(arg(args, 0)));
+    return true;
+  });
+  t.add("sessionPreparePrefsHeld", 1, 1, [](const Json& args) -> Json {
+    current().keepPreparedText(current().preparePrefs(arg(args, 0)));
+    return true;
+  });
   t.add("sessionAdopt", 0, 0, [](const Json&) { return current().adopt(); });
   t.add("sessionDiscard", 0, 0, [](const Json&) {
     current().discard();
@@ -75,6 +85,11 @@ void bindSession(Table& t) {
   t.add("sessionDocument", 0, 0, [](const Json&) -> Json {
     if (!current().isOpen()) throw OpError("locked", "Vault is locked");
     return current().document();
+  });
+  // The held document's JSON text, written from the texts the session keeps.
+  t.add("sessionDocumentText", 0, 0, [](const Json&) -> Json {
+    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
+    return current().documentText();
   });
   t.add("sessionRev", 0, 0, [](const Json&) -> Json {
     if (!current().isOpen()) throw OpError("locked", "Vault is locked");

@@ -248,13 +248,17 @@ class DirectReader {
       ++p_;
       return true;
     }
-    // Members are gathered first: the object's own list holds constant keys,
-    // so growing it would copy every value already in it.
-    std::vector<std::pair<std::string, Json>> members;
+    // Members are gathered first, on one stack shared by every object being
+    // read: the object's own list holds constant keys, so growing it would
+    // copy every value already in it, and a list of its own per object would
+    // be allocated and grown for each of thousands of records.
+    const std::size_t first = members_.size();
     auto done = [&] {
       auto& list = out.get_ref<Json::object_t&>();
-      list.reserve(members.size());
-      for (auto& [key, item] : members) list.emplace_back(std::move(key), std::move(item));
+      list.reserve(members_.size() - first);
+      for (auto it = members_.begin() + static_cast<std::ptrdiff_t>(first); it != members_.end(); ++it)
+        list.emplace_back(std::move(it->first), std::move(it->second));
+      members_.resize(first);
       return true;
     };
     while (true) {
@@ -266,8 +270,9 @@ class DirectReader {
       space();
       Json item;
       if (!value(item)) return false;
-      auto same = std::find_if(members.begin(), members.end(), [&key](const auto& m) { return m.first == key; });
-      if (same == members.end()) members.emplace_back(std::move(key), std::move(item));
+      const auto from = members_.begin() + static_cast<std::ptrdiff_t>(first);
+      auto same = std::find_if(from, members_.end(), [&key](const auto& m) { return m.first == key; });
+      if (same == members_.end()) members_.emplace_back(std::move(key), std::move(item));
       else same->second = std::move(item);
       space();
       if (p_ == end_) return false;
@@ -478,6 +483,7 @@ class DirectReader {
 
   const char* p_;
   const char* end_;
+  std::vector<std::pair<std::string, Json>> members_;  // of the objects being read, innermost last
 };
 
 }  // namespace

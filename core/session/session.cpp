@@ -289,6 +289,8 @@ const Json& Session::document() const {
   return document_;
 }
 
+std::string Session::documentText() { return texts_.write(document()); }
+
 Prepared Session::prepare(const ops::Request& request) {
   if (!open_) throw OpError("locked", "Vault is locked");
   discard();

@@ -110,6 +110,8 @@ class Session {
   // The current (adopted) document. Not available while a preparation is
   // pending: the prepared document is built in place (throws std::logic_error).
   const Json& document() const;
+  // JSON.stringify(document()), written from the kept texts of its entries.
+  std::string documentText();
   const StatePtr& state() const { return state_; }
 
  private:

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "bindings/table.h"
 #include "json/json.h"
@@ -54,6 +56,27 @@ EMSCRIPTEN_KEEPALIVE char* sarn_call_text(const char* name, const char* argsJson
     return out;
   }
   return copyOut("!" + stringify(reply));
+}
+
+// sarn_call whose first argument is a JSON text given as `size` bytes at
+// `text` (a decrypted document, read where it lies, with no terminating NUL
+// needed), followed by the arguments of the array text `restJson`.
+EMSCRIPTEN_KEEPALIVE char* sarn_call_document(const char* name, const char* text, std::size_t size,
+                                              const char* restJson) {
+  using namespace sarn;
+  Json reply;
+  try {
+    Json rest = parseJson(restJson);
+    if (!rest.is_array()) throw std::invalid_argument("the arguments after the document must be an array");
+    Json args = Json::array();
+    args.push_back(parseJson(std::string_view(text, size)));
+    for (auto& value : rest) args.push_back(std::move(value));
+    reply = bindings::call(name, std::move(args));
+  } catch (const std::exception& e) {
+    reply = Json::object();
+    reply["badCall"] = e.what();
+  }
+  return copyOut(stringify(reply));
 }
 
 EMSCRIPTEN_KEEPALIVE void sarn_free(char* text) { std::free(text); }

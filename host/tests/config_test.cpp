@@ -64,7 +64,7 @@ TEST(AppConfig, PolicyIsTheSharedFileWithoutTrailingNewline) {
   const AppConfig shipped = buildAppConfig(kFixtureFiles, text::kContentSecurityPolicy);
   for (const char* directive :
        {"default-src 'none'", "script-src 'self' 'wasm-unsafe-eval'", "style-src 'self'", "img-src 'self' data:",
-        "font-src 'self'", "connect-src ipc: http://ipc.localhost", "object-src 'none'", "base-uri 'none'",
+        "font-src 'self'", "connect-src 'self' ipc: http://ipc.localhost", "object-src 'none'", "base-uri 'none'",
         "form-action 'none'", "frame-src 'none'"}) {
     EXPECT_NE(shipped.contentSecurityPolicy.find(directive), std::string::npos) << directive;
   }

@@ -4,7 +4,9 @@
 // After every kill the host starts again on the same data folder; the vault
 // must open, pass validation (the app only opens a valid document), and hold
 // exactly the first k ops of the stream, k at least the number of ops the
-// page had reported stored before the kill.
+// page had reported stored before the kill. Every fourth round starts from
+// the vault rewritten as the envelope's text (as earlier versions stored it),
+// so kills also land in the save that stores such a vault as bytes again.
 //
 //   SARN_KILLS=40 node --test tests/desktop/kill.test.mjs   a longer run (scripts/fuzz --kills)
 //   SARN_KILL_SEED=… repeats a run's kill moments
@@ -84,17 +86,42 @@ const READ_VAULT = `
     r.onsuccess = () => ok(r.result ?? null);
     r.onerror = () => fail(r.error);
   });
-  const text = await read("current");
+  const stored = await read("current");
   const access = await read("device-access");
   db.close();
-  const env = JSON.parse(text);
-  const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  const env = typeof stored === "string" ? JSON.parse(stored) : stored;
+  const bytes = (b64) => (typeof b64 === "string" ? Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)) : b64);
   const aad = new TextEncoder().encode("velto-vault-envelope-v1:" + env.app + ":PBKDF2-SHA256:600000:" + env.salt);
   const plain = await crypto.subtle.decrypt({ name: "AES-GCM", iv: bytes(env.iv), additionalData: aad }, access.key, bytes(env.ciphertext));
   const doc = JSON.parse(new TextDecoder().decode(plain));
   const entries = {};
   for (const rec of doc.recs) if (typeof rec.desc === "string") entries[rec.desc] = Boolean(rec.end) || rec.minutes != null;
   return entries;`;
+
+// Rewrites the stored vault as the envelope's text with no mark beside it.
+const STORE_AS_TEXT = `
+  const db = await new Promise((ok, fail) => {
+    const r = indexedDB.open("velto-time-v1");
+    r.onsuccess = () => ok(r.result);
+    r.onerror = () => fail(r.error);
+  });
+  await new Promise((ok, fail) => {
+    const tx = db.transaction("vault", "readwrite");
+    const store = tx.objectStore("vault");
+    const r = store.get("current");
+    r.onsuccess = () => {
+      const { version, app, kdf, iterations, salt, iv, ciphertext } = r.result;
+      if (typeof ciphertext === "string") return;
+      let binary = "";
+      for (let at = 0; at < ciphertext.length; at += 0x8000) binary += String.fromCharCode(...ciphertext.subarray(at, at + 0x8000));
+      store.put(JSON.stringify({ version, app, kdf, iterations, salt, iv, ciphertext: btoa(binary) }), "current");
+      store.delete("current-mark");
+    };
+    tx.oncomplete = ok;
+    tx.onerror = () => fail(tx.error);
+  });
+  db.close();
+  return true;`;
 
 /**
  * The number of ops whose effects the stored entries hold, checking that
@@ -153,6 +180,14 @@ describe("killed while saving", () => {
       stored = storedPrefix(entries);
       assert.ok(stored >= reported, `after kill ${round}: ${stored} ops stored, ${reported} reported stored`);
       if (round === KILLS) break;
+      if (round % 4 === 0) {
+        await session.executeAsync(STORE_AS_TEXT);
+        await session.execute("window.__old = true; location.reload(); return true;");
+        await waitFor(async () => (await session.execute("return window.__old !== true;").catch(() => false)) === true, {
+          what: "the page to load again",
+        });
+        assert.equal(await workspace(), "workspace", `the vault stored as text opens in round ${round}`);
+      }
 
       await session.execute(STREAM, [stored]);
       // A random moment: mostly within the first saves, sometimes later.

@@ -4,7 +4,11 @@ import { resolve } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { callCore, loadCore, type CoreModule } from './core';
 import { OPTIONAL_CORE_FUNCTIONS, applyBatch, createCoreEngine } from './core-engine';
+import { textOf, type Prepared } from './engine';
 import type { CommitBatch, VaultDocument } from './types';
+
+/** The text of a prepared document, read while it is still pending. */
+const textOfPrepared = (prepared: Prepared): string | null => (prepared.document === null ? null : textOf(prepared.document));
 
 describe('applyBatch', () => {
   const doc: VaultDocument = {
@@ -65,19 +69,21 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     });
 
     const discarded = engine.session.prepare(request(30));
-    expect(discarded.documentText).not.toBeNull();
+    expect(textOfPrepared(discarded)).not.toBeNull();
     engine.session.discard();
     expect(engine.session.document().recs).toHaveLength(seed.recs!.length);
+    // A discarded preparation's bytes are never lent again.
+    expect(() => textOf(discarded.document!)).toThrow('no longer held');
 
     const prepared = engine.session.prepare(request(45));
-    const stored = JSON.parse(prepared.documentText!) as VaultDocument;
+    const stored = JSON.parse(textOfPrepared(prepared)!) as VaultDocument;
     expect(stored.meta!.writes).toBe(1);
     const adopted = engine.session.adopt();
     expect(adopted.rev).toBe(1);
     expect(engine.session.journal(prepared.result.txId)?.txId).toBe(prepared.result.txId);
     expect(engine.session.document()).toEqual(stored);
 
-    const text = engine.session.preparePrefs({ theme: 'dark', 'velto.timeDraft': { desc: 'a "quoted" draft' } });
+    const text = textOf(engine.session.preparePrefs({ theme: 'dark', 'velto.timeDraft': { desc: 'a "quoted" draft' } }));
     expect(JSON.parse(text).prefs).toEqual({ theme: 'dark', 'velto.timeDraft': { desc: 'a "quoted" draft' } });
     expect(engine.session.adopt()).toBe(adopted);
     expect(engine.session.document().recs).toEqual(stored.recs);
@@ -85,7 +91,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     // Saved preferences stay in every later document, and the journal survives them.
     const undo = engine.session.prepare({ ...request(1), op: 'undo', args: { txId: prepared.result.txId } });
     expect(undo.result.changes).toHaveLength(1);
-    const undone = JSON.parse(undo.documentText!) as VaultDocument;
+    const undone = JSON.parse(textOfPrepared(undo)!) as VaultDocument;
     expect(undone.prefs).toEqual(JSON.parse(text).prefs);
     expect(undone.recs).toHaveLength(seed.recs!.length);
     engine.session.adopt();
@@ -111,7 +117,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     const cases: { name: string; check: () => void; opened: VaultDocument; checked: boolean }[] = [
       { name: 'the same document', check: byValue, opened: structuredClone(seed), checked: true },
       { name: 'a changed document', check: byValue, opened: { ...structuredClone(seed), prefs: {} }, checked: false },
-      { name: 'the value read from a text', check: () => engine.checkDocumentText!(storedText, stored, 'time'), opened: stored, checked: true },
+      { name: 'the value read from a text', check: () => engine.checkDocumentBytes!(new TextEncoder().encode(storedText), stored, 'time'), opened: stored, checked: true },
     ];
     for (const { name, check, opened, checked } of cases) {
       engine.session.close();
@@ -131,7 +137,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     // A failed check still fails, with the vault's message.
     expect(() => engine.checkDocument({ ...seed, recs: 'none' }, 'time')).toThrow('Invalid Orra vault');
     const bad = JSON.stringify({ ...seed, recs: 'none' });
-    expect(() => engine.checkDocumentText!(bad, JSON.parse(bad), 'time')).toThrow('Invalid Orra vault');
+    expect(() => engine.checkDocumentBytes!(new TextEncoder().encode(bad), JSON.parse(bad), 'time')).toThrow('Invalid Orra vault');
     engine.session.close();
   });
 
@@ -169,11 +175,11 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       const texts: (string | null)[] = [];
       const first = engine.session.open(structuredClone(seed), 'time');
       const op = engine.session.prepare(add(0));
-      texts.push(op.documentText);
+      texts.push(textOfPrepared(op));
       engine.session.adopt();
-      texts.push(engine.session.preparePrefs({ theme: 'dark', 'velto.timeDraft': { desc: 'a "quoted" draft' } }));
+      texts.push(textOf(engine.session.preparePrefs({ theme: 'dark', 'velto.timeDraft': { desc: 'a "quoted" draft' } })));
       expect(engine.session.adopt().rev).toBe(first.rev + 1);
-      texts.push(engine.session.prepareCommit(batch));
+      texts.push(textOf(engine.session.prepareCommit(batch)));
       const rev = engine.session.adopt().rev;
       const afterBatch = engine.session.document();
       texts.push(JSON.stringify(afterBatch));
@@ -189,12 +195,12 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       engine.session.prepareCommit({ meta: { lastBackup: 'never' } });
       engine.session.discard();
       expect(engine.session.document()).toEqual(afterBatch);
-      texts.push(engine.session.prepare(add(1)).documentText);
+      texts.push(textOfPrepared(engine.session.prepare(add(1))));
       expect(engine.session.adopt().rev).toBe(rev + 1);
       texts.push(JSON.stringify(engine.session.document()));
-      texts.push(engine.session.preparePrefs({ theme: 'light' }));
+      texts.push(textOf(engine.session.preparePrefs({ theme: 'light' })));
       engine.session.adopt();
-      texts.push(engine.session.prepare(add(2)).documentText);
+      texts.push(textOfPrepared(engine.session.prepare(add(2))));
       engine.session.adopt();
       texts.push(JSON.stringify(engine.session.document()));
       const journaled = engine.session.journal(op.result.txId) !== undefined;
@@ -255,10 +261,10 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     const steps: { name: string; text: () => string | null; expected: (text: string) => unknown }[] = [];
     const edit = (i: number, desc: unknown) => ({
       name: `edit ${i}`,
-      text: () => engine.session.prepare({
+      text: () => textOfPrepared(engine.session.prepare({
         opId: engine.newKey(), op: 'time.edit', args: { id: `timeentry:${i}`, fields: { desc } },
         at: '2026-10-20T10:00:00', actor: { who: 'ollen', device: 'test' },
-      }).documentText,
+      })),
       // An op's own document is read back: the text must be what JSON.stringify
       // writes for it, with the edit in it.
       expected: (text: string) => {
@@ -269,7 +275,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     });
     const batch = (b: CommitBatch) => ({
       name: `batch ${JSON.stringify(b).slice(0, 40)}`,
-      text: () => engine.session.prepareCommit(b),
+      text: () => textOf(engine.session.prepareCommit(b)),
       expected: () => applyBatch(current, b),
     });
     steps.push(
@@ -277,7 +283,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       batch({ activity: awkward.map((value) => ({ verb: 'note', subject: 'person:me', value })) as never, meta: { 5: 'five', lastBackup: null } }),
       batch({ put: [{ ...(doc.recs![40] as Record<string, unknown>), desc: 'Tab\there, "q" \\ / é' } as never], del: ['timeentry:9'], bodies: [['timeentry:12', '\u001f body']] }),
       edit(1499, ''),
-      { name: 'prefs', text: () => engine.session.preparePrefs({ awkward: [...awkward].reverse() }), expected: () => ({ ...current, prefs: { awkward: [...awkward].reverse() } }) },
+      { name: 'prefs', text: () => textOf(engine.session.preparePrefs({ awkward: [...awkward].reverse() })), expected: () => ({ ...current, prefs: { awkward: [...awkward].reverse() } }) },
       edit(100, 'After the prefs'),
     );
     for (const step of steps) {

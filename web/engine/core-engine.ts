@@ -1,8 +1,15 @@
 // The product's engine: the core's function table, compiled to WebAssembly.
 // The core holds the open vault (document, state, journal); this file names
 // the calls and shapes their answers.
-import { callCore, callCoreArgsText, callCoreText } from './core';
-import type { DocumentRules, Prepared, VaultEngine, VaultSession } from './engine';
+import { callCore, callCoreArgsText, callCoreText, callCoreWithDocument, lendCoreText } from './core';
+import {
+  documentBytesOf,
+  type DocumentBytes,
+  type DocumentRules,
+  type Prepared,
+  type VaultEngine,
+  type VaultSession,
+} from './engine';
 import type {
   ActivityEntry,
   CommitBatch,
@@ -44,11 +51,18 @@ export const OPTIONAL_CORE_FUNCTIONS = {
   openChecked: 'sessionOpenChecked',
   prepareHeld: 'sessionPrepareHeld',
   preparedText: 'sessionPreparedText',
+  prepareCommitHeld: 'sessionPrepareCommitHeld',
+  preparePrefsHeld: 'sessionPreparePrefsHeld',
+  documentText: 'sessionDocumentText',
 } as const;
 
 type Call = <T>(name: string, ...args: unknown[]) => T;
 type CallText = (name: string, ...args: unknown[]) => string;
 type CallArgsText = <T>(name: string, argsText: string) => T;
+type LendText = <T>(name: string, args: unknown[], use: (bytes: Uint8Array) => T) => T;
+type CallWithDocument = <T>(name: string, bytes: Uint8Array, ...rest: unknown[]) => T;
+
+const decoder = new TextDecoder();
 
 export const coreRules = (call: Call = callCore): DocumentRules => ({
   checkDocument(document, kind) {
@@ -87,10 +101,29 @@ export function createCoreEngine(
   callArgsText: CallArgsText = call === callCore
     ? callCoreArgsText
     : <T>(name: string, argsText: string) => call<T>(name, ...(JSON.parse(argsText) as unknown[])),
+  lendText: LendText = call === callCore
+    ? lendCoreText
+    : <T>(name: string, args: unknown[], use: (bytes: Uint8Array) => T) =>
+        use(new TextEncoder().encode(callText(name, ...args))),
+  callWithDocument: CallWithDocument = call === callCore
+    ? callCoreWithDocument
+    : <T>(name: string, bytes: Uint8Array, ...rest: unknown[]) =>
+        callArgsText<T>(name, `[${decoder.decode(bytes)}${rest.map((value) => `,${JSON.stringify(value)}`).join('')}]`),
 ): VaultEngine {
   const functions = offered ?? new Set(call<string[]>('functions'));
   // Prepared documents cross as text, not as a JSON string inside the answer.
   const holdsText = functions.has(OPTIONAL_CORE_FUNCTIONS.prepareHeld) && functions.has(OPTIONAL_CORE_FUNCTIONS.preparedText);
+  // The core's prepared text, lent where it lies for as long as it is pending.
+  let preparation = 0;
+  const heldBytes = (): DocumentBytes => {
+    const mine = ++preparation;
+    return {
+      lend: (use) => {
+        if (mine !== preparation || !preparedChanges) throw new Error('The prepared document is no longer held.');
+        return lendText(OPTIONAL_CORE_FUNCTIONS.preparedText, [], use);
+      },
+    };
+  };
   const rules = coreRules(call);
   let kind = 'time';
 
@@ -105,30 +138,28 @@ export function createCoreEngine(
 
   // A document prepared on this side (commit or preferences) waiting to be adopted.
   let staged: { document: VaultDocument; prefsOnly: boolean } | null = null;
-  const stage = (next: VaultDocument, prefsOnly: boolean): string => {
+  const stage = (next: VaultDocument, prefsOnly: boolean): DocumentBytes => {
     rules.checkDocument(next, kind);
-    preparedText = null;
+    preparedChanges = false;
     staged = { document: next, prefsOnly };
-    return JSON.stringify(next);
+    return documentBytesOf(JSON.stringify(next));
   };
 
-  // Reads of the whole document, cached until the held document changes. The
-  // text of a document the core prepared is the held document once adopted,
-  // so it is read from that text instead of asking the core for it again.
+  // Reads of the whole document, cached until the held document changes. No
+  // text of it is kept on this side: the core writes it when it is read.
   let cached: VaultDocument | null = null;
-  let heldText: string | null = null;
   const held = (): VaultDocument => {
-    if (cached) return cached;
-    cached = heldText !== null ? (JSON.parse(heldText) as VaultDocument) : call<VaultDocument>(CORE_FUNCTIONS.document);
-    heldText = null;
+    cached ??= functions.has(OPTIONAL_CORE_FUNCTIONS.documentText)
+      ? lendText(OPTIONAL_CORE_FUNCTIONS.documentText, [], (bytes) => JSON.parse(decoder.decode(bytes)) as VaultDocument)
+      : call<VaultDocument>(CORE_FUNCTIONS.document);
     return cached;
   };
-  // The core's text of its pending preparation; null when it changes nothing.
-  let preparedText: string | null = null;
-  const prepared = (text: string | null): string | null => {
+  // Whether the pending preparation (held by the core) changes the document;
+  // a preparation this side holds is `staged`.
+  let preparedChanges = false;
+  const prepared = (holds: boolean): void => {
     staged = null;
-    preparedText = text;
-    return text;
+    preparedChanges = holds;
   };
 
   // Preferences saved since the core opened its document, and the JSON text of
@@ -136,24 +167,25 @@ export function createCoreEngine(
   // the core's text ends with them and the saved ones can be put in their place.
   let prefs: Record<string, unknown> | null = null;
   let corePrefsText: string | null = null;
-  const withPrefs = (text: string): string => {
-    if (prefs === null) return text;
+  const withPrefs = (document: DocumentBytes): DocumentBytes => {
+    if (prefs === null) return document;
+    const text = document.lend((bytes) => decoder.decode(bytes));
     corePrefsText ??= JSON.stringify(held().prefs ?? {});
     const tail = `,"prefs":${corePrefsText}}`;
-    if (text.endsWith(tail)) return `${text.slice(0, -tail.length)},"prefs":${JSON.stringify(prefs)}}`;
-    const document = JSON.parse(text) as VaultDocument;
-    document.prefs = prefs;
-    return JSON.stringify(document);
+    if (text.endsWith(tail)) return documentBytesOf(`${text.slice(0, -tail.length)},"prefs":${JSON.stringify(prefs)}}`);
+    const parsed = JSON.parse(text) as VaultDocument;
+    parsed.prefs = prefs;
+    return documentBytesOf(JSON.stringify(parsed));
   };
   // The held document as readers see it: shared, never copied (it can be
   // megabytes), with the preferences saved since it was opened.
   const shared = (): VaultDocument => (prefs === null ? held() : { ...held(), prefs });
   const current = (): VaultDocument => structuredClone(shared());
 
-  // The last document the core checked and kept for opening: its token, its
-  // JSON text and the value checked. Opening that value, or a document with
-  // the same text, opens the kept one.
-  let checked: { token: number; text: string; document: unknown } | null = null;
+  // The last document the core checked and kept for opening: its token, the
+  // value checked and, when it was checked by value, its JSON text. Opening
+  // that value, or a document with the same text, opens the kept one.
+  let checked: { token: number; text: string | null; document: unknown } | null = null;
   const canCheck = functions.has(OPTIONAL_CORE_FUNCTIONS.check) && functions.has(OPTIONAL_CORE_FUNCTIONS.openChecked);
   const checkDocument = (document: unknown, checkKind: string): void => {
     if (!canCheck) return rules.checkDocument(document, checkKind);
@@ -164,60 +196,76 @@ export function createCoreEngine(
     const token = callArgsText<number | null>(OPTIONAL_CORE_FUNCTIONS.check, `[${text},${JSON.stringify(checkKind)}]`);
     if (token !== null) checked = { token, text, document };
   };
-  // The text is one JSON value (it was parsed into `document`), so it is one
-  // argument of the call.
-  const checkDocumentText = (text: string, document: unknown, checkKind: string): void => {
+  // The bytes are one JSON value (they were parsed into `document`); the
+  // core reads them as they are.
+  const checkDocumentBytes = (bytes: Uint8Array, document: unknown, checkKind: string): void => {
     if (!canCheck) return rules.checkDocument(document, checkKind);
     checked = null;
-    const token = callArgsText<number | null>(OPTIONAL_CORE_FUNCTIONS.check, `[${text},${JSON.stringify(checkKind)}]`);
-    if (token !== null) checked = { token, text, document };
+    const token = callWithDocument<number | null>(OPTIONAL_CORE_FUNCTIONS.check, bytes, checkKind);
+    if (token !== null) checked = { token, text: null, document };
   };
   /** Opens the kept document when it is this one; false when it is not kept. */
   const openChecked = (document: VaultDocument): boolean => {
     const kept = checked;
     checked = null;
-    if (!kept || (kept.document !== document && JSON.stringify(document) !== kept.text)) return false;
+    if (!kept || (kept.document !== document && (kept.text === null || JSON.stringify(document) !== kept.text))) {
+      return false;
+    }
     try {
       call(OPTIONAL_CORE_FUNCTIONS.openChecked, kept.token);
     } catch {
       return false; // no longer kept (another check came first): open it as given
     }
-    heldText = kept.text;
     return true;
   };
 
   const session: VaultSession = {
     open: (document, openKind) => {
       kind = openKind;
-      cached = heldText = preparedText = staged = view = prefs = corePrefsText = null;
+      cached = staged = view = prefs = corePrefsText = null;
+      preparedChanges = false;
       if (!openChecked(document)) call(CORE_FUNCTIONS.open, document, openKind);
       return refresh();
     },
     prepare: (request: OpRequest): Prepared => {
-      prepared(null);
-      let answer: { result: OpResult; document: string | null };
+      prepared(false);
       if (holdsText) {
         const kept = call<{ result: OpResult; document: true | null }>(OPTIONAL_CORE_FUNCTIONS.prepareHeld, request);
-        answer = { result: kept.result, document: kept.document ? callText(OPTIONAL_CORE_FUNCTIONS.preparedText) : null };
-      } else {
-        answer = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
+        prepared(kept.document === true);
+        return { result: kept.result, document: kept.document ? withPrefs(heldBytes()) : null };
       }
-      const text = prepared(answer.document ?? null);
-      return { result: answer.result, documentText: text === null ? null : withPrefs(text) };
+      const answer = call<{ result: OpResult; document: string | null }>(CORE_FUNCTIONS.prepare, request);
+      const text = answer.document ?? null;
+      prepared(text !== null);
+      return { result: answer.result, document: text === null ? null : withPrefs(documentBytesOf(text)) };
     },
     prepareCommit: (batch: CommitBatch) => {
+      prepared(false);
+      if (holdsText && functions.has(OPTIONAL_CORE_FUNCTIONS.prepareCommitHeld)) {
+        call(OPTIONAL_CORE_FUNCTIONS.prepareCommitHeld, batch);
+        prepared(true);
+        return withPrefs(heldBytes());
+      }
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.prepareCommit)) {
-        prepared(null);
-        return withPrefs(prepared(callText(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch))!);
+        const text = callText(OPTIONAL_CORE_FUNCTIONS.prepareCommit, batch);
+        prepared(true);
+        return withPrefs(documentBytesOf(text));
       }
       return stage(applyBatch(current(), batch), false);
     },
     // With the core's function the core holds the preferences: they are in
     // every document it prepares from then on, and none are kept here.
     preparePrefs: (next) => {
+      prepared(false);
+      if (holdsText && functions.has(OPTIONAL_CORE_FUNCTIONS.preparePrefsHeld)) {
+        call(OPTIONAL_CORE_FUNCTIONS.preparePrefsHeld, next);
+        prepared(true);
+        return heldBytes();
+      }
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.preparePrefs)) {
-        prepared(null);
-        return prepared(callText(OPTIONAL_CORE_FUNCTIONS.preparePrefs, next))!;
+        const text = callText(OPTIONAL_CORE_FUNCTIONS.preparePrefs, next);
+        prepared(true);
+        return documentBytesOf(text);
       }
       return stage({ ...current(), prefs: structuredClone(next) }, true);
     },
@@ -229,23 +277,19 @@ export function createCoreEngine(
         return refresh();
       }
       if (next) {
-        cached = heldText = null;
+        cached = null;
         call(CORE_FUNCTIONS.open, next.document, kind);
         prefs = corePrefsText = null;
       } else {
-        const text = preparedText;
-        preparedText = null;
         call(CORE_FUNCTIONS.adopt);
         // A preparation that changed nothing leaves the held document as it was.
-        if (text !== null) {
-          cached = null;
-          heldText = text;
-        }
+        if (preparedChanges) cached = null;
+        preparedChanges = false;
       }
       return refresh();
     },
     discard: () => {
-      preparedText = null;
+      preparedChanges = false;
       if (staged) staged = null;
       else call(CORE_FUNCTIONS.discard);
     },
@@ -259,7 +303,8 @@ export function createCoreEngine(
         .reverse(),
     activityCount: () => held().activity?.length ?? 0,
     close: () => {
-      checked = cached = heldText = preparedText = staged = view = prefs = corePrefsText = null;
+      checked = cached = staged = view = prefs = corePrefsText = null;
+      preparedChanges = false;
       call(CORE_FUNCTIONS.close);
     },
   };
@@ -267,7 +312,7 @@ export function createCoreEngine(
   return {
     ...rules,
     checkDocument,
-    checkDocumentText,
+    checkDocumentBytes,
     session,
     opDef: (name) => call<OpDefinition | null>(CORE_FUNCTIONS.opDef, name) ?? undefined,
     newKey: () => call<string>(CORE_FUNCTIONS.newKey),

@@ -4,12 +4,15 @@
 // text: {"ok": value}, {"error": {code, message, field?, hint?}} for a domain
 // failure, or {"badCall": message} when the call itself was wrong (unknown
 // name, wrong arguments).
+import { compileCore, instantiateFromCompiled } from './core-wasm';
 
 /** The parts of the Emscripten module this bridge uses. */
 export interface CoreModule {
   _sarn_call(name: number, argsJson: number): number;
   /** Present in newer builds: answers '=' and a text answer as it is, or '!' and the JSON reply. */
   _sarn_call_text?(name: number, argsJson: number): number;
+  /** Present in newer builds: sarn_call with a first argument given as the JSON bytes at a pointer. */
+  _sarn_call_document?(name: number, text: number, size: number, restJson: number): number;
   _sarn_free(text: number): void;
   _malloc(size: number): number;
   _free(pointer: number): void;
@@ -48,6 +51,9 @@ export function isOpError(value: unknown): value is OpError {
 
 type Reply = { ok: unknown } | { error: OpErrorFields } | { badCall: string };
 
+// The page compiles the core while the rest of it loads (see core-wasm.ts).
+if (typeof document !== 'undefined') void compileCore().catch(() => undefined);
+
 let module: CoreModule | null = null;
 let loading: Promise<CoreModule> | null = null;
 
@@ -58,7 +64,8 @@ let loading: Promise<CoreModule> | null = null;
 export function loadCore(
   factory: () => Promise<CoreModule> = async () => {
     const { default: createSarnCore } = await import('@sarn/core-module');
-    return createSarnCore();
+    const { options, failed } = instantiateFromCompiled();
+    return Promise.race([createSarnCore(options), failed]);
   },
 ): Promise<CoreModule> {
   if (!loading) {
@@ -86,6 +93,7 @@ export function coreLoaded(): boolean {
  * that `ccall` would use for string arguments.
  */
 const encoder = new TextEncoder();
+const decoder = new TextDecoder();
 
 function heapString(core: CoreModule, text: string): number {
   if (text.length > 4096 && core.HEAPU8) {
@@ -151,6 +159,68 @@ export function callCoreText(name: string, ...args: unknown[]): string {
   const reply = callWith(core, core._sarn_call_text, name, JSON.stringify(args));
   if (reply.startsWith('=')) return reply.slice(1);
   return answerOf<string>(name, reply.slice(1));
+}
+
+/**
+ * Calls a core function that answers a text and lends that text's UTF-8
+ * bytes, where they lie in the core's memory, to `use`; they are released
+ * when `use` returns, so it must copy what it keeps (Web Crypto copies its
+ * input when called). Older builds lend an encoded copy.
+ */
+export function lendCoreText<T>(name: string, args: unknown[], use: (bytes: Uint8Array) => T): T {
+  const core = loaded(name);
+  if (!core._sarn_call_text || !core.HEAPU8) return use(encoder.encode(callCore<string>(name, ...args)));
+  const namePointer = heapString(core, name);
+  let argsPointer = 0;
+  try {
+    argsPointer = heapString(core, JSON.stringify(args));
+    const replyPointer = core._sarn_call_text(namePointer, argsPointer);
+    try {
+      const heap = core.HEAPU8;
+      const end = heap.indexOf(0, replyPointer);
+      if (heap[replyPointer] !== 0x3d /* '=' */) {
+        answerOf<unknown>(name, core.UTF8ToString(replyPointer + 1));
+        throw new Error(`Core call "${name}" answered no text.`);
+      }
+      return use(heap.subarray(replyPointer + 1, end));
+    } finally {
+      core._sarn_free(replyPointer);
+    }
+  } finally {
+    core._free(namePointer);
+    if (argsPointer) core._free(argsPointer);
+  }
+}
+
+/**
+ * Calls a core function whose first argument is the JSON text in `bytes`
+ * (UTF-8): the bytes are copied into the core's memory and read there, never
+ * decoded into a string. `rest` are the further arguments.
+ */
+export function callCoreWithDocument<T>(name: string, bytes: Uint8Array, ...rest: unknown[]): T {
+  const core = loaded(name);
+  if (!core._sarn_call_document || !core.HEAPU8) {
+    return callCoreArgsText<T>(name, `[${decoder.decode(bytes)}${rest.map((value) => `,${JSON.stringify(value)}`).join('')}]`);
+  }
+  const namePointer = heapString(core, name);
+  let textPointer = 0;
+  let restPointer = 0;
+  try {
+    textPointer = core._malloc(bytes.length + 1);
+    if (!textPointer) throw new Error('The core ran out of memory.');
+    core.HEAPU8.set(bytes, textPointer); // read after _malloc, which may have grown the memory
+    restPointer = heapString(core, JSON.stringify(rest));
+    const replyPointer = core._sarn_call_document(namePointer, textPointer, bytes.length, restPointer);
+    try {
+      return answerOf<T>(name, core.UTF8ToString(replyPointer));
+    } finally {
+      core._sarn_free(replyPointer);
+    }
+  } finally {
+    core._free(namePointer);
+    if (textPointer) core._free(textPointer);
+    if (restPointer) core._free(restPointer);
+  }
 }
 
 function answerOf<T>(name: string, replyText: string): T {

@@ -17,12 +17,12 @@ export interface DocumentRules {
   /** Full validation for version 2, the legacy validation otherwise; throws with the rule's message. */
   checkDocument(document: unknown, kind: string): void;
   /**
-   * `checkDocument` for a document read from its JSON text, given with the
-   * value parsed from it (which must not change afterwards): the core reads
-   * the text as it is, and opening that same value later opens what was
-   * checked without writing it out again.
+   * `checkDocument` for a document read from its JSON text (UTF-8 bytes),
+   * given with the value parsed from it (which must not change afterwards):
+   * the core reads the bytes as they are, and opening that same value later
+   * opens what was checked without writing it out again.
    */
-  checkDocumentText?(text: string, document: unknown, kind: string): void;
+  checkDocumentBytes?(bytes: Uint8Array, document: unknown, kind: string): void;
   /** Validates a version-2 document or migrates a legacy one; answers the version-2 document. */
   openVault(document: unknown, kind: string): VaultDocument;
   /** A fresh seed document. */
@@ -30,12 +30,33 @@ export interface DocumentRules {
 }
 
 /**
- * A change computed by the core but not yet adopted: the document text to
- * seal and store. `documentText` is null when nothing changed.
+ * The UTF-8 JSON text of a prepared document, lent for one synchronous use:
+ * the bytes may lie in the core's memory and are only valid while `use`
+ * runs. A lend fails once the preparation was adopted or discarded.
+ */
+export interface DocumentBytes {
+  lend<T>(use: (bytes: Uint8Array) => T): T;
+}
+
+const encoder = new TextEncoder();
+
+/** A document text held on this side, lent as its encoded bytes. */
+export function documentBytesOf(text: string): DocumentBytes {
+  return { lend: (use) => use(encoder.encode(text)) };
+}
+
+/** The text of lent document bytes (a copy; for the rare paths that need one). */
+export function textOf(document: DocumentBytes): string {
+  return document.lend((bytes) => new TextDecoder().decode(bytes));
+}
+
+/**
+ * A change computed by the core but not yet adopted: the document to seal
+ * and store. `document` is null when nothing changed.
  */
 export interface Prepared {
   result: OpResult;
-  documentText: string | null;
+  document: DocumentBytes | null;
 }
 
 /**
@@ -49,9 +70,9 @@ export interface VaultSession {
   open(document: VaultDocument, kind: string): VaultStateView;
   prepare(request: OpRequest): Prepared;
   /** Applies a commit batch to a copy of the document and validates it. */
-  prepareCommit(batch: CommitBatch): string;
+  prepareCommit(batch: CommitBatch): DocumentBytes;
   /** The document with `prefs` replaced, validated. */
-  preparePrefs(prefs: Record<string, unknown>): string;
+  preparePrefs(prefs: Record<string, unknown>): DocumentBytes;
   adopt(): VaultStateView;
   discard(): void;
   journal(txId: string): OpResult | undefined;

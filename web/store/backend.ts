@@ -5,7 +5,7 @@
 // state never runs ahead of what is stored.
 import { readable, type Readable } from 'svelte/store';
 import { OpError, isOpError } from '../engine/core';
-import type { VaultEngine } from '../engine/engine';
+import { textOf, type DocumentBytes, type VaultEngine } from '../engine/engine';
 import type {
   ActivityEntry,
   CommitBatch,
@@ -32,8 +32,8 @@ export const backendMessages = {
 
 export const STORAGE_NAME = 'velto-encrypted';
 
-/** Seals and stores a validated document text; rejects when nothing was stored. */
-export type SaveVault = (documentText: string) => Promise<void>;
+/** Seals and stores a validated document; rejects when nothing was stored. */
+export type SaveVault = (document: DocumentBytes) => Promise<void>;
 
 export interface BackendStatus {
   online: boolean;
@@ -119,10 +119,10 @@ export function createLocalBackend(
    * Stores a prepared document and adopts it. A failed write discards the
    * prepared change, so state and document stay as they were.
    */
-  const store = async (documentText: string): Promise<void> => {
+  const store = async (document: DocumentBytes): Promise<void> => {
     try {
       if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
-      await saveVault(documentText);
+      await saveVault(document);
     } catch (error) {
       if (!closed) session.discard();
       throw error;
@@ -134,7 +134,7 @@ export function createLocalBackend(
       // Stored, but the core could not take the change as prepared. Working
       // on from its old document would store that older document over this
       // one with the next save, so the core reopens what was stored.
-      state = session.open(JSON.parse(documentText) as VaultDocument, options.kind ?? 'time');
+      state = session.open(JSON.parse(textOf(document)) as VaultDocument, options.kind ?? 'time');
     }
   };
 
@@ -215,11 +215,11 @@ export function createLocalBackend(
             if (prepared.result.changes.length > 0) {
               // A result with changes always comes with the document to store;
               // without one there is nothing safe to adopt.
-              if (prepared.documentText === null) {
+              if (prepared.document === null) {
                 session.discard();
                 throw new Error(backendMessages.couldNotSave);
               }
-              await store(prepared.documentText);
+              await store(prepared.document);
             } else {
               // Nothing changed: nothing is written, but the result is journaled.
               state = session.adopt();

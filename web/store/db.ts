@@ -1,11 +1,14 @@
 // The local vault database: one IndexedDB database per product kind with one
-// object store, `vault`, holding the sealed vault text under "current", the
-// device access under "device-access" and, once, the sealed text of a legacy
-// vault under "before-orra-extraction". Every write of "current" is a
-// compare-and-swap against the sealed text the writer last read or wrote.
+// object store, `vault`, holding the sealed vault under "current", the device
+// access under "device-access" and, once, the sealed vault of a legacy vault
+// under "before-orra-extraction". A sealed vault is stored as the envelope's
+// fields with the ciphertext as bytes; vaults stored before that hold the
+// envelope's text until their next save. Every write of "current" is a
+// compare-and-swap against the sealed vault the writer last read or wrote.
 // Beside "current", "current-mark" holds a short mark of it, written in the
 // same transaction, so that a save compares a few hundred characters instead
-// of reading the whole vault back first.
+// of reading the whole vault back first, and a window keeps only the mark.
+import type { StoredEnvelope } from './envelope';
 
 export const STORE = 'vault';
 export const CURRENT_KEY = 'current';
@@ -13,12 +16,39 @@ export const DEVICE_ACCESS_KEY = 'device-access';
 export const LEGACY_KEY = 'before-orra-extraction';
 export const MARK_KEY = 'current-mark';
 
+/** A stored sealed vault: the envelope's fields, or (stored before) its text. */
+export type SealedValue = StoredEnvelope | string;
+
+/** What a writer expects "current" to hold: a sealed vault or its mark. */
+export interface VaultMark {
+  readonly mark: string;
+}
+
 /**
- * The mark of a sealed vault text: its length and its head, which holds the
- * envelope's random vector, so two seals never share one.
+ * The mark of a sealed vault. Both forms carry the envelope's random vector
+ * (a text in its head), so two seals never share one.
  */
-export function markOf(text: string): string {
-  return `${text.length}:${text.slice(0, 256)}`;
+export function markOf(sealed: SealedValue): string {
+  if (typeof sealed === 'string') return `${sealed.length}:${sealed.slice(0, 256)}`;
+  // A damaged stored value still has a mark, so a write can replace it.
+  const fields: Partial<Record<keyof StoredEnvelope, unknown>> = typeof sealed === 'object' && sealed !== null ? sealed : {};
+  const size = fields.ciphertext instanceof Uint8Array ? fields.ciphertext.byteLength : -1;
+  return `bytes:${size}:${String(fields.salt)}:${String(fields.iv)}`;
+}
+
+export function vaultMark(sealed: SealedValue): VaultMark {
+  return { mark: markOf(sealed) };
+}
+
+function expectedMark(expected: SealedValue | VaultMark | null): string | null {
+  if (expected === null) return null;
+  if (typeof expected === 'object' && 'mark' in expected) return expected.mark;
+  return markOf(expected);
+}
+
+/** The mark of what is stored, or null; `value` as read from "current" or the mark key. */
+function storedMark(current: unknown): string | null {
+  return current === null || current === undefined ? null : markOf(current as SealedValue);
 }
 
 export const messages = {
@@ -111,10 +141,22 @@ function getInto(store: IDBObjectStore, key: string, done?: (value: unknown) => 
   return holder;
 }
 
-export function readCurrent(db: IDBDatabase): Promise<string | null> {
+export function readCurrent(db: IDBDatabase): Promise<SealedValue | null> {
   return inTransaction(db, 'readonly', () => messages.cannotRead, (store) => {
     const current = getInto(store, CURRENT_KEY);
-    return () => current.value as string | null;
+    return () => current.value as SealedValue | null;
+  });
+}
+
+/** The mark of the stored vault (null when none), read without the vault where a mark is kept. */
+export function readMark(db: IDBDatabase): Promise<string | null> {
+  return inTransaction(db, 'readonly', () => messages.cannotRead, (store) => {
+    const holder: { mark: string | null } = { mark: null };
+    getInto(store, MARK_KEY, (mark) => {
+      if (typeof mark === 'string') holder.mark = mark;
+      else getInto(store, CURRENT_KEY, (current) => (holder.mark = storedMark(current)));
+    });
+    return () => holder.mark;
   });
 }
 
@@ -134,19 +176,20 @@ export function readDeviceAccess(db: IDBDatabase): Promise<DeviceAccess | null> 
 }
 
 /**
- * Stores `text` under "current" only if "current" still holds `expected`
- * (null: no vault stored yet). `legacy` is copied to "before-orra-extraction"
- * when that key is empty. `access`: undefined leaves "device-access" alone,
- * null deletes it, a value replaces it.
+ * Stores `sealed` under "current" only if "current" still holds `expected`
+ * (a sealed vault or its mark; null: no vault stored yet). `legacy` is copied
+ * to "before-orra-extraction" when that key is empty. `access`: undefined
+ * leaves "device-access" alone, null deletes it, a value replaces it.
  */
 export function writeCurrent(
   db: IDBDatabase,
-  expected: string | null,
-  text: string,
-  legacy: string | null,
+  expected: SealedValue | VaultMark | null,
+  sealed: SealedValue,
+  legacy: SealedValue | null,
   access?: DeviceAccess | null,
 ): Promise<void> {
   let conflict = false;
+  const wanted = expectedMark(expected);
   return inTransaction(
     db,
     'readwrite',
@@ -158,20 +201,20 @@ export function writeCurrent(
             if (kept === null) store.put(legacy, LEGACY_KEY);
           });
         }
-        store.put(text, CURRENT_KEY);
-        store.put(markOf(text), MARK_KEY);
+        store.put(sealed, CURRENT_KEY);
+        store.put(markOf(sealed), MARK_KEY);
         if (access === null) store.delete(DEVICE_ACCESS_KEY);
         else if (access !== undefined) store.put(access, DEVICE_ACCESS_KEY);
       };
       getInto(store, MARK_KEY, (mark) => {
-        if (expected !== null && mark === markOf(expected)) {
+        if (wanted !== null && mark === wanted) {
           write();
           return;
         }
         // No mark (a vault stored before marks were kept) or another one:
-        // the stored text itself decides.
+        // the stored vault itself decides.
         getInto(store, CURRENT_KEY, (current) => {
-          if (current !== expected) {
+          if (storedMark(current) !== wanted) {
             conflict = true;
             tx.abort();
             return;
@@ -187,12 +230,13 @@ export function writeCurrent(
 /** Stores (a value) or deletes (null) the device access, only if "current" still holds `expected`. */
 export function setDeviceAccess(
   db: IDBDatabase,
-  expected: string | null,
+  expected: SealedValue | VaultMark | null,
   access: DeviceAccess | null,
 ): Promise<void> {
+  const wanted = expectedMark(expected);
   return inTransaction(db, 'readwrite', () => messages.accessConflict, (store, tx) => {
     getInto(store, CURRENT_KEY, (current) => {
-      if (current !== expected) {
+      if (storedMark(current) !== wanted) {
         tx.abort();
         return;
       }

@@ -1,7 +1,8 @@
 // The sealed vault: the vault document encrypted with AES-GCM under a key
-// derived with PBKDF2-SHA256, written as a small JSON envelope. The stored
-// vault and every backup file are this envelope.
-import type { DocumentRules } from '../engine/engine';
+// derived with PBKDF2-SHA256, written as a small JSON envelope. Every backup
+// file is this envelope as text; the stored vault holds the same fields with
+// the ciphertext as bytes (vaults stored before hold the text).
+import type { DocumentBytes, DocumentRules } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
 
 export const ENVELOPE_VERSION = 1;
@@ -48,6 +49,14 @@ export interface Envelope {
   iv: string;
   ciphertext: string;
 }
+
+/** The envelope as it is stored: the same fields, the ciphertext as bytes. */
+export interface StoredEnvelope extends Omit<Envelope, 'ciphertext'> {
+  ciphertext: Uint8Array;
+}
+
+/** A sealed vault in either form. */
+export type AnyEnvelope = Envelope | StoredEnvelope;
 
 export interface PassphraseKey {
   key: CryptoKey;
@@ -143,25 +152,38 @@ export async function newPassphraseKey(passphrase: string): Promise<PassphraseKe
   return { key: await deriveVaultKey(passphrase, salt), salt };
 }
 
-/** Seals a document's JSON text (already validated by the core). */
-export async function sealText(text: string, key: CryptoKey, salt: string, kind: string): Promise<Envelope> {
-  const plain = encoder.encode(text);
-  if (plain.length > MAX_DOCUMENT_BYTES) throw new Error(sealMessages.full);
+/**
+ * Seals a document's UTF-8 JSON text (already validated by the core). Web
+ * Crypto copies the bytes before this returns, so they may be a view that is
+ * released right after the call.
+ */
+export function sealBytes(plain: Uint8Array, key: CryptoKey, salt: string, kind: string): Promise<StoredEnvelope> {
+  if (plain.length > MAX_DOCUMENT_BYTES) return Promise.reject(new Error(sealMessages.full));
   const iv = randomBytes(IV_BYTES);
-  const sealed = await crypto.subtle.encrypt(
+  const sealing = crypto.subtle.encrypt(
     { name: 'AES-GCM', iv, additionalData: additionalData(kind, salt) },
     key,
-    plain,
+    plain as Uint8Array<ArrayBuffer>,
   );
-  return {
+  return sealing.then((sealed) => ({
     version: ENVELOPE_VERSION,
     app: kind,
     kdf: KDF,
     iterations: ITERATIONS,
     salt,
     iv: toBase64(iv),
-    ciphertext: toBase64(new Uint8Array(sealed)),
-  };
+    ciphertext: new Uint8Array(sealed),
+  }));
+}
+
+/** Seals a prepared document where its bytes lie. */
+export function sealDocument(document: DocumentBytes, key: CryptoKey, salt: string, kind: string): Promise<StoredEnvelope> {
+  return document.lend((bytes) => sealBytes(bytes, key, salt, kind));
+}
+
+/** Seals a document's JSON text into the text envelope. */
+export async function sealText(text: string, key: CryptoKey, salt: string, kind: string): Promise<Envelope> {
+  return textEnvelope(await sealBytes(encoder.encode(text), key, salt, kind));
 }
 
 export async function sealVault(
@@ -170,21 +192,46 @@ export async function sealVault(
   salt: string,
   kind: string,
   rules: Pick<DocumentRules, 'checkDocument'>,
-): Promise<Envelope> {
+): Promise<StoredEnvelope> {
   rules.checkDocument(document, kind);
-  return sealText(JSON.stringify(document), key, salt, kind);
+  return sealBytes(encoder.encode(JSON.stringify(document)), key, salt, kind);
+}
+
+/** The text form of an envelope (the ciphertext in Base64). */
+export function textEnvelope(envelope: AnyEnvelope): Envelope {
+  const { ciphertext } = envelope;
+  return { ...envelope, ciphertext: typeof ciphertext === 'string' ? ciphertext : toBase64(ciphertext) };
+}
+
+/** The stored form of an envelope (the ciphertext as bytes). */
+export function storedEnvelope(envelope: AnyEnvelope): StoredEnvelope {
+  const { ciphertext } = envelope;
+  return { ...envelope, ciphertext: typeof ciphertext === 'string' ? fromBase64(ciphertext) : ciphertext };
 }
 
 /** The sealed text: the envelope's JSON, fields in their fixed order. */
-export function envelopeText(envelope: Envelope): string {
-  const { version, app, kdf, iterations, salt, iv, ciphertext } = envelope;
+export function envelopeText(envelope: AnyEnvelope): string {
+  const { version, app, kdf, iterations, salt, iv, ciphertext } = textEnvelope(envelope);
   return JSON.stringify({ version, app, kdf, iterations, salt, iv, ciphertext });
 }
 
 /** Reads a stored vault or a backup file; the first failing check decides. */
 export function parseEnvelope(text: string, kind: string): Envelope {
   if (text.length > MAX_ENVELOPE_CHARS) throw new Error(sealMessages.tooLong);
-  const value: unknown = JSON.parse(text);
+  const fits = (part: unknown) => typeof part === 'string' && BASE64.test(part) && fromBase64(part).length >= TAG_BYTES;
+  return checkedEnvelope(JSON.parse(text), kind, fits) as Envelope;
+}
+
+/**
+ * Reads the stored vault in either form: the envelope's text, or its fields
+ * with the ciphertext as bytes. The checks and their order are the text's.
+ */
+export function readStoredEnvelope(value: unknown, kind: string): AnyEnvelope {
+  if (typeof value === 'string') return parseEnvelope(value, kind);
+  return checkedEnvelope(value, kind, (part) => part instanceof Uint8Array && part.length >= TAG_BYTES);
+}
+
+function checkedEnvelope(value: unknown, kind: string, ciphertextFits: (part: unknown) => boolean): AnyEnvelope {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) {
     throw new Error(sealMessages.unsupported);
   }
@@ -202,57 +249,62 @@ export function parseEnvelope(text: string, kind: string): Envelope {
     throw new Error(sealMessages.fields);
   }
   const { salt, iv, ciphertext } = fields;
-  for (const part of [salt, iv, ciphertext]) {
+  for (const part of [salt, iv]) {
     if (typeof part !== 'string' || !BASE64.test(part)) throw new Error(sealMessages.invalid);
   }
   if (
     fromBase64(salt as string).length !== SALT_BYTES ||
     fromBase64(iv as string).length !== IV_BYTES ||
-    fromBase64(ciphertext as string).length < TAG_BYTES
+    !ciphertextFits(ciphertext)
   ) {
     throw new Error(sealMessages.invalid);
   }
-  return fields as unknown as Envelope;
+  return fields as unknown as AnyEnvelope;
 }
 
-/** A decrypted vault before the core has checked it: its text and that text parsed. */
+/**
+ * A decrypted vault before the core has checked it: its UTF-8 JSON text as
+ * bytes and that text parsed.
+ */
 export interface Decrypted {
-  text: string;
+  bytes: Uint8Array;
   document: VaultDocument;
 }
 
 /** Decrypts an envelope and parses its document; the core's check is left to `checkDecrypted`. */
-export async function decryptVault(envelope: Envelope, key: CryptoKey): Promise<Decrypted> {
+export async function decryptVault(envelope: AnyEnvelope, key: CryptoKey): Promise<Decrypted> {
   let plain: ArrayBuffer;
+  const { ciphertext } = envelope;
   try {
     plain = await crypto.subtle.decrypt(
       { name: 'AES-GCM', iv: fromBase64(envelope.iv), additionalData: additionalData(envelope.app, envelope.salt) },
       key,
-      fromBase64(envelope.ciphertext),
+      (typeof ciphertext === 'string' ? fromBase64(ciphertext) : ciphertext) as Uint8Array<ArrayBuffer>,
     );
   } catch {
     throw new UnsealError();
   }
-  const text = new TextDecoder('utf-8', { fatal: true }).decode(plain);
-  return { text, document: JSON.parse(text) as VaultDocument };
+  const bytes = new Uint8Array(plain);
+  // The text lives only while it is parsed; the core reads the bytes.
+  return { bytes, document: JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes)) as VaultDocument };
 }
 
 /** Checks a decrypted document for the envelope's kind; answers the document. */
 export function checkDecrypted(
-  { text, document }: Decrypted,
+  { bytes, document }: Decrypted,
   app: string,
-  rules: Pick<DocumentRules, 'checkDocument' | 'checkDocumentText'>,
+  rules: Pick<DocumentRules, 'checkDocument' | 'checkDocumentBytes'>,
 ): VaultDocument {
-  if (rules.checkDocumentText) rules.checkDocumentText(text, document, app);
+  if (rules.checkDocumentBytes) rules.checkDocumentBytes(bytes, document, app);
   else rules.checkDocument(document, app);
   return document;
 }
 
 /** Opens an envelope: decrypts, parses and checks the document for the envelope's kind. */
 export async function unsealVault(
-  envelope: Envelope,
+  envelope: AnyEnvelope,
   key: CryptoKey,
-  rules: Pick<DocumentRules, 'checkDocument' | 'checkDocumentText'>,
+  rules: Pick<DocumentRules, 'checkDocument' | 'checkDocumentBytes'>,
 ): Promise<VaultDocument> {
   return checkDecrypted(await decryptVault(envelope, key), envelope.app, rules);
 }

@@ -1,18 +1,24 @@
 // The vault keeper: opening, creating, locking and re-keying the sealed vault,
 // and the backup export and restore procedures. It holds the key (a
-// non-extractable key object) and the sealed text it last read or wrote; the
-// application root drives it and shows its failures.
-import type { DocumentRules } from '../engine/engine';
+// non-extractable key object) and the mark of the sealed vault it last read or
+// wrote (never the sealed vault itself); the application root drives it and
+// shows its failures.
+import type { DocumentBytes, DocumentRules } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
 import { BACKUP_MAX_BYTES, backupFileName, backupMessages, offerDownload } from './backup';
 import {
   hasCurrent,
+  markOf,
   messages as storeMessages,
   readCurrent,
   readDeviceAccess,
+  readMark,
   setDeviceAccess,
+  vaultMark,
   writeCurrent,
   type DeviceAccess,
+  type SealedValue,
+  type VaultMark,
 } from './db';
 import {
   PASSPHRASE_MAX,
@@ -23,8 +29,10 @@ import {
   envelopeText,
   newPassphraseKey,
   parseEnvelope,
-  sealText,
+  readStoredEnvelope,
+  sealDocument,
   sealVault,
+  storedEnvelope,
   unsealVault,
   type Decrypted,
 } from './envelope';
@@ -65,11 +73,11 @@ export interface OpenRequest {
 
 /**
  * The stored vault read at start-up before the core has loaded: the sealed
- * text, the device access, and the document decrypted with that access when
+ * vault, the device access, and the document decrypted with that access when
  * it fits. Only the core's check is left for the open.
  */
 export interface EarlyRead {
-  sealed: string;
+  sealed: SealedValue;
   access: DeviceAccess | null;
   decrypted: Decrypted | null;
 }
@@ -81,7 +89,7 @@ export interface EarlyRead {
  * yet: the open reads again, since another window may create one meanwhile.
  */
 export async function readEarly(db: IDBDatabase, kind: string): Promise<EarlyRead | null> {
-  let sealed: string | null;
+  let sealed: SealedValue | null;
   let access: DeviceAccess | null;
   try {
     [sealed, access] = await Promise.all([readCurrent(db), readDeviceAccess(db)]);
@@ -92,7 +100,7 @@ export async function readEarly(db: IDBDatabase, kind: string): Promise<EarlyRea
   let decrypted: Decrypted | null = null;
   if (access !== null) {
     try {
-      const envelope = parseEnvelope(sealed, kind);
+      const envelope = readStoredEnvelope(sealed, kind);
       if (envelope.salt === access.salt) decrypted = await decryptVault(envelope, access.key);
     } catch {
       decrypted = null;
@@ -126,8 +134,8 @@ export class VaultKeeper {
 
   #key: CryptoKey | null = null;
   #salt: string | null = null;
-  #sealed: string | null = null;
-  #legacy: string | null = null;
+  #mark: VaultMark | null = null;
+  #legacy: SealedValue | null = null;
   #generation = 0;
 
   constructor(db: IDBDatabase, rules: DocumentRules, hooks: KeeperHooks, kind = 'time') {
@@ -175,7 +183,7 @@ export class VaultKeeper {
       const sealed = early ? early.sealed : await readCurrent(this.#db);
       if (sealed !== null) {
         this.#exists = true;
-        const envelope = parseEnvelope(sealed, this.kind);
+        const envelope = readStoredEnvelope(sealed, this.kind);
         const access = automatic ? (early ? early.access : await readDeviceAccess(this.#db)) : null;
         let key: CryptoKey;
         if (access && access.salt === envelope.salt) {
@@ -194,7 +202,7 @@ export class VaultKeeper {
         const document = decrypted.version === 1 ? this.#rules.openVault(decrypted, this.kind) : decrypted;
         if (!current()) return null;
         this.#protected = access === null;
-        this.#hold(key, envelope.salt, sealed);
+        this.#hold(key, envelope.salt, vaultMark(sealed));
         this.#legacy = decrypted.version === 1 ? sealed : null;
         return document;
       }
@@ -203,13 +211,13 @@ export class VaultKeeper {
       const passphrase = request.passphrase ?? randomPassphrase();
       const { key, salt } = await newPassphraseKey(passphrase);
       const document = this.#rules.seedVault();
-      const text = envelopeText(await sealVault(document, key, salt, this.kind, this.#rules));
-      await writeCurrent(this.#db, null, text, null, automatic ? { key, salt } : null);
+      const created = await sealVault(document, key, salt, this.kind, this.#rules);
+      await writeCurrent(this.#db, null, created, null, automatic ? { key, salt } : null);
       this.#protected = !automatic;
       this.#exists = true;
-      this.#sealed = text;
+      this.#mark = vaultMark(created);
       if (!current()) return null;
-      this.#hold(key, salt, text);
+      this.#hold(key, salt, this.#mark);
       this.#legacy = null;
       return document;
     } catch (error) {
@@ -222,34 +230,41 @@ export class VaultKeeper {
   }
 
   /**
-   * The root's save function: seals a validated document text with the held
-   * key and stores it with a compare-and-swap against the last known text.
+   * The root's save function: seals a validated document with the held key
+   * and stores it with a compare-and-swap against the last known vault.
    */
-  saveVault = async (documentText: string): Promise<void> => {
+  saveVault = async (document: DocumentBytes): Promise<void> => {
     const key = this.#key;
     const salt = this.#salt;
     if (!key || salt === null) throw new Error(keeperMessages.locked);
     // What the write expects is taken before sealing: a re-key, restore or
     // lock that lands while this save seals must make it fail, never let it
     // store the old document under the old key.
-    const expected = this.#sealed;
+    const expected = this.#mark;
     const legacy = this.#legacy;
-    const text = envelopeText(await sealText(documentText, key, salt, this.kind));
+    const sealed = await sealDocument(document, key, salt, this.kind);
     if (this.#key !== key || this.#salt !== salt) throw new Error(keeperMessages.locked);
-    if (this.#sealed !== expected) throw new Error(storeMessages.conflict);
-    await writeCurrent(this.#db, expected, text, legacy);
-    this.#sealed = text;
+    if (this.#mark !== expected) throw new Error(storeMessages.conflict);
+    await writeCurrent(this.#db, expected, sealed, legacy);
+    this.#mark = vaultMark(sealed);
     this.#legacy = null;
   };
+
+  /** The stored vault, when it is still the one this window last read or wrote. */
+  async #readOwn(conflict: string): Promise<SealedValue> {
+    const stored = await readCurrent(this.#db);
+    if (stored === null || this.#mark === null || markOf(stored) !== this.#mark.mark) throw new Error(conflict);
+    return stored;
+  }
 
   /**
    * Whether another writer changed the stored vault since this window last
    * read or wrote it. Then nothing this window holds can be saved any more.
    */
   async changedElsewhere(): Promise<boolean> {
-    if (this.#sealed === null) return false;
+    if (this.#mark === null) return false;
     try {
-      return (await readCurrent(this.#db)) !== this.#sealed;
+      return (await readMark(this.#db)) !== this.#mark.mark;
     } catch {
       return false;
     }
@@ -267,9 +282,9 @@ export class VaultKeeper {
   async protectionOff(): Promise<void> {
     const key = this.#key;
     const salt = this.#salt;
-    if (!key || salt === null || this.#sealed === null) throw new Error(keeperMessages.locked);
+    if (!key || salt === null || this.#mark === null) throw new Error(keeperMessages.locked);
     await this.#hooks.flush();
-    await setDeviceAccess(this.#db, this.#sealed, { key, salt });
+    await setDeviceAccess(this.#db, this.#mark, { key, salt });
     this.#protected = false;
   }
 
@@ -278,19 +293,19 @@ export class VaultKeeper {
    * locks. Answers false when the prompt was cancelled (nothing changed).
    */
   async protectionOn(): Promise<boolean> {
-    if (!this.#key || this.#sealed === null) throw new Error(keeperMessages.locked);
+    if (!this.#key || this.#mark === null) throw new Error(keeperMessages.locked);
     const passphrase = await this.#hooks.prompt(keeperMessages.turnOn);
     if (passphrase === null) return false;
     this.#busy = true;
     try {
       await this.#hooks.flush();
-      const stored = await readCurrent(this.#db);
-      if (stored !== this.#sealed || !this.#key) throw new Error(keeperMessages.rekeyConflict);
+      const stored = await this.#readOwn(keeperMessages.rekeyConflict);
+      if (!this.#key) throw new Error(keeperMessages.rekeyConflict);
       const next = await newPassphraseKey(passphrase);
-      const document = await unsealVault(parseEnvelope(stored, this.kind), this.#key, this.#rules);
-      const text = envelopeText(await sealVault(document, next.key, next.salt, this.kind, this.#rules));
-      await writeCurrent(this.#db, stored, text, this.#legacy, null);
-      this.#hold(next.key, next.salt, text);
+      const document = await unsealVault(readStoredEnvelope(stored, this.kind), this.#key, this.#rules);
+      const sealed = await sealVault(document, next.key, next.salt, this.kind, this.#rules);
+      await writeCurrent(this.#db, stored, sealed, this.#legacy, null);
+      this.#hold(next.key, next.salt, vaultMark(sealed));
       this.#legacy = null;
       this.#protected = true;
       await this.lock({ flush: false });
@@ -300,19 +315,25 @@ export class VaultKeeper {
     }
   }
 
-  /** The backup text: the stored envelope, or with protection off a copy sealed under a backup passphrase. */
+  /**
+   * The backup text: the stored envelope as text (byte for byte the text the
+   * vault was or would have been stored as), or with protection off a copy
+   * sealed under a backup passphrase.
+   */
   async prepareBackupText(): Promise<string> {
     const key = this.#key;
-    const sealed = this.#sealed;
-    if (!key || sealed === null) throw new Error(backupMessages.openFirst);
-    if (this.#protected) return sealed;
+    if (!key || this.#mark === null) throw new Error(backupMessages.openFirst);
+    if (this.#protected) {
+      const stored = await this.#readOwn(storeMessages.conflict);
+      return typeof stored === 'string' ? stored : envelopeText(readStoredEnvelope(stored, this.kind));
+    }
     const passphrase = await this.#hooks.prompt(backupMessages.choosePassphrase);
     if (passphrase === null) throw new Error(backupMessages.cancelled);
     await this.#hooks.flush();
     const backup = await newPassphraseKey(passphrase);
     // The flush may have stored newer changes: seal what is stored now.
-    const latest = this.#sealed ?? sealed;
-    const document = await unsealVault(parseEnvelope(latest, this.kind), this.#key ?? key, this.#rules);
+    const latest = await this.#readOwn(storeMessages.conflict);
+    const document = await unsealVault(readStoredEnvelope(latest, this.kind), this.#key ?? key, this.#rules);
     return envelopeText(await sealVault(document, backup.key, backup.salt, this.kind, this.#rules));
   }
 
@@ -343,20 +364,22 @@ export class VaultKeeper {
 
       const wasUnlocked = this.#key !== null;
       if (wasUnlocked) await this.#hooks.flush();
-      const stored = await readCurrent(this.#db);
-      if (stored !== null && (!this.#key || stored !== this.#sealed)) {
+      const own = this.#mark?.mark ?? null;
+      const storedMark = await readMark(this.#db);
+      if (storedMark !== null && (!this.#key || storedMark !== own)) {
         throw new Error(keeperMessages.unlockFirst);
       }
-      if (stored !== null) {
+      if (storedMark !== null) {
         this.#exists = true;
         await this.exportBackup({ notify: true });
       }
-      if ((await readCurrent(this.#db)) !== this.#sealed) throw new Error(keeperMessages.restoreConflict);
+      if ((await readMark(this.#db)) !== (this.#mark?.mark ?? null)) throw new Error(keeperMessages.restoreConflict);
       // Only a vault that is open and unprotected keeps its key on the device.
       const keepOnDevice = wasUnlocked && !this.#protected;
       const access: DeviceAccess | null = keepOnDevice ? { key: backupKey, salt: envelope.salt } : null;
-      await writeCurrent(this.#db, this.#sealed, text, null, access);
-      this.#sealed = text;
+      const sealed = storedEnvelope(envelope);
+      await writeCurrent(this.#db, this.#mark, sealed, null, access);
+      this.#mark = vaultMark(sealed);
       this.#exists = true;
       this.#legacy = null;
       if (wasUnlocked) await this.lock({ flush: false });
@@ -369,10 +392,10 @@ export class VaultKeeper {
     }
   }
 
-  #hold(key: CryptoKey, salt: string, sealed: string): void {
+  #hold(key: CryptoKey, salt: string, mark: VaultMark): void {
     this.#key = key;
     this.#salt = salt;
-    this.#sealed = sealed;
+    this.#mark = mark;
     this.#unlocked = true;
   }
 

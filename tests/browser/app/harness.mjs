@@ -126,7 +126,11 @@ export async function themeEvent(tab, theme) {
   await tab.evaluate((value) => window.dispatchEvent(new CustomEvent('velto-theme', { detail: value })), theme);
 }
 
-/** The sealed vault text stored in this page's database, or null. */
+/**
+ * The sealed vault stored in this page's database as one text, or null. The
+ * stored value is the envelope's text or its fields with the ciphertext as
+ * bytes; either way two reads of the same stored value give the same text.
+ */
 export function storedVault(tab) {
   return tab.evaluate(
     () =>
@@ -138,7 +142,14 @@ export function storedVault(tab) {
           const get = db.transaction('vault', 'readonly').objectStore('vault').get('current');
           get.onsuccess = () => {
             db.close();
-            done(get.result ?? null);
+            const value = get.result ?? null;
+            done(
+              value === null || typeof value === 'string'
+                ? value
+                : JSON.stringify(value, (_, field) =>
+                    field instanceof Uint8Array ? Array.from(field, (byte) => byte.toString(16).padStart(2, '0')).join('') : field,
+                  ),
+            );
           };
           get.onerror = () => fail(get.error);
         };

@@ -13,7 +13,7 @@ import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 import { screen, startApp, storedVault } from '../app/harness.mjs';
 import { protectedWorkspace, unlock, workspaceShown } from '../app/root-steps.mjs';
-import { openStored } from './support/vault.mjs';
+import { openStored, storeAsText, storedForm } from './support/vault.mjs';
 
 const SAVE_FAILED = 'Save failed. Check free space and export a backup.';
 
@@ -81,11 +81,19 @@ const cases = [
   ['complete', 'throw', null],
   ['complete', 'abort', SAVE_FAILED],
   ['complete', 'quota', SAVE_FAILED],
-];
+].map((step) => [...step, 'bytes']);
+// A vault stored as the envelope's text by an earlier version: the same
+// guarantees, and the save that succeeds stores it as bytes.
+cases.push(
+  ['read', 'abort', SAVE_FAILED, 'text'],
+  ['put', 'quota', SAVE_FAILED, 'text'],
+  ['complete', 'abort', SAVE_FAILED, 'text'],
+  ['complete', 'throw', null, 'text'],
+);
 
 describe('a fault at one step of a save', () => {
-  for (const [step, kind, told] of cases) {
-    it(`${step} × ${kind}: the old or the new vault is stored, the page is not ahead, the next save works`, async () => {
+  for (const [step, kind, told, form] of cases) {
+    it(`${step} × ${kind} (${form}): the old or the new vault is stored, the page is not ahead, the next save works`, async () => {
       const profile = await app.profile();
       try {
         const tab = await openFaulty(profile);
@@ -94,6 +102,13 @@ describe('a fault at one step of a save', () => {
         await stop(tab);
         const before = await storedEntries(tab);
         assert.deepEqual(before, ['Before']);
+        if (form === 'text') {
+          await storeAsText(tab);
+          await tab.reload();
+          assert.equal(await screen(tab), 'workspace');
+          await tab.locator('.time-page').waitFor();
+        }
+        assert.equal(await storedForm(tab), form);
 
         await tab.evaluate(([s, k]) => window.__faults.arm(s, k), [step, kind]);
         await start(tab, 'Faulted');
@@ -104,8 +119,9 @@ describe('a fault at one step of a save', () => {
         const stored = await storedEntries(tab);
         const running = (await timer(tab).getByRole('button', { name: 'Stop timer' }).count()) > 0;
         if (told) {
-          // Refused: the old vault is stored and the page shows no running timer.
+          // Refused: the old vault is stored, in its form, and the page shows no running timer.
           assert.deepEqual(stored, ['Before']);
+          assert.equal(await storedForm(tab), form);
           assert.equal(running, false, 'the page is not ahead of storage');
         } else {
           assert.deepEqual(stored, ['Before', 'Faulted (running)']);
@@ -121,6 +137,7 @@ describe('a fault at one step of a save', () => {
         }
         const expected = told ? ['Before', 'After'] : ['Before', 'Faulted'];
         assert.deepEqual(await storedEntries(tab), expected);
+        assert.equal(await storedForm(tab), 'bytes');
         await tab.reload();
         assert.equal(await screen(tab), 'workspace');
         assert.deepEqual(await storedEntries(tab), expected);

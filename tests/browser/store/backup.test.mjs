@@ -54,6 +54,41 @@ describe('export', () => {
     await context.close();
   });
 
+  it('exports the same text from either stored form; that file restores and exports again unchanged', async () => {
+    const { page, context } = await protectedVault();
+    const result = await page.evaluate(async () => {
+      const { current, stored, db, VaultKeeper, rules, recordingHooks } = window.sarn;
+      const exported = async (keeper, log) => {
+        await keeper.exportBackup();
+        return log.downloads.at(-1).text;
+      };
+      const asBytes = await stored();
+      const fromBytes = await exported(current().keeper, current().log);
+      // The same vault as an earlier version stored it: the envelope's text.
+      const database = await db.openVaultDb('time');
+      await db.writeCurrent(database, asBytes.raw, fromBytes, null);
+      const old = recordingHooks();
+      const keeper = new VaultKeeper(database, rules, old.hooks);
+      await keeper.open({ passphrase: 'the old passphrase' });
+      const fromText = await exported(keeper, old.log);
+      const asText = await stored();
+      // Restored over it, the file is stored as bytes and exports as it was.
+      const restored = await keeper.restore({ file: new File([fromText], 'b.velto'), passphrase: 'the old passphrase', confirmed: true });
+      const again = recordingHooks();
+      const reopened = new VaultKeeper(database, rules, again.hooks);
+      await reopened.open({ passphrase: 'the old passphrase' });
+      return {
+        forms: [asBytes.form, asText.form, (await stored()).form],
+        fromBytes: fromBytes === asBytes.current,
+        fromText: fromText === fromBytes,
+        restored,
+        afterRestore: (await exported(reopened, again.log)) === fromBytes,
+      };
+    });
+    assert.deepEqual(result, { forms: ['bytes', 'text', 'bytes'], fromBytes: true, fromText: true, restored: true, afterRestore: true });
+    await context.close();
+  });
+
   it('an unprotected vault asks for a backup passphrase and is re-sealed under it', async () => {
     const profile = await harness.profile();
     const page = await profile.open();
@@ -272,7 +307,9 @@ describe('restore', () => {
     }, backup);
     assert.deepEqual(result, { message: RESTORE_FAILED, stored: bStored, downloads: 0 });
 
-    // The other writer saves while the pre-restore backup is being made.
+    // The other writer saves while the pre-restore backup is being made: the
+    // window no longer holds what is stored, so it makes no backup of it
+    // (it keeps only a mark of the vault it last saw), and restores nothing.
     const late = await b.evaluate(async (text) => {
       const { current, failure, stored, db } = window.sarn;
       const { keeper, log } = current();
@@ -281,15 +318,15 @@ describe('restore', () => {
       log.onPrompt = async () => {
         const d = await db.openVaultDb('time');
         const now = await db.readCurrent(d);
-        other = now.replace(/"iv":"(.)/, (_m, c) => `"iv":"${c === 'A' ? 'B' : 'A'}`);
+        other = { ...now, iv: `${now.iv[0] === 'A' ? 'B' : 'A'}${now.iv.slice(1)}` };
         await db.writeCurrent(d, now, other, null);
       };
       const message = await failure(
         keeper.restore({ file: new File([text], 'b.velto'), passphrase: 'the backup passphrase', confirmed: true }),
       );
-      return { message, kept: (await stored()).current === other, downloads: log.downloads.length };
+      return { message, kept: db.markOf((await stored()).raw) === db.markOf(other), downloads: log.downloads.length };
     }, backup);
-    assert.deepEqual(late, { message: RESTORE_FAILED, kept: true, downloads: 1 });
+    assert.deepEqual(late, { message: RESTORE_FAILED, kept: true, downloads: 0 });
     await context.close();
   });
 });

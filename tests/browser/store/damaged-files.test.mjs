@@ -107,7 +107,7 @@ describe('damaged files', () => {
       const { db, failure, VaultKeeper, rules, recordingHooks, stored } = window.sarn;
       const database = await db.openVaultDb('time');
       const out = [];
-      let last = (await stored()).current;
+      let last = (await stored()).raw;
       for (const { name, text, expected } of list) {
         await db.writeCurrent(database, last, text, null);
         last = text;
@@ -121,11 +121,68 @@ describe('damaged files', () => {
     // The intact text still opens.
     const reopened = await page.evaluate(async (intact) => {
       const { db, stored, openWorkspace, current } = window.sarn;
-      await db.writeCurrent(await db.openVaultDb('time'), (await stored()).current, intact, null);
+      await db.writeCurrent(await db.openVaultDb('time'), (await stored()).raw, intact, null);
       const opened = await openWorkspace();
       return { opened: opened.opened, ids: current().local.snapshot().recs.map((r) => r.id) };
     }, text);
     assert.deepEqual(reopened, { opened: true, ids: ['settings:main', 'item:a'] });
+    await context.close();
+  });
+
+  it('a damaged stored vault in the bytes form does not open, each with its refusal', async () => {
+    const { open, context } = await harness.profile();
+    const page = await open();
+    await page.evaluate(() => window.sarn.openWorkspace());
+    await page.evaluate(() => window.sarn.put('item:a', 'A title'));
+    const results = await page.evaluate(async () => {
+      const { db, failure, VaultKeeper, rules, recordingHooks, stored } = window.sarn;
+      const intact = (await stored()).raw;
+      const swap = (text, index) => {
+        const b64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+        return text.slice(0, index) + b64[b64.indexOf(text[index]) ^ 1] + text.slice(index + 1);
+      };
+      const bytes = intact.ciphertext;
+      const flipped = (index) => {
+        const copy = bytes.slice();
+        copy[index] ^= 1;
+        return copy;
+      };
+      const { ciphertext, ...rest } = intact;
+      const cases = [
+        ['ciphertext, first byte', { ...intact, ciphertext: flipped(0) }, 'The vault could not be decrypted with this key'],
+        ['ciphertext, middle byte', { ...intact, ciphertext: flipped(bytes.length >> 1) }, 'The vault could not be decrypted with this key'],
+        ['tag, last byte', { ...intact, ciphertext: flipped(bytes.length - 1) }, 'The vault could not be decrypted with this key'],
+        ['cut one byte short', { ...intact, ciphertext: bytes.slice(0, -1) }, 'The vault could not be decrypted with this key'],
+        ['cut shorter than a tag', { ...intact, ciphertext: bytes.slice(0, 15) }, 'Invalid encrypted vault'],
+        ['a byte after the end', { ...intact, ciphertext: new Uint8Array([...bytes, 0]) }, 'The vault could not be decrypted with this key'],
+        ['ciphertext as Base64 text', { ...intact, ciphertext: 'QUJD' }, 'Invalid encrypted vault'],
+        ['ciphertext as a list', { ...intact, ciphertext: [...bytes.slice(0, 32)] }, 'Invalid encrypted vault'],
+        ['vector changed', { ...intact, iv: swap(intact.iv, 3) }, 'The vault could not be decrypted with this key'],
+        ['vector not Base64', { ...intact, iv: `#${intact.iv.slice(1)}` }, 'Invalid encrypted vault'],
+        ['salt changed', { ...intact, salt: swap(intact.salt, 3) }, 'This vault needs its passphrase'],
+        ['version', { ...intact, version: 2 }, 'Unsupported backup for this app'],
+        ['app', { ...intact, app: 'notes' }, 'Unsupported backup for this app'],
+        ['iterations', { ...intact, iterations: 500000 }, 'Unsupported backup for this app'],
+        ['a field more', { ...intact, extra: 1 }, 'Unexpected backup fields'],
+        ['no ciphertext', rest, 'Unexpected backup fields'],
+        ['not an envelope', 42, 'Unsupported backup for this app'],
+      ];
+      const database = await db.openVaultDb('time');
+      const out = [];
+      let last = intact;
+      for (const [name, value, expected] of cases) {
+        await db.writeCurrent(database, last, value, null);
+        last = value;
+        const keeper = new VaultKeeper(database, rules, recordingHooks().hooks);
+        out.push({ name, expected, got: await failure(keeper.open()) });
+      }
+      await db.writeCurrent(database, last, intact, null);
+      const keeper = new VaultKeeper(database, rules, recordingHooks().hooks);
+      const reopened = await keeper.open();
+      return { out, ids: reopened.recs.map((r) => r.id) };
+    });
+    check(results.out);
+    assert.deepEqual(results.ids, ['settings:main', 'item:a']);
     await context.close();
   });
 

@@ -10,6 +10,8 @@ import { launchBrowser, repoRoot, serve } from '../support/browser.mjs';
 const page = `<!doctype html><html><head><meta charset="utf-8"><title>store</title>
 <script type="module" src="/harness.js"></script></head><body></body></html>`;
 
+const coreModule = process.env.SARN_CORE_MODULE ?? join(repoRoot, 'build/wasm/out/sarn-core.mjs');
+
 /** Bundles `entry` (relative to the repository) to `<dir>/harness.js`. */
 export async function bundle(entry, dir) {
   await build({
@@ -18,9 +20,10 @@ export async function bundle(entry, dir) {
     root: repoRoot,
     plugins: [svelte({ configFile: join(repoRoot, 'svelte.config.js') })],
     resolve: {
-      alias: {
-        '@sarn/core-module': process.env.SARN_CORE_MODULE ?? join(repoRoot, 'build/wasm/out/sarn-core.mjs'),
-      },
+      alias: [
+        { find: '@sarn/core-module', replacement: coreModule },
+        { find: /^@sarn\/core-wasm(?=\?|$)/, replacement: coreModule.replace(/\.mjs$/, '.wasm') },
+      ],
     },
     build: {
       outDir: dir,

@@ -177,7 +177,7 @@ describe('envelope', () => {
     const results = await page.evaluate(async () => {
       const { envelope, rules, failure } = window.sarn;
       const k = await envelope.newPassphraseKey('a good passphrase');
-      const env = await envelope.sealVault(rules.seedVault(), k.key, k.salt, 'time', rules);
+      const env = envelope.textEnvelope(await envelope.sealVault(rules.seedVault(), k.key, k.salt, 'time', rules));
       const text = envelope.envelopeText(env);
       const variant = (change) => JSON.stringify(change({ ...env }));
       const flip = (b64) => (b64[0] === 'A' ? 'B' : 'A') + b64.slice(1);
@@ -307,6 +307,48 @@ describe('keeper', () => {
       wrong: 'The vault could not be decrypted with this key',
       empty: 'The vault could not be decrypted with this key',
       right: { opened: true, protected: true, version: 2 },
+    });
+    await context.close();
+  });
+
+  it('a vault stored as text opens as before and is stored as bytes at its next save', async () => {
+    const { open, context } = await harness.profile();
+    const page = await open();
+    await page.evaluate(() => window.sarn.openWorkspace());
+    await page.evaluate(() => window.sarn.put('item:a', 'Stored as bytes'));
+    const result = await page.evaluate(async () => {
+      const { db, stored } = window.sarn;
+      const asBytes = await stored();
+      // Written back as the envelope's text with no mark, as an earlier version left it.
+      const d = await db.openVaultDb('time');
+      await db.writeCurrent(d, asBytes.raw, asBytes.current, null);
+      await new Promise((done) => {
+        const tx = d.transaction('vault', 'readwrite');
+        tx.objectStore('vault').delete('current-mark');
+        tx.oncomplete = done;
+      });
+      return { before: asBytes.form, text: (await stored()).form };
+    });
+    const again = await open();
+    const reopened = await again.evaluate(async () => {
+      const { openWorkspace, current, put, stored, db } = window.sarn;
+      const opened = await openWorkspace();
+      const ids = current().local.snapshot().recs.map((r) => r.id);
+      const changedElsewhere = await current().keeper.changedElsewhere();
+      const saved = await put('item:b', 'After');
+      const after = await stored();
+      const mark = await db.readMark(await db.openVaultDb('time'));
+      return { opened, ids, changedElsewhere, saved, form: after.form, marked: mark === db.markOf(after.raw) };
+    });
+    assert.deepEqual({ ...result, ...reopened }, {
+      before: 'bytes',
+      text: 'text',
+      opened: { opened: true, protected: false, version: 2 },
+      ids: ['settings:main', 'item:a'],
+      changedElsewhere: false,
+      saved: { status: 'applied' },
+      form: 'bytes',
+      marked: true,
     });
     await context.close();
   });
@@ -446,7 +488,7 @@ describe('keeper', () => {
       );
       const cases = { createdMeanwhile: { first, kept: (await stored()).current === created } };
       const access = (await stored()).access;
-      const replace = async (text) => db.writeCurrent(d, (await stored()).current, text, null);
+      const replace = async (text) => db.writeCurrent(d, (await stored()).raw, text, null);
       cases.unprotected = await both();
       await replace(await sealedWith(access.key, access.salt, { ...rules.seedVault(), recs: [{ id: 'item:untitled' }] }));
       cases.failsTheCheck = await both();

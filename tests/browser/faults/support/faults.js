@@ -67,7 +67,8 @@
   const instantiate = WebAssembly.instantiate;
   WebAssembly.instantiate = async function (...args) {
     const answer = await instantiate.apply(this, args);
-    if (answer instanceof WebAssembly.Instance) return answer;
+    // From a compiled module (the page compiles the core while it loads).
+    if (answer instanceof WebAssembly.Instance) return { exports: wrapExports(answer.exports) };
     return { module: answer.module, instance: { exports: wrapExports(answer.instance.exports) } };
   };
   WebAssembly.instantiateStreaming = undefined;

@@ -77,11 +77,11 @@ function current(): Open {
 /** The stored vault, opened with the stored device access. */
 async function storedDocument() {
   const database = await db.openVaultDb('time');
-  const text = await db.readCurrent(database);
+  const sealed = await db.readCurrent(database);
   const access = await db.readDeviceAccess(database);
   database.close();
-  if (!text || !access) return null;
-  return envelope.unsealVault(envelope.parseEnvelope(text, 'time'), access.key, current().engine);
+  if (!sealed || !access) return null;
+  return envelope.unsealVault(envelope.readStoredEnvelope(sealed, 'time'), access.key, current().engine);
 }
 
 const sarnCore = { functions, openWorkspace, current, storedDocument, db, envelope };

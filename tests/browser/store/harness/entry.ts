@@ -89,10 +89,17 @@ async function stored() {
       request.onsuccess = () => resolve(request.result ?? null);
       request.onerror = () => reject(request.error);
     });
+  const raw = (await read(db.CURRENT_KEY)) as db.SealedValue | null;
+  const legacy = (await read(db.LEGACY_KEY)) as db.SealedValue | null;
+  // Both stored forms are compared as the envelope's text; `form` tells which is stored.
+  const asText = (value: db.SealedValue | null) =>
+    value === null || typeof value === 'string' ? value : envelope.envelopeText(value);
   const result = {
-    current: (await read(db.CURRENT_KEY)) as string | null,
+    current: asText(raw),
+    form: raw === null ? null : typeof raw === 'string' ? 'text' : 'bytes',
+    raw,
     access: (await read(db.DEVICE_ACCESS_KEY)) as db.DeviceAccess | null,
-    legacy: (await read(db.LEGACY_KEY)) as string | null,
+    legacy: asText(legacy),
   };
   database.close();
   return result;

@@ -3,7 +3,7 @@
 // so the store can be tested on its own. The rules it applies are minimal on
 // purpose; the core's own tests cover the real ones.
 import { OpError } from '../../../../web/engine/core';
-import type { DocumentRules, Prepared, VaultEngine, VaultSession } from '../../../../web/engine/engine';
+import { documentBytesOf, type DocumentRules, type Prepared, type VaultEngine, type VaultSession } from '../../../../web/engine/engine';
 import type { CommitBatch, OpRequest, OpResult, VaultDocument, VaultStateView } from '../../../../web/engine/types';
 
 type Rec = Record<string, unknown> & { id: string };
@@ -82,7 +82,7 @@ export function createTestEngine(): VaultEngine & { opened: number } {
     if (pending) throw new Error('a prepared change is already pending');
     rules.checkDocument(next, 'time');
     pending = { doc: next, ...(result ? { result } : {}) };
-    return JSON.stringify(next);
+    return documentBytesOf(JSON.stringify(next));
   };
 
   const session: VaultSession = {
@@ -106,13 +106,13 @@ export function createTestEngine(): VaultEngine & { opened: number } {
       if (request.op === 'test.fail') throw new OpError({ code: 'invalid', message: String(request.args.message) });
       if (request.op === 'test.noop') {
         pending = { doc: current, result };
-        return { result, documentText: null };
+        return { result, document: null };
       }
       if (request.op === 'test.textless') {
         // A faulty prepare: changes reported, but no document to store.
         result.changes = [{ kind: 'rec', id: 'item:ghost', before: null, after: { id: 'item:ghost' } }];
         pending = { doc: { ...current, recs: [...current.recs!, { id: 'item:ghost', title: '' }] }, result };
-        return { result, documentText: null };
+        return { result, document: null };
       }
       if (request.op !== 'test.put') throw new OpError({ code: 'invalid', message: `Unknown op ${request.op}` });
       const id = String(request.args.id);
@@ -127,7 +127,7 @@ export function createTestEngine(): VaultEngine & { opened: number } {
         activity: result.activity,
         meta: { rev: state.rev + 1, writes: (current.meta?.writes ?? 0) + 1 },
       });
-      return { result, documentText: hold(next, result) };
+      return { result, document: hold(next, result) };
     },
     prepareCommit: (batch) => hold(applyBatch(held(), batch)),
     preparePrefs: (prefs) => hold({ ...held(), prefs: structuredClone(prefs) }),
