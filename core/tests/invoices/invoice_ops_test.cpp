@@ -314,7 +314,18 @@ TEST(InvoiceFields, PropSetOnADraft) {
   }
 }
 
-TEST(InvoiceUndo, RestoresTheDocumentExactly) {
+// The records as stored, without the stamps: undo is itself a change, made now
+// by whoever asks, so it stamps what it restores.
+Json unstamped(const VaultState& state) {
+  Json recs = recordsToJson(state);
+  for (auto& r : recs) {
+    r.erase("updated");
+    r.erase("updatedBy");
+  }
+  return recs;
+}
+
+TEST(InvoiceUndo, RestoresEveryFieldButTheStamps) {
   struct Case {
     const char* name;
     std::function<void(Vault&)> before;
@@ -336,11 +347,11 @@ TEST(InvoiceUndo, RestoresTheDocumentExactly) {
   for (const auto& c : cases) {
     Vault v = november();
     c.before(v);
-    const Json before = recordsToJson(v.state());
+    const Json before = unstamped(v.state());
     const Json done = v.run(c.op, c.args);
-    EXPECT_NE(recordsToJson(v.state()), before) << c.name;
+    EXPECT_NE(unstamped(v.state()), before) << c.name;
     v.undo(done);
-    EXPECT_EQ(recordsToJson(v.state()), before) << c.name;
+    EXPECT_EQ(unstamped(v.state()), before) << c.name;
   }
 }
 
@@ -349,7 +360,7 @@ TEST(InvoiceVault, EveryWrittenStateValidates) {
   auto valid = [&v](const char* step) {
     Json doc = seedVault();
     doc["recs"] = recordsToJson(v.state());
-    doc["bodies"] = Json::array();
+    doc["bodies"] = bodiesToJson(v.state());
     EXPECT_NO_THROW(validateVault(doc)) << step;
   };
   v.run("time.invoice", invoiceTime("n", kFour, args({{"group", "day"}, {"round", 15}})));

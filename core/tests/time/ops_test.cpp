@@ -400,7 +400,7 @@ TEST(TimeEditAndRemove, FieldsLocksAndBatches) {
     EXPECT_EQ(failure(v, "time.edit", args({{"id", "locked"}, {"fields", {{"desc", "x"}}}})).code, "locked");
     EXPECT_EQ(failure(v, "time.remove", args({{"ids", Json::array()}})).message, "Pick the entries to delete");
     EXPECT_EQ(failure(v, "time.invoice", args({{"project", "project:a"}, {"ids", {"e"}}, {"invoice", "n"}})).message,
-              "Plan has no billable time");
+              "Plan belongs to another project");
   }
   {
     Vault v({project("a", 5000), invoiceRecord("void"), duration("e", "2026-10-19", 30, "Plan", "project:a"), billed});
