@@ -15,18 +15,6 @@ using namespace sarn::timetest;
 using time::billingState;
 using time::BillingState;
 
-Json args(std::initializer_list<std::pair<const std::string, Json>> list) { return Json(Json::object_t(list)); }
-
-OpError failure(Vault& v, const std::string& op, const Json& a) {
-  try {
-    v.run(op, a);
-  } catch (const OpError& e) {
-    return e;
-  }
-  ADD_FAILURE() << op << " succeeded";
-  return OpError("", "");
-}
-
 Json billable(Json entry) {
   entry["billable"] = true;
   return entry;
@@ -145,10 +133,10 @@ TEST(InvoiceLines, GroupingsAndRoundings) {
        Json::array({lineOf("Design", "2.\u20133. 11. 2026", 2, 6000), lineOf("Review", "2. 11. 2026", 0.33, 6000),
                     lineOf("Design", "3. 11. 2026", 0.5, 9000)}),
        12000 + 1980 + 4500},
-      {"entry", 1,
-       Json::array({lineOf("Design", "2. 11. 2026", 1.17, 6000), lineOf("Review", "2. 11. 2026", 0.33, 6000),
-                    lineOf("Design", "3. 11. 2026", 0.83, 6000), lineOf("Design", "3. 11. 2026", 0.5, 9000)}),
-       7020 + 1980 + 4980 + 4500},
+      {"day", 1,
+       Json::array({lineOf("2. 11. 2026", "Design; Review", 1.5, 6000), lineOf("3. 11. 2026", "Design", 0.83, 6000),
+                    lineOf("3. 11. 2026", "Design", 0.5, 9000)}),
+       9000 + 4980 + 4500},
       {"entry", 6,
        Json::array({lineOf("Design", "2. 11. 2026", 1.2, 6000), lineOf("Review", "2. 11. 2026", 0.4, 6000),
                     lineOf("Design", "3. 11. 2026", 0.9, 6000), lineOf("Design", "3. 11. 2026", 0.5, 9000)}),

@@ -14,19 +14,6 @@ namespace {
 
 using namespace sarn::timetest;
 
-Json args(std::initializer_list<std::pair<const std::string, Json>> list) { return Json(Json::object_t(list)); }
-
-// Runs an op that must fail; returns its error.
-OpError failure(Vault& v, const std::string& op, const Json& a) {
-  try {
-    v.run(op, a);
-  } catch (const OpError& e) {
-    return e;
-  }
-  ADD_FAILURE() << op << " succeeded";
-  return OpError("", "");
-}
-
 std::string toast(const Json& result) { return result.contains("toast") ? textOf(result["toast"], "text") : ""; }
 
 TEST(TimeStart, StopsTheRunningTimerOrRecordsALateStart) {
