@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseLocation, placeTitle, projectOf, timeHref, viewOf } from './locations';
+import { parseLocation, projectOf, timeHref, viewOf } from './locations';
 
 describe('locations', () => {
   it.each([
@@ -26,15 +26,5 @@ describe('locations', () => {
     expect(viewOf(parseLocation('#/time?view=unknown'))).toBe('unknown');
     // A segment that does not decode stays as written.
     expect(parseLocation('#/time%E0%A4%A').path).toBe('/time%E0%A4%A');
-  });
-
-  it.each([
-    ['#/time', 'Timer'],
-    ['#/time?view=timesheet', 'Timesheet'],
-    ['#/time?view=reports', 'Reports'],
-    ['#/time?view=projects&project=project%3Ax', 'Projects'],
-    ['#/time?view=unknown', 'Time'],
-  ])('%s is titled %s', (hash, title) => {
-    expect(placeTitle(hash)).toBe(title);
   });
 });

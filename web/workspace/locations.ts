@@ -75,21 +75,3 @@ export function timeHref(view: string, project?: string): string {
   const base = `#/time?view=${encodeURIComponent(view)}`;
   return project ? `${base}&project=${encodeURIComponent(project)}` : base;
 }
-
-const VIEW_TITLES: Readonly<Record<string, string>> = {
-  timer: 'Timer',
-  timesheet: 'Timesheet',
-  reports: 'Reports',
-  projects: 'Projects',
-};
-
-/**
- * The title of a place (as tabs and breadcrumbs show it): the name of its
- * `view` parameter ("Timer" when absent), or "Time" for a view the product
- * does not know.
- */
-export function placeTitle(href: string): string {
-  const mark = href.indexOf('?');
-  const query = parseLocation(mark < 0 ? '' : `?${href.slice(mark + 1)}`).query;
-  return VIEW_TITLES[query.view ?? 'timer'] ?? 'Time';
-}

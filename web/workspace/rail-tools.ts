@@ -67,6 +67,36 @@ export function timeRailTools(view: string, actions: TimeRailActions, sidebarSho
   ];
 }
 
+/**
+ * The whole rail: the search tool, the Time tools for the view and the
+ * root's utilities. The search, capture and projects tools run their
+ * commands by id.
+ */
+export function railTools(
+  view: string,
+  sidebarShown: boolean,
+  run: (command: string) => void,
+  switchView: (view: string) => void,
+  utilities: readonly RailTool[],
+): RailTool[] {
+  return [
+    {
+      id: 'search',
+      label: 'Search time and commands',
+      icon: 'search',
+      hint: 'Search · Ctrl/⌘ K',
+      keys: 'Control+k Meta+k',
+      run: () => run('search'),
+    },
+    ...timeRailTools(
+      view,
+      { newEntry: () => run('capture'), switchView, projectsSidebar: () => run('navigation') },
+      sidebarShown,
+    ),
+    ...utilities,
+  ];
+}
+
 /** The tools of each rail group in order, skipping ids without a tool; `lock` is shown apart, last. */
 export function railGroups(
   tools: readonly RailTool[],

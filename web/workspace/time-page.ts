@@ -35,6 +35,8 @@ export interface TimePageProps {
   view: string;
   /** The `project` parameter ('' when none). */
   project: string;
+  /** What the page leaves behind is kept under this key ("time:{view}:{project}" when absent). */
+  memoryKey?: string;
   workspace: TimeWorkspace;
   onprojectopen: (projectId: string) => void;
   oneditorchange: (pane: EditorPane | null) => void;

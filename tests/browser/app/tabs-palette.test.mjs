@@ -188,8 +188,8 @@ describe('workspace tabs', () => {
         'New tab CtrlT',
         'New entry CtrlN',
         'Close all unpinned tabs',
-        'Show projects',
-        'Enter focus mode',
+        'Show projects Ctrl\\',
+        'Enter focus mode CtrlAlt⇧F',
         'Keyboard shortcuts F1',
       ]);
       await workspace.getByRole('menuitem', { name: 'Close all unpinned tabs' }).click();
@@ -282,7 +282,7 @@ describe('command palette and keyboard help', () => {
       assert.equal(await focused(tab), 'Search time and commands');
 
       await tab.keyboard.type('  > foc');
-      assert.deepEqual(await options(tab), ['Enter focus mode']);
+      assert.deepEqual(await options(tab), ['Enter focus mode Ctrl Alt Shift F']);
       const scopes = palette(tab).getByRole('group', { name: 'Search scope' });
       assert.equal(await scopes.getByRole('button', { name: '> Commands' }).getAttribute('aria-pressed'), 'true');
       assert.equal(await scopes.getByRole('button', { name: 'All' }).getAttribute('aria-pressed'), 'false');

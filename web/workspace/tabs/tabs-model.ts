@@ -1,7 +1,8 @@
 // The workspace tabs as a value: each tab remembers one place, the active tab
 // mirrors the location, pinned tabs survive a restart in their order. Every
 // function answers a new state, or the state it was given when nothing changes.
-import { HOME, parseLocation, placeTitle } from '../locations';
+import { HOME } from '../locations';
+import { isTabPlace, placeTitle } from '../places/place-table';
 
 export interface Tab {
   id: string;
@@ -39,12 +40,6 @@ export function storedPins(stored: unknown): string[] {
     if (kept.length === MAX_PINNED) break;
   }
   return kept;
-}
-
-/** Whether a place can be a tab's: a Time page location. */
-export function isTabPlace(hash: string): boolean {
-  const route = parseLocation(hash).route;
-  return route.kind === 'page' && route.page === 'time';
 }
 
 /**

@@ -1,0 +1,92 @@
+import { describe, expect, it, vi } from 'vitest';
+import { ENTRY_FIELD, Navigation, type NavigationHost } from './navigation';
+
+function setup(view = 'timer') {
+  const log: string[] = [];
+  let refuse: Error | null = null;
+  const note = (what: string) => () => void log.push(what);
+  const host = {
+    flush: vi.fn(async () => {
+      log.push('flush');
+      if (refuse) throw refuse;
+    }),
+    go: (href: string) => void log.push(`go ${href}`),
+    back: note('back'),
+    forward: note('forward'),
+    view: () => view,
+    closeSettings: async () => void log.push('close settings'),
+    closePalette: note('close palette'),
+    layout: {
+      showSidebar: note('show sidebar'),
+      setSidebar: (shown: boolean) => void log.push(`sidebar ${shown}`),
+      toggleSidebar: note('toggle sidebar'),
+      picked: note('picked'),
+    },
+    panes: { isCollapsed: () => false, uncollapse: note('uncollapse') },
+    tick: async () => undefined,
+    focus: (selector: string) => void log.push(`focus ${selector}`),
+    focusSidebar: note('focus sidebar'),
+    focusToggle: note('focus toggle'),
+    emit: (event: Event) =>
+      void log.push(`emit ${event.type}${event instanceof CustomEvent ? ` ${String(event.detail)}` : ''}`),
+    fail: (message: string) => void log.push(`fail ${message}`),
+  } satisfies NavigationHost;
+  return { nav: new Navigation(host), log, refuse: (error: Error) => (refuse = error) };
+}
+
+describe('navigation', () => {
+  it.each([
+    ['a view', (nav: Navigation) => nav.switchView('reports'), ['flush', 'go #/time?view=reports', 'close settings', 'sidebar false']],
+    [
+      'a project',
+      (nav: Navigation) => nav.switchView('projects', 'p 1'),
+      ['flush', 'go #/time?view=projects&project=p%201', 'close settings', 'show sidebar', 'picked'],
+    ],
+    ['back', (nav: Navigation) => nav.step('back'), ['flush', 'back']],
+    [
+      'a new entry',
+      (nav: Navigation) => nav.newEntry(),
+      ['flush', 'close palette', 'close settings', 'emit velto-time-new', `focus ${ENTRY_FIELD}`],
+    ],
+    [
+      'a drafted entry',
+      (nav: Navigation) => nav.draftEntry('call'),
+      ['flush', 'close palette', 'close settings', 'emit velto-time-new', `focus ${ENTRY_FIELD}`, 'emit velto-time-entry-draft call'],
+    ],
+    [
+      'an entry from the palette',
+      (nav: Navigation) => nav.openEntry('e1'),
+      ['flush', 'go #/time?view=timer', 'close settings', 'sidebar false', 'emit velto-time-edit e1'],
+    ],
+  ])('settles before going to %s', async (_, move, expected) => {
+    const { nav, log } = setup();
+    await move(nav);
+    expect(log).toEqual(expected);
+  });
+
+  it('stays where it is and says why when settling refuses', async () => {
+    const { nav, log, refuse } = setup();
+    refuse(new Error('The entry could not be saved.'));
+    expect(await nav.switchView('reports')).toBe(false);
+    await nav.openEntry('e1');
+    expect(await nav.newEntry()).toBe(false);
+    await nav.step('forward');
+    expect(log.filter((line) => !line.startsWith('flush'))).toEqual([
+      'fail Error: The entry could not be saved.',
+      'fail Error: The entry could not be saved.',
+      'fail Error: The entry could not be saved.',
+      'fail Error: The entry could not be saved.',
+    ]);
+  });
+
+  it('toggles the projects sidebar in the projects view, and goes there from elsewhere', async () => {
+    const inProjects = setup('projects');
+    inProjects.nav.projectsSidebar();
+    expect(inProjects.log).toEqual(['toggle sidebar']);
+    const elsewhere = setup('timer');
+    elsewhere.nav.projectsSidebar();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(elsewhere.log.slice(0, 2)).toEqual(['flush', 'go #/time?view=projects']);
+  });
+});
