@@ -87,7 +87,7 @@ void bindSession(Table& t) {
     if (!current().isOpen()) throw OpError("locked", "Vault is locked");
     return current().state();
   });
-  // sessionInvoicePreview, sessionInvoiceView, sessionProjectInvoices.
+  // sessionInvoicePreview, sessionInvoiceView, sessionProjectInvoices, sessionEntryBilling.
   bindInvoicesOn(t, "session", [] {
     if (!current().isOpen()) throw OpError("locked", "Vault is locked");
     return current().state();
