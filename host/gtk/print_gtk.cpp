@@ -30,11 +30,11 @@ std::string claimFreePath(const std::string& folder, const std::string& name) {
   return {};
 }
 
-void onFailed(WebKitPrintOperation*, GError* error, gpointer data) {
+void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {
   static_cast<PrintJob*>(data)->error = error != nullptr ? error->message : "Printing failed";
 }
 
-void onFinished(WebKitPrintOperation* operation, gpointer data) {
+void onPrintFinished(WebKitPrintOperation* operation, gpointer data) {
   auto* job = static_cast<PrintJob*>(data);
   if (job->error.empty()) {
     job->done({true, job->path});
@@ -69,8 +69,8 @@ void printViewToPdf(WebKitWebView* view, const std::string& folder, const std::s
   webkit_print_operation_set_print_settings(operation, settings);
   webkit_print_operation_set_page_setup(operation, page);
   auto* job = new PrintJob{std::move(done), path, {}};
-  g_signal_connect(operation, "failed", G_CALLBACK(onFailed), job);
-  g_signal_connect(operation, "finished", G_CALLBACK(onFinished), job);
+  g_signal_connect(operation, "failed", G_CALLBACK(onPrintFailed), job);
+  g_signal_connect(operation, "finished", G_CALLBACK(onPrintFinished), job);
   webkit_print_operation_print(operation);
   g_object_unref(settings);
   g_object_unref(page);

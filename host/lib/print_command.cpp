@@ -7,7 +7,7 @@
 namespace sarn::host {
 namespace {
 
-std::string argumentError(std::string_view detail) {
+std::string printArgumentError(std::string_view detail) {
   return "invalid args for command " + std::string(kPrintCommand) + ": " + std::string(detail);
 }
 
@@ -19,12 +19,12 @@ bool endsWithPdf(const std::string& name) {
 
 std::variant<PrintArgs, std::string> decodePrintArgs(std::string_view argsJson) {
   const auto args = nlohmann::json::parse(argsJson, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) return argumentError("expected an object with \"name\"");
+  if (args.is_discarded() || !args.is_object()) return printArgumentError("expected an object with \"name\"");
   const auto it = args.find("name");
-  if (it == args.end() || !it->is_string()) return argumentError("\"name\" must be a text");
+  if (it == args.end() || !it->is_string()) return printArgumentError("\"name\" must be a text");
   const auto& name = it->get_ref<const std::string&>();
   if (name.size() > 120 || safeDownloadName(name) != name || !endsWithPdf(name) || name[0] == '.')
-    return argumentError("\"name\" must be a plain file name ending in .pdf");
+    return printArgumentError("\"name\" must be a plain file name ending in .pdf");
   return PrintArgs{name};
 }
 

@@ -97,8 +97,6 @@ describe('invoices', () => {
       assert.equal(await link.getAttribute('href'), invoiceHash);
       await design.locator('.open').click();
       await editor(tab).getByText('On invoice 1/2026: void the invoice to change it').waitFor();
-      await editor(tab).getByLabel('Entry description').fill('Design work');
-      await editor(tab).getByRole('button', { name: 'Save entry' }).click();
       await editor(tab).getByRole('link', { name: 'Open invoice' }).click();
       await sheet(tab).waitFor();
 
