@@ -59,7 +59,7 @@ describe('invoices', () => {
       await tab.getByRole('button', { name: 'Invoice billable time…' }).click();
       const preview = tab.getByRole('table', { name: 'Invoice lines preview' });
       await preview.waitFor();
-      assert.deepEqual(await preview.locator('tbody tr td:last-child').allTextContents(), ['70,00 €', '20,00 €']);
+      assert.deepEqual(await preview.locator('tbody tr td:last-child').allTextContents(), ['70,20 €', '19,80 €']);
       await tab.getByLabel('Rounding').selectOption({ label: 'Up to 15 minutes' });
       await preview.getByText('75,00 €').waitFor();
       assert.equal(await preview.locator('tfoot td').textContent(), '105,00 €');
