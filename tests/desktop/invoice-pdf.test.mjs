@@ -80,7 +80,7 @@ describe("an invoice as a PDF", () => {
     await go("#/time", "timer");
     await session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
     await until(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`, "the editor's focus");
-    await type("1:30 homepage review #acme");
+    await type("9:00-10:30 homepage review #acme");
     await session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
     await focus('input[aria-label="Entry description"]');
     await session.keys(ENTER);
