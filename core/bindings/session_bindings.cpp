@@ -1,6 +1,7 @@
 // The open vault held by the core, in the function table (see core/session/README.md).
 #include "bindings/table.h"
 #include "bindings/import_bindings.h"
+#include "bindings/invoice_bindings.h"
 #include "bindings/time_bindings.h"
 #include "session/session.h"
 
@@ -98,6 +99,11 @@ void bindSession(Table& t) {
   // The time page's view models over the held vault: sessionTimePage,
   // sessionTimeReview, sessionSplitReview, sessionExportCsv.
   bindTimeViewsOn(t, "session", [] {
+    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
+    return current().state();
+  });
+  // sessionInvoicePreview, sessionInvoiceView, sessionProjectInvoices, sessionEntryBilling.
+  bindInvoicesOn(t, "session", [] {
     if (!current().isOpen()) throw OpError("locked", "Vault is locked");
     return current().state();
   });

@@ -42,6 +42,7 @@ const Table& table() {
     bindTime(t);
     bindSession(t);
     bindImport(t);
+    bindInvoices(t);
     return t;
   }();
   return built;

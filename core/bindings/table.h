@@ -85,6 +85,7 @@ void bindMoney(Table& t);    // amounts and quick entry
 void bindOps(Table& t);      // the op engine: execOp, the op catalogue
 void bindTime(Table& t);     // time tracking: entries, reports, sheets, CSV
 void bindSession(Table& t);
+void bindInvoices(Table& t);  // invoices of billable time
 void bindImport(Table& t);   // importing time entries from other trackers  // the open vault held by the core (prepare/adopt)
 
 }  // namespace sarn::bindings

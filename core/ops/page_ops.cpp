@@ -2,7 +2,9 @@
 // key.change, page.archive, page.restore, delete, link, unlink, body.set.
 #include <regex>
 #include <set>
+#include <tuple>
 
+#include "invoices/invoice_ops.h"
 #include "ops/args.h"
 #include "ops/engine.h"
 #include "ops/rules.h"
@@ -190,7 +192,11 @@ std::optional<Outcome> propSet(ExecContext& ctx, const Json& args) {
   const Json& value = argValue(args, "value");
   Json fields = Json::object();
   std::string label;
-  if (type == "invoice" && key == "lines") {
+  std::optional<std::pair<Json, std::string>> invoiceEdit;
+  if (type == "invoice") invoiceEdit = invoices::invoiceFields(ctx, *rec, key, value);
+  if (invoiceEdit) {
+    std::tie(fields, label) = *invoiceEdit;
+  } else if (type == "invoice" && key == "lines") {
     if (!value.is_array() || value.empty())
       throw OpError("invalid", "An invoice needs at least one line", key);
     Json lines = Json::array();
@@ -407,6 +413,8 @@ std::optional<Outcome> deleteRecord(ExecContext& ctx, const Json& args) {
   const std::string type = util::recType(*rec);
   if (type == "folder") throw OpError("invalid", "Use folder.delete for folders");
   if (auto reason = util::deletableReason(*ctx.state, *rec)) throw OpError("forbidden", *reason);
+  if (auto reason = type == "invoice" ? invoices::invoiceDeleteBlock(*rec) : std::nullopt)
+    throw OpError("forbidden", *reason);
   const std::string name = title(ctx, *rec);
 
   const std::vector<RecordPtr> folders = recordsOfType(*ctx.state, "folder");

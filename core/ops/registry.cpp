@@ -5,6 +5,7 @@
 #include "ops/engine.h"
 #include "calendar/calendar_ops.h"
 #include "import/import_op.h"
+#include "invoices/invoice_ops.h"
 #include "notes/note_ops.h"
 #include "people/people_ops.h"
 #include "proposals/proposal_ops.h"
@@ -63,6 +64,7 @@ const Registry& registry() {
         &todo::registerPlanningOps,
         &time::registerTimeOps,
         &imports::registerImportOps,
+        &invoices::registerInvoiceOps,
     };
     for (auto family : families) family(r);
     return r;

@@ -240,6 +240,9 @@ std::optional<Outcome> invoice(ops::ExecContext& ctx, const Json& args) {
   Json draftArgs = Json::object();
   draftArgs["id"] = invoiceId;
   draftArgs["time"] = Json::object({{"project", project}, {"ids", ids}});
+  // How the lines are gathered and rounded, when the caller chose.
+  for (const char* key : {"group", "round"})
+    if (hasArg(args, key)) draftArgs["time"][key] = argValue(args, key);
   ops::nestedExec(ctx, "invoice.draft", draftArgs);
   return Outcome::toast("Drafted an invoice for " + countText(ids.size()))
       .withNav("#/invoices/draft/" + keyOf(invoiceId));

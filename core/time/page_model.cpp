@@ -1,5 +1,6 @@
 #include "time/page_model.h"
 
+#include "invoices/invoice_rules.h"
 #include "records/op_error.h"
 #include "text/dates.h"
 #include "text/durations.h"
@@ -70,6 +71,7 @@ Json entryRow(const VaultState& state, const Json& entry, Now now) {
   row["running"] = running;
   row["continueLabel"] = "Continue " + (desc.empty() ? std::string("session") : desc);
   row["deleteLabel"] = "Delete " + (desc.empty() ? std::string("entry") : desc);
+  row["billing"] = invoices::entryBilling(entry, state);
   return row;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../lib/downloads.h"
+#include "print_gtk.h"
 #include "../lib/embedded.h"
 #include "../lib/origins.h"
 #include "../lib/shell.h"
@@ -131,6 +132,10 @@ class GtkShell final : public Shell {
                                  press.rootX, press.rootY, press.time);
     releaseInView();
     done(std::nullopt);
+  }
+
+  void printPdf_impl(const std::string& name, PdfDone done) override {
+    printViewToPdf(view_, downloadFolder(), name, std::move(done));
   }
 
   void destroyWindow_impl() override {

@@ -91,13 +91,14 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
       "Only bounded Sarn frame actions from the bundled main window",
       {std::string(kMainWindowLabel)},
       true,
-      {"allow-velto-window"},
+      {"allow-velto-window", "allow-velto-print-pdf"},
   });
   config.permissionSets.push_back(PermissionSet{
       "velto-time",
       {
           Permission{"allow-velto-window", {std::string(kFrameCommand)}, {}},
           Permission{"deny-velto-window", {}, {std::string(kFrameCommand)}},
+          Permission{"allow-velto-print-pdf", {std::string(kPrintPdfCommand)}, {}},
       },
   });
   config.devUrl = std::string(kDevStartPage);

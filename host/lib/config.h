@@ -18,6 +18,7 @@ inline constexpr std::string_view kVersion = "0.2.0";
 inline constexpr std::string_view kIdentifier = "com.velto.time";
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kFrameCommand = "velto_window";
+inline constexpr std::string_view kPrintPdfCommand = "velto_print_pdf";
 
 struct WindowConfig {
   std::string label;

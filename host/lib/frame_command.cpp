@@ -1,5 +1,7 @@
 #include "frame_command.h"
 
+#include "print_command.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -87,6 +89,10 @@ std::variant<WindowAction, std::string> decodeFrameArgs(std::string_view argsJso
 }
 
 void Host::invoke(Shell& shell, const InvokeRequest& request, const InvokeReply& reply) const {
+  if (request.command == kPrintCommand) {
+    printCommand(shell, config_, request, reply);
+    return;
+  }
   if (request.command != kFrameCommand) {
     reply(failure("command " + request.command + " not found"));
     return;

@@ -43,7 +43,7 @@ class Host {
   explicit Host(const AppConfig& config, std::string closeRequestScript)
       : config_(config), closeRequestScript_(std::move(closeRequestScript)) {}
 
-  // Answers a page's command: `velto_window` only, any other is not handled.
+  // Answers a page's command: `velto_window` and `velto_print_pdf`; any other is not handled.
   void invoke(Shell& shell, const InvokeRequest& request, const InvokeReply& reply) const;
 
   // A close request of the window: keep it open and ask the page to save and

@@ -18,6 +18,13 @@ enum class ResizeEdge { North, South, East, West, NorthEast, NorthWest, SouthEas
 // Completion of a window operation: an error text, or nothing on success.
 using WindowDone = std::function<void(std::optional<std::string> error)>;
 
+// Completion of saving the page as a PDF: the saved path, or the error text.
+struct PdfResult {
+  bool ok = false;
+  std::string text;
+};
+using PdfDone = std::function<void(PdfResult)>;
+
 struct MaximizedState {
   bool maximized = false;
   std::optional<std::string> error;
@@ -77,6 +84,9 @@ class Shell {
   void beginResize(ResizeEdge edge, WindowDone done) { beginResize_impl(edge, std::move(done)); }
   // Destroys the window at once, without another close request.
   void destroyWindow() { destroyWindow_impl(); }
+  // Prints the page as it prints (its print stylesheet, A4) to a PDF named
+  // `name` in the download folder, under a free name; never over a file.
+  void printPdf(const std::string& name, PdfDone done) { printPdf_impl(name, std::move(done)); }
 
  protected:
   Shell() = default;
@@ -88,6 +98,9 @@ class Shell {
   virtual void beginMove_impl(WindowDone done) = 0;
   virtual void beginResize_impl(ResizeEdge edge, WindowDone done) = 0;
   virtual void destroyWindow_impl() = 0;
+  virtual void printPdf_impl(const std::string&, PdfDone done) {
+    done({false, "Saving as PDF is not available in this window"});
+  }
 };
 
 // Creates the platform's shell with the window of `config`, or returns null if

@@ -48,13 +48,14 @@ TEST(AppConfig, HoldsTheShippedValues) {
   EXPECT_EQ(c.description, "Only bounded Sarn frame actions from the bundled main window");
   EXPECT_EQ(c.windows, std::vector<std::string>{"main"});
   EXPECT_TRUE(c.local);
-  EXPECT_EQ(c.permissions, std::vector<std::string>{"allow-velto-window"});
+  EXPECT_EQ(c.permissions, (std::vector<std::string>{"allow-velto-window", "allow-velto-print-pdf"}));
 
   ASSERT_EQ(config.permissionSets.size(), 1u);
   EXPECT_EQ(config.permissionSets[0].name, "velto-time");
-  ASSERT_EQ(config.permissionSets[0].permissions.size(), 2u);
+  ASSERT_EQ(config.permissionSets[0].permissions.size(), 3u);
   EXPECT_EQ(config.permissionSets[0].permissions[0].identifier, "allow-velto-window");
   EXPECT_EQ(config.permissionSets[0].permissions[1].identifier, "deny-velto-window");
+  EXPECT_EQ(config.permissionSets[0].permissions[2].identifier, "allow-velto-print-pdf");
 }
 
 TEST(AppConfig, PolicyIsTheSharedFileWithoutTrailingNewline) {

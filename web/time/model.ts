@@ -2,6 +2,7 @@
 // Every number and text the page shows comes from these answers.
 import { callCore } from '../engine/core';
 import type { VaultDocument } from '../engine/types';
+import type { EntryBilling } from '../invoices/model';
 
 export interface ProjectOption {
   id: string;
@@ -111,6 +112,8 @@ export interface EntryRow {
   running: boolean;
   continueLabel: string;
   deleteLabel: string;
+  /** The invoice that claims the entry, or null when it is unbilled. */
+  billing: EntryBilling | null;
 }
 
 export interface DayGroup {

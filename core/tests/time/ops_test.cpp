@@ -14,19 +14,6 @@ namespace {
 
 using namespace sarn::timetest;
 
-Json args(std::initializer_list<std::pair<const std::string, Json>> list) { return Json(Json::object_t(list)); }
-
-// Runs an op that must fail; returns its error.
-OpError failure(Vault& v, const std::string& op, const Json& a) {
-  try {
-    v.run(op, a);
-  } catch (const OpError& e) {
-    return e;
-  }
-  ADD_FAILURE() << op << " succeeded";
-  return OpError("", "");
-}
-
 std::string toast(const Json& result) { return result.contains("toast") ? textOf(result["toast"], "text") : ""; }
 
 TEST(TimeStart, StopsTheRunningTimerOrRecordsALateStart) {
@@ -400,7 +387,7 @@ TEST(TimeEditAndRemove, FieldsLocksAndBatches) {
     EXPECT_EQ(failure(v, "time.edit", args({{"id", "locked"}, {"fields", {{"desc", "x"}}}})).code, "locked");
     EXPECT_EQ(failure(v, "time.remove", args({{"ids", Json::array()}})).message, "Pick the entries to delete");
     EXPECT_EQ(failure(v, "time.invoice", args({{"project", "project:a"}, {"ids", {"e"}}, {"invoice", "n"}})).message,
-              "Unknown op invoice.draft");
+              "Plan belongs to another project");
   }
   {
     Vault v({project("a", 5000), invoiceRecord("void"), duration("e", "2026-10-19", 30, "Plan", "project:a"), billed});

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "json/json.h"
 #include "ops/engine.h"
+#include "records/op_error.h"
 #include "session/session.h"
 #include "time/instant.h"
 #include "time/time_ops.h"
@@ -118,5 +121,20 @@ class Vault {
   session::Session session_;
   int count_ = 0;
 };
+
+inline Json args(std::initializer_list<std::pair<const std::string, Json>> list) {
+  return Json(Json::object_t(list));
+}
+
+// Runs an op that must fail; returns its error.
+inline OpError failure(Vault& v, const std::string& op, const Json& a) {
+  try {
+    v.run(op, a);
+  } catch (const OpError& e) {
+    return e;
+  }
+  ADD_FAILURE() << op << " succeeded";
+  return OpError("", "");
+}
 
 }  // namespace sarn::timetest

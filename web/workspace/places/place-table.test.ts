@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { PLACES, placeTitle, resolvePlace, START } from './place-table';
-import type { Place } from './place';
 
 const where = (hash: string) => {
   const resolved = resolvePlace(hash);
@@ -28,12 +27,10 @@ describe('the place table', () => {
 
   it('has one place per path, and takes a nested place’s paths below it', () => {
     expect(new Set(PLACES.map((place) => place.path)).size).toBe(PLACES.length);
-    const invoices: Place = { id: 'invoices', path: '/invoices', nested: true, shows: 'page', tab: true, title: () => 'Invoices' };
-    const places = [...PLACES, invoices];
-    for (const hash of ['#/invoices', '#/invoices/2026-001', '#/invoices/2026-001?tab=lines']) {
-      expect(resolvePlace(hash, places)).toMatchObject({ kind: 'place', place: { id: 'invoices' } });
+    for (const hash of ['#/invoices', '#/invoices/2026-001', '#/invoices/draft/2026-001?tab=lines']) {
+      expect(resolvePlace(hash)).toMatchObject({ kind: 'place', place: { id: 'invoice' } });
     }
-    expect(resolvePlace('#/invoicesx', places)).toEqual({ kind: 'redirect', to: START });
+    expect(resolvePlace('#/invoicesx')).toEqual({ kind: 'redirect', to: START });
   });
 
   it.each([
@@ -42,11 +39,13 @@ describe('the place table', () => {
     ['#/time?view=reports', 'Reports'],
     ['#/time?view=projects&project=project%3Ax', 'Projects'],
     ['#/time?view=unknown', 'Time'],
+    ['#/invoices/draft/n1', 'Draft invoice'],
+    ['#/invoices/n1', 'Invoice'],
   ])('%s is titled %s', (hash, title) => {
     expect(placeTitle(hash)).toBe(title);
   });
 
   it('lets only page places be tabs', () => {
-    expect(PLACES.filter((place) => place.tab).map((place) => place.id)).toEqual(['time']);
+    expect(PLACES.filter((place) => place.tab).map((place) => place.id)).toEqual(['time', 'invoice']);
   });
 });

@@ -3,6 +3,7 @@
 // its own (its `Place`), one line here and its view in `place-views.ts`.
 import { HOME, parseLocation, type Location } from '../locations';
 import type { Place } from './place';
+import { invoicePlace } from '../../invoices/invoice-place';
 import { timePlace } from './time-place';
 
 const settingsPlace: Place = {
@@ -13,7 +14,7 @@ const settingsPlace: Place = {
   title: () => 'Settings',
 };
 
-export const PLACES: readonly Place[] = [timePlace, settingsPlace];
+export const PLACES: readonly Place[] = [timePlace, invoicePlace, settingsPlace];
 
 /** The start place, where an empty address, the inbox and an unknown place lead. */
 export const START = HOME;

@@ -1,0 +1,124 @@
+// Invoicing in the built interface: billable time of one project drafted
+// from Reports, the bill-to edited on the draft, the invoice issued (its
+// entries then lock), and voided (they are free again); the invoice page's
+// accessibility.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { axeViolations, shoot, startApp } from '../app/harness.mjs';
+import { createProject, editor, go, openTime, setClock } from '../time/page.mjs';
+
+let app;
+
+before(async () => {
+  app = await startApp();
+});
+
+after(async () => {
+  await app?.close();
+});
+
+const place = (tab) => tab.locator('.invoice-place');
+const sheet = (tab) => place(tab).locator('.layout .invoice-sheet');
+
+async function setRate(tab, title, rate) {
+  await tab.getByRole('button', { name: `Settings for ${title}` }).click();
+  const dialog = tab.getByRole('dialog', { name: 'Project settings' });
+  await dialog.getByLabel('Hourly rate').fill(rate);
+  await dialog.getByRole('button', { name: 'Save changes' }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+async function logBillable(tab, desc, duration, date) {
+  await tab.getByRole('main').getByRole('button', { name: 'Log time', exact: true }).click();
+  const pane = editor(tab);
+  await pane.getByLabel('Entry description').fill(desc);
+  await pane.getByLabel('Entry duration').fill(duration);
+  await pane.getByLabel('Entry date').fill(date);
+  await pane.getByLabel('Entry project').selectOption({ label: 'Acme Website' });
+  await pane.getByLabel('Billable').check();
+  await pane.getByRole('button', { name: 'Save entry' }).click();
+  await pane.waitFor({ state: 'detached' });
+}
+
+describe('invoices', () => {
+  it('drafts billable time from Reports, edits the bill-to, issues, locks the entries and voids', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2026-12-02T10:00:00');
+      await createProject(tab, 'Acme Website');
+      await setRate(tab, 'Acme Website', '60');
+      await go(tab, '#/time');
+      await logBillable(tab, 'Design', '70m', '2026-11-30');
+      await logBillable(tab, 'Review', '20m', '2026-12-01');
+
+      await go(tab, '#/time?view=reports');
+      await tab.getByLabel('Report from').fill('2026-11-30');
+      await tab.getByLabel('Report to').fill('2026-12-02');
+      await tab.getByLabel('Report project').selectOption({ label: 'Acme Website' });
+      await tab.getByRole('button', { name: 'Invoice billable time…' }).click();
+      const preview = tab.getByRole('table', { name: 'Invoice lines preview' });
+      await preview.waitFor();
+      assert.deepEqual(await preview.locator('tbody tr td:last-child').allTextContents(), ['70,20 €', '19,80 €']);
+      await tab.getByLabel('Rounding').selectOption({ label: 'Up to 15 minutes' });
+      await preview.getByText('75,00 €').waitFor();
+      assert.equal(await preview.locator('tfoot td').textContent(), '105,00 €');
+      await tab.getByRole('button', { name: 'Draft invoice' }).click();
+
+      await tab.waitForFunction(() => location.hash.startsWith('#/invoices/draft/'));
+      await tab.getByText('Drafted an invoice for 2 entries', { exact: true }).waitFor();
+      await sheet(tab).waitFor();
+      assert.equal(await sheet(tab).locator('h2').textContent(), 'Draft invoice');
+      assert.equal(await sheet(tab).locator('tfoot td').textContent(), '105,00 €');
+      await sheet(tab).getByText('Rounded up to 15 minutes per entry.').waitFor();
+
+      const details = tab.getByRole('form', { name: 'Draft details' });
+      await details.getByLabel('Bill to').fill('Acme d.o.o.');
+      await details.getByLabel('Address').fill('Main street 1\n1000 Ljubljana');
+      await details.getByRole('button', { name: 'Save changes' }).click();
+      await sheet(tab).getByText('Acme d.o.o.').waitFor();
+      await sheet(tab).getByText('1000 Ljubljana').waitFor();
+
+      assert.deepEqual(await axeViolations(tab, '.invoice-place'), []);
+      await shoot(tab, 'invoice-draft');
+
+      await place(tab).getByRole('button', { name: 'Issue', exact: true }).click();
+      await tab.getByRole('button', { name: 'Issue invoice' }).click();
+      await tab.getByText('Issued invoice 1/2026', { exact: true }).waitFor();
+      await tab.waitForFunction(() => /^#\/invoices\/[^/]+$/.test(location.hash));
+      assert.equal(await sheet(tab).locator('h2').textContent(), 'Invoice 1/2026');
+      assert.equal(await tab.getByRole('form', { name: 'Draft details' }).count(), 0);
+      const invoiceHash = await tab.evaluate(() => location.hash);
+
+      // The entries show the invoice and refuse changes.
+      await go(tab, '#/time');
+      const design = tab.locator('.entry', { hasText: 'Design' });
+      const link = design.getByRole('link', { name: 'On invoice 1/2026' });
+      assert.equal(await link.getAttribute('href'), invoiceHash);
+      await design.locator('.open').click();
+      await editor(tab).getByText('On invoice 1/2026: void the invoice to change it').waitFor();
+      await editor(tab).getByRole('link', { name: 'Open invoice' }).click();
+      await sheet(tab).waitFor();
+
+      await place(tab).getByRole('button', { name: 'Void', exact: true }).click();
+      await tab.getByText('Voided invoice 1/2026', { exact: true }).waitFor();
+      await place(tab).getByText('This invoice is void.', { exact: false }).waitFor();
+
+      await go(tab, '#/time');
+      assert.equal(await tab.locator('.entry', { hasText: 'Design' }).getByRole('link').count(), 0);
+      await tab.locator('.entry', { hasText: 'Design' }).locator('.open').click();
+      await editor(tab).getByLabel('Entry description').fill('Design work');
+      await editor(tab).getByRole('button', { name: 'Save entry' }).click();
+      await editor(tab).waitFor({ state: 'detached' });
+      await tab.locator('.entry', { hasText: 'Design work' }).waitFor();
+
+      // The project lists its invoice, the void one struck through.
+      await go(tab, '#/time?view=projects');
+      await tab.locator('.projects .row .link', { hasText: 'Acme Website' }).click();
+      await tab.getByRole('link', { name: 'Invoice 1/2026' }).waitFor();
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+});

@@ -1,0 +1,126 @@
+// The invoice place's state and actions: the core's view of one invoice,
+// the draft's form, and the ops that move it along. Writes go through the
+// pipeline one at a time; a failure stays as the place's error.
+import { isOpError } from '../engine/core';
+import type { TimeWorkspace } from '../workspace/time-page';
+import { actionsFor, formChanges, formOf, invoiceCore, type InvoiceAction, type InvoiceForm, type InvoiceView } from './model';
+
+const OPS: Record<InvoiceAction, string> = {
+  issue: 'invoice.issue',
+  void: 'invoice.void',
+  remove: 'invoice.remove',
+};
+
+function messageOf(error: unknown): string {
+  return error instanceof Error && error.message ? error.message : String(error);
+}
+
+export class InvoiceController {
+  readonly ws: TimeWorkspace;
+  readonly #key: () => string;
+  busy = $state(false);
+  error = $state('');
+  /** The field the last refusal named, for showing the message beside it. */
+  errorField = $state('');
+  form = $state<InvoiceForm>({ name: '', address: '', issueDate: '', dueDate: '', vatNote: '' });
+  #formOf = '';
+
+  constructor(ws: TimeWorkspace, key: () => string) {
+    this.ws = ws;
+    this.#key = key;
+  }
+
+  get id(): string {
+    return `invoice:${this.#key()}`;
+  }
+
+  /** The invoice as the core shows it, or null (with the reason) when it is gone. */
+  readonly computed = $derived.by((): { view: InvoiceView | null; missing: string } => {
+    const version = this.ws.app.version;
+    try {
+      return { view: invoiceCore.view(version, this.id), missing: '' };
+    } catch (error) {
+      return { view: null, missing: isOpError(error) && error.code === 'locked' ? '' : messageOf(error) };
+    }
+  });
+
+  get view(): InvoiceView | null {
+    return this.computed.view;
+  }
+
+  get actions(): InvoiceAction[] {
+    return this.view ? actionsFor(this.view.status) : [];
+  }
+
+  /** Takes the stored values into the form when another invoice (or a new state of it) shows. */
+  syncForm(): void {
+    const view = this.view;
+    if (!view) return;
+    const stamp = JSON.stringify(formOf(view.invoice));
+    if (stamp === this.#formOf) return;
+    this.#formOf = stamp;
+    this.form = formOf(view.invoice);
+  }
+
+  get dirty(): boolean {
+    const view = this.view;
+    return !!view && view.editable && formChanges(view.invoice, this.form).length > 0;
+  }
+
+  async #dispatch(op: string, args: Record<string, unknown>, nav = false): Promise<void> {
+    let failure = '';
+    let field = '';
+    const result = await this.ws.pipeline.dispatch(op, args, {
+      nav,
+      onError: (error) => {
+        failure = error.message;
+        field = error.field ?? '';
+      },
+    });
+    if (!result) {
+      this.errorField = field;
+      throw new Error(failure || 'Could not save.');
+    }
+  }
+
+  async #guard(action: () => Promise<void>): Promise<boolean> {
+    if (this.busy) return false;
+    this.busy = true;
+    this.error = '';
+    this.errorField = '';
+    try {
+      await action();
+      return true;
+    } catch (error) {
+      this.error = messageOf(error);
+      return false;
+    } finally {
+      this.busy = false;
+    }
+  }
+
+  /** Saves every changed field of the draft's form, one undoable edit each. */
+  save(): Promise<boolean> {
+    return this.#guard(async () => {
+      const view = this.view;
+      if (!view || !view.editable) return;
+      for (const change of formChanges(view.invoice, this.form)) {
+        await this.#dispatch('prop.set', { id: this.id, key: change.key, value: change.value });
+      }
+    });
+  }
+
+  /** Issues, voids or removes the invoice; a draft's unsaved form is saved first. */
+  run(action: InvoiceAction): Promise<boolean> {
+    return this.#guard(async () => {
+      const view = this.view;
+      if (!view) return;
+      if (view.editable) {
+        for (const change of formChanges(view.invoice, this.form)) {
+          await this.#dispatch('prop.set', { id: this.id, key: change.key, value: change.value });
+        }
+      }
+      await this.#dispatch(OPS[action], { id: this.id }, action === 'issue');
+    });
+  }
+}

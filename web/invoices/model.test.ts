@@ -1,0 +1,123 @@
+import { describe, expect, it } from 'vitest';
+import {
+  actionsFor,
+  formChanges,
+  formOf,
+  invoiceKeyOf,
+  sellerChanges,
+  sellerFormOf,
+  sellerLines,
+  type InvoiceRecord,
+  type Seller,
+} from './model';
+import { savePdf } from './pdf';
+
+const draft: InvoiceRecord = {
+  id: 'invoice:n1',
+  status: 'draft',
+  number: null,
+  year: 2026,
+  issueDate: '2026-11-30',
+  dueDate: '2026-12-30',
+  printedParty: { name: 'Acme d.o.o.', address: 'Main street 1\n1000 Ljubljana' },
+  vatNote: '',
+};
+
+describe('invoice places', () => {
+  it.each([
+    ['/invoices/draft/n1', 'n1'],
+    ['/invoices/n1', 'n1'],
+    ['/invoices', null],
+    ['/invoices/draft', 'draft'],
+    ['/invoices/draft/n1/extra', null],
+    ['/time', null],
+  ])('%s names %s', (path, key) => {
+    expect(invoiceKeyOf(path)).toBe(key);
+  });
+});
+
+describe('the draft form', () => {
+  it('submits nothing when nothing changed, whitespace aside', () => {
+    const form = formOf(draft);
+    expect(formChanges(draft, form)).toEqual([]);
+    expect(formChanges(draft, { ...form, name: ' Acme d.o.o. ', vatNote: '  ' })).toEqual([]);
+  });
+
+  it.each([
+    [{ name: 'Beta s.p.' }, [{ key: 'printedParty', value: { name: 'Beta s.p.', address: 'Main street 1\n1000 Ljubljana' } }]],
+    [{ name: '', address: ' ' }, [{ key: 'printedParty', value: null }]],
+    [{ dueDate: '2026-12-24' }, [{ key: 'dueDate', value: '2026-12-24' }]],
+    [
+      { issueDate: '2027-01-04', vatNote: 'Reverse charge' },
+      [
+        { key: 'issueDate', value: '2027-01-04' },
+        { key: 'vatNote', value: 'Reverse charge' },
+      ],
+    ],
+  ])('%o submits %o', (typed, expected) => {
+    expect(formChanges(draft, { ...formOf(draft), ...typed })).toEqual(expected);
+  });
+
+  it('fills a blank form for an invoice without a client', () => {
+    expect(formOf({ ...draft, printedParty: null, vatNote: undefined })).toMatchObject({ name: '', address: '', vatNote: '' });
+  });
+});
+
+describe('what an invoice offers', () => {
+  it.each([
+    ['draft', ['issue', 'remove']],
+    ['issued', ['void']],
+    ['scheduled', ['void']],
+    ['void', []],
+  ] as const)('%s offers %o', (status, actions) => {
+    expect(actionsFor(status)).toEqual(actions);
+  });
+
+  it('prints the seller without blanks, the owner only when it differs from the name', () => {
+    const seller: Seller = {
+      name: 'Ana Novak s.p.',
+      owner: 'Ana Novak',
+      address: 'Trg 2\n\n1000 Ljubljana',
+      email: '',
+      phone: '',
+      iban: 'SI56 1234 5678 9012 345',
+      bic: '',
+      taxNo: '',
+      regNo: '',
+    };
+    expect(sellerLines(seller)).toEqual(['Ana Novak s.p.', 'Ana Novak', 'Trg 2', '1000 Ljubljana', 'IBAN SI56 1234 5678 9012 345']);
+    expect(sellerLines({ ...seller, owner: seller.name, iban: '', address: '' })).toEqual(['Ana Novak s.p.']);
+  });
+});
+
+describe('Save as PDF', () => {
+  it('asks the host with the suggested name and answers where it saved', async () => {
+    const calls: unknown[] = [];
+    const host = {
+      invoke: async (command: string, args?: Record<string, unknown>) => {
+        calls.push([command, args]);
+        return { path: '/home/ana/Downloads/invoice-3-2026 (1).pdf' };
+      },
+    };
+    await expect(savePdf('invoice-3-2026.pdf', host)).resolves.toBe('/home/ana/Downloads/invoice-3-2026 (1).pdf');
+    expect(calls).toEqual([['velto_print_pdf', { name: 'invoice-3-2026.pdf' }]]);
+  });
+
+  it('fails when the host names no file, and prints through the browser without a host', async () => {
+    await expect(savePdf('x.pdf', { invoke: async () => ({}) })).rejects.toThrow('The PDF could not be saved.');
+    let printed = 0;
+    await expect(savePdf('x.pdf', null, () => printed++)).resolves.toBeNull();
+    expect(printed).toBe(1);
+  });
+});
+
+describe('your details in Settings', () => {
+  it('reads a settings record without a business as blanks, and saves only what changed', () => {
+    const stored = sellerFormOf({ business: { name: 'Ana Novak s.p.', address: 'Trg 2', email: 7 } });
+    expect(stored).toEqual({ name: 'Ana Novak s.p.', address: 'Trg 2', email: '', iban: '' });
+    expect(sellerFormOf(null)).toEqual({ name: '', address: '', email: '', iban: '' });
+    expect(sellerChanges(stored, { ...stored, name: ' Ana Novak s.p. ', address: 'Trg 2\n1000 Ljubljana' })).toEqual([
+      { path: 'business.address', value: 'Trg 2\n1000 Ljubljana' },
+    ]);
+  });
+});

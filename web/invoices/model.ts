@@ -1,0 +1,247 @@
+// The invoice place's shapes, typed calls to the core's invoice read models,
+// and the small pure rules of the place (its routes, its choices, what a form
+// change submits). Every figure and text an invoice shows comes from the core.
+import { callCore } from '../engine/core';
+
+export interface PrintedParty {
+  name: string;
+  address: string;
+}
+
+export interface InvoiceLine {
+  desc: string;
+  sub: string;
+  qty: number;
+  unit: string;
+  price: number;
+  amount?: number;
+  amountText: string;
+  qtyText: string;
+  priceText: string;
+}
+
+export type InvoiceStatus = 'draft' | 'scheduled' | 'issued' | 'void';
+
+export interface InvoiceRecord {
+  id: string;
+  status: InvoiceStatus;
+  number: number | null;
+  year: number;
+  issueDate: string;
+  dueDate: string;
+  printedParty: PrintedParty | null;
+  vatNote?: string;
+  project?: string;
+}
+
+export interface Seller {
+  name: string;
+  owner: string;
+  address: string;
+  email: string;
+  phone: string;
+  iban: string;
+  bic: string;
+  taxNo: string;
+  regNo: string;
+}
+
+export interface InvoiceView {
+  invoice: InvoiceRecord;
+  name: string;
+  title: string;
+  status: InvoiceStatus;
+  editable: boolean;
+  route: string;
+  lines: InvoiceLine[];
+  total: number;
+  totalText: string;
+  roundingText: string;
+  issueText: string;
+  dueText: string;
+  seller: Seller;
+  entries: string[];
+  projectName: string;
+  fileName: string;
+}
+
+export interface PreviewEntry {
+  id: string;
+  date: string;
+  dateText: string;
+  desc: string;
+  minutes: number;
+  billed: number;
+  hoursText: string;
+}
+
+export interface InvoicePreview {
+  entries: PreviewEntry[];
+  ids: string[];
+  lines: InvoiceLine[];
+  total: number;
+  totalText: string;
+  hoursText: string;
+  roundingText: string;
+}
+
+export interface ProjectInvoice {
+  id: string;
+  name: string;
+  status: InvoiceStatus;
+  issueDate: string;
+  total: number;
+  totalText: string;
+  route: string;
+}
+
+export interface EntryBilling {
+  state: 'claimed' | 'locked';
+  label: string;
+  href: string;
+  /** The refusal a change of a locked entry meets. */
+  message?: string;
+}
+
+export type Grouping = 'entry' | 'day' | 'desc';
+
+export interface PreviewParams {
+  project: string;
+  from: string;
+  to: string;
+  group: Grouping;
+  round: number;
+}
+
+export const invoiceCore = {
+  // The version argument makes callers recompute when the held vault changes.
+  view: (_version: number, id: string) => callCore<InvoiceView>('sessionInvoiceView', id),
+  preview: (_version: number, params: PreviewParams) => callCore<InvoicePreview>('sessionInvoicePreview', params),
+  ofProject: (_version: number, project: string) => callCore<ProjectInvoice[]>('sessionProjectInvoices', project),
+  entryBilling: (_version: number, id: string) => callCore<EntryBilling | null>('sessionEntryBilling', id),
+};
+
+export const GROUPINGS: ReadonlyArray<{ value: Grouping; label: string }> = [
+  { value: 'entry', label: 'One line per entry' },
+  { value: 'day', label: 'One line per day' },
+  { value: 'desc', label: 'One line per description' },
+];
+
+export const ROUNDINGS: ReadonlyArray<{ value: number; label: string }> = [
+  { value: 0, label: 'No rounding' },
+  { value: 1, label: 'Up to the minute' },
+  { value: 6, label: 'Up to 6 minutes' },
+  { value: 15, label: 'Up to 15 minutes' },
+  { value: 30, label: 'Up to 30 minutes' },
+];
+
+/** The invoice a location names: "/invoices/draft/{key}" or "/invoices/{key}". */
+export function invoiceKeyOf(path: string): string | null {
+  const match = /^\/invoices\/(?:draft\/)?([^/]+)$/.exec(path);
+  return match?.[1] ?? null;
+}
+
+/** The draft or issued place of an invoice. */
+export function invoiceHref(key: string, draft: boolean): string {
+  return `#/invoices/${draft ? 'draft/' : ''}${encodeURIComponent(key)}`;
+}
+
+/** The fields of the invoice form, as typed. */
+export interface InvoiceForm {
+  name: string;
+  address: string;
+  issueDate: string;
+  dueDate: string;
+  vatNote: string;
+}
+
+export function formOf(invoice: InvoiceRecord): InvoiceForm {
+  return {
+    name: invoice.printedParty?.name ?? '',
+    address: invoice.printedParty?.address ?? '',
+    issueDate: invoice.issueDate,
+    dueDate: invoice.dueDate,
+    vatNote: invoice.vatNote ?? '',
+  };
+}
+
+export interface FieldChange {
+  key: 'printedParty' | 'issueDate' | 'dueDate' | 'vatNote';
+  value: unknown;
+}
+
+/**
+ * What saving the form changes, one prop.set per field that differs from the
+ * stored invoice; the name and address go together as the printed party
+ * (both blank clears it).
+ */
+export function formChanges(invoice: InvoiceRecord, form: InvoiceForm): FieldChange[] {
+  const stored = formOf(invoice);
+  const changes: FieldChange[] = [];
+  const name = form.name.trim();
+  const address = form.address.trim();
+  if (name !== stored.name || address !== stored.address.trim()) {
+    changes.push({ key: 'printedParty', value: name === '' && address === '' ? null : { name, address } });
+  }
+  for (const key of ['issueDate', 'dueDate'] as const) {
+    if (form[key].trim() !== stored[key]) changes.push({ key, value: form[key].trim() });
+  }
+  if (form.vatNote.trim() !== stored.vatNote) changes.push({ key: 'vatNote', value: form.vatNote.trim() });
+  return changes;
+}
+
+export type InvoiceAction = 'issue' | 'void' | 'remove';
+
+/** The actions an invoice in this status offers, in the order they show. */
+export function actionsFor(status: InvoiceStatus): InvoiceAction[] {
+  if (status === 'draft') return ['issue', 'remove'];
+  if (status === 'issued' || status === 'scheduled') return ['void'];
+  return [];
+}
+
+/** The printed lines of the seller's block, blanks left out. */
+export function sellerLines(seller: Seller): string[] {
+  const lines = [seller.name, seller.owner !== seller.name ? seller.owner : '', ...seller.address.split('\n')];
+  if (seller.email) lines.push(seller.email);
+  if (seller.phone) lines.push(seller.phone);
+  if (seller.taxNo) lines.push(`Tax number ${seller.taxNo}`);
+  if (seller.iban) lines.push(`IBAN ${seller.iban}${seller.bic ? ` · BIC ${seller.bic}` : ''}`);
+  return lines.map((line) => line.trim()).filter((line) => line !== '');
+}
+
+/** The address as printed lines. */
+export function addressLines(address: string): string[] {
+  return address
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '');
+}
+
+/** The seller fields Settings edits, as settings.set paths. */
+export const SELLER_FIELDS = [
+  { key: 'name', label: 'Your name or business', multiline: false },
+  { key: 'address', label: 'Address', multiline: true },
+  { key: 'email', label: 'Email', multiline: false },
+  { key: 'iban', label: 'IBAN', multiline: false },
+] as const;
+
+export type SellerForm = Record<(typeof SELLER_FIELDS)[number]['key'], string>;
+
+/** The seller part of the settings record as the form shows it. */
+export function sellerFormOf(settings: unknown): SellerForm {
+  const business = (settings as { business?: Record<string, unknown> } | null)?.business ?? {};
+  const form = {} as SellerForm;
+  for (const field of SELLER_FIELDS) {
+    const value = business[field.key];
+    form[field.key] = typeof value === 'string' ? value : '';
+  }
+  return form;
+}
+
+/** One settings.set per seller field that changed, trimmed. */
+export function sellerChanges(stored: SellerForm, form: SellerForm): { path: string; value: string }[] {
+  return SELLER_FIELDS.filter((field) => form[field.key].trim() !== stored[field.key]).map((field) => ({
+    path: `business.${field.key}`,
+    value: form[field.key].trim(),
+  }));
+}
