@@ -9,7 +9,7 @@ export interface TypedValues {
   tags: string[];
 }
 
-/** The #words of a text, or null when it holds none. */
+/** The #words of a text, or null when none of them files it or tags it. */
 export function wordsOf(text: string): TimerText | null {
   if (!/#[^\s#]/u.test(text)) return null;
   const words = timeCore.timerText(text);
@@ -17,8 +17,9 @@ export function wordsOf(text: string): TimerText | null {
 }
 
 /**
- * The values with the text's #words taken out: a chosen project stays, else
- * the one a #word names; unknown #words join the tags.
+ * The values the text's #words give: a chosen project stays, else the one a
+ * #word names (cut out of the description); other #words join the tags and
+ * stay in the description as typed.
  */
 export function withWords(typed: TypedValues, words: TimerText | null): TypedValues {
   if (!words) return typed;
@@ -52,4 +53,17 @@ export function dateFieldValue(text: string, today: string, withTime = false): s
   const clock = timeCore.parseClock(time);
   if (!date || !clock || Number(seconds) > 59) return null;
   return `${date}T${clock}:${seconds}`;
+}
+
+/** Characters a description holds, as the web view counts them. */
+export const DESCRIPTION_LIMIT = 500;
+
+/**
+ * A typed or pasted description as an entry keeps it, with the sentence that
+ * says what was left out ('' when nothing was).
+ */
+export function fitDescription(text: string): { text: string; message: string } {
+  if (text.length <= DESCRIPTION_LIMIT) return { text, message: '' };
+  const fit = timeCore.fitDescription(text);
+  return { text: fit.text, message: fit.message };
 }

@@ -1,0 +1,40 @@
+// Typing into Log time in the real WebKitGTK window: every key a person
+// presses arrives in the description, in order, however fast they type. (How
+// long each key takes to paint is measured by the window benchmark.)
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+
+const TYPED = "Draft the quarterly review for Acme, v2.";
+
+describe("typing into Log time", () => {
+  let desktop;
+  let session;
+
+  before(async () => {
+    desktop = await startDesktop();
+    session = await startSession(desktop, { args: ["--new-entry"] });
+  });
+
+  after(async () => {
+    await session?.end().catch(() => {});
+    await desktop?.close();
+  });
+
+  test("the description holds all 40 typed characters when typing ends", async () => {
+    assert.equal(TYPED.length, 40);
+    await waitFor(
+      async () => session.execute(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`),
+      { timeout: 60000, what: "the editor's focus" },
+    );
+    await session.keys(...TYPED);
+    const value = await waitFor(
+      async () => {
+        const now = await session.execute(`return document.activeElement?.value ?? ''`);
+        return now.length >= TYPED.length ? now : false;
+      },
+      { timeout: 30000, what: "the typed characters" },
+    );
+    assert.equal(value, TYPED);
+  });
+});
