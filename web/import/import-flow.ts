@@ -22,11 +22,12 @@ export interface ImportPreview {
 }
 
 /** The `time.import` request; `notBillable` brings the entries a rate would make billable in as not billable. */
-export interface ImportRequest {
+// A type, not an interface: it is passed on as the op's plain arguments.
+export type ImportRequest = {
   projects: { title: string }[];
   entries: Record<string, unknown>[];
   notBillable?: boolean;
-}
+};
 
 /** A Timewarrior export is JSON (a list); everything else is read as CSV. */
 export function formatOf(fileName: string, text: string): ImportFormat {
