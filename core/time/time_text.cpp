@@ -158,11 +158,20 @@ Json TimerText::toJson() const {
   j["desc"] = desc;
   if (project) j["project"] = *project;
   j["tags"] = tags;
+  j["quickDesc"] = quickDesc;
   return j;
 }
 
 TimerText parseTimerText(std::string_view text, const VaultState& state) {
   TimerText out;
+  {
+    const std::vector<std::string> tokens = tokensOf(text);
+    std::vector<bool> used(tokens.size(), false);
+    std::optional<std::string> project;
+    std::vector<std::string> tags;
+    takeHashWords(tokens, used, state, project, tags);
+    out.quickDesc = unusedText(tokens, used);
+  }
   // The description is the text as typed; only the #word that files the
   // entry under a project is cut out of it, with the space before it (or
   // after it, at the start).

@@ -33,6 +33,9 @@ struct TimerText {
   std::string desc;
   std::optional<std::string> project;
   std::vector<std::string> tags;
+  // The description as quick time text has it: every #word that files or
+  // tags the entry taken out (number words stay).
+  std::string quickDesc;
   Json toJson() const;
 };
 TimerText parseTimerText(std::string_view text, const VaultState& state);

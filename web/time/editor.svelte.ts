@@ -167,7 +167,7 @@ export class EntryEditor {
       return { op: 'time.add', args: { id, text: this.desc, date, fields } };
     }
 
-    const values = withWords(typed, wordsOf(this.desc));
+    const values = withWords(typed, wordsOf(this.desc), true);
     const fields: Record<string, unknown> = {
       desc: values.desc,
       date,

@@ -8,7 +8,7 @@ import { loadCore, type CoreModule } from '../engine/core';
 import { createCoreEngine } from '../engine/core-engine';
 import type { VaultDocument } from '../engine/types';
 import { EntryEditor, editorMessages } from './editor.svelte';
-import { clockOf, dateFieldValue, fitDescription, withWords, wordsOf } from './log-time';
+import { clockOf, dateFieldValue, fitDescription, fittedInput, withWords, wordsOf } from './log-time';
 
 const candidates = [process.env.SARN_CORE_NODE, 'build/wasm/out/sarn-core-node.cjs']
   .filter((path): path is string => Boolean(path))
@@ -43,12 +43,13 @@ describe.skipIf(!nodeModule)('logging time', () => {
     expect(wordsOf('C# review')).toBeNull();
     expect(wordsOf('Review PR #482')).toBeNull();
     const words = wordsOf('review #acme #urgent');
-    expect(words).toEqual({ desc: 'review #urgent', project: acme, tags: ['urgent'] });
+    expect(words).toEqual({ desc: 'review #urgent', project: acme, tags: ['urgent'], quickDesc: 'review' });
     expect(withWords({ desc: 'review #acme #urgent', project: '', tags: ['x'] }, words)).toEqual({
       desc: 'review #urgent',
       project: acme,
       tags: ['x', 'urgent'],
     });
+    expect(withWords({ desc: 'review #acme #urgent', project: '', tags: [] }, words, true).desc).toBe('review');
     expect(withWords({ desc: 'x', project: 'project:other', tags: ['urgent'] }, words)).toMatchObject({
       project: 'project:other',
       tags: ['urgent'],
@@ -83,6 +84,11 @@ describe.skipIf(!nodeModule)('logging time', () => {
       text: 'x'.repeat(500),
       message: 'Descriptions hold up to 500 characters: 1500 were left out',
     });
+    // The note stays while the field is full, and goes once it is not.
+    const note = 'Descriptions hold up to 500 characters: 1 was left out';
+    expect(fittedInput('x'.repeat(501), '')).toEqual({ cut: 'x'.repeat(500), note });
+    expect(fittedInput('x'.repeat(500), note)).toEqual({ cut: null, note });
+    expect(fittedInput('x'.repeat(499), note)).toEqual({ cut: null, note: '' });
   });
 
   function logged(fill: Partial<EntryEditor>) {

@@ -210,6 +210,8 @@ export interface TimerText {
   desc: string;
   project?: string;
   tags: string[];
+  /** The description as Log time keeps it: #words that file or tag the entry taken out. */
+  quickDesc: string;
 }
 
 export interface FittedText {

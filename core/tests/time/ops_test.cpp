@@ -373,13 +373,17 @@ TEST(TimerText, HashWordsPickAProjectOrStayTags) {
     const char* text;
     Json expect;
   } cases[] = {
-      {"review #acme", {{"desc", "review"}, {"project", "project:acme"}, {"tags", Json::array()}}},
-      {"#ACME  fix #urgent bug", {{"desc", "fix #urgent bug"}, {"project", "project:acme"}, {"tags", {"urgent"}}}},
-      {"deploy #web #acme", {{"desc", "deploy #acme"}, {"project", "project:web"}, {"tags", {"acme"}}}},
-      {"plan #nowhere  and #Nowhere", {{"desc", "plan #nowhere  and #Nowhere"}, {"tags", {"nowhere", "Nowhere"}}}},
-      {"C# notes #", {{"desc", "C# notes #"}, {"tags", Json::array()}}},
-      {"Review PR #482", {{"desc", "Review PR #482"}, {"tags", Json::array()}}},
-      {"#482 and #acme fix", {{"desc", "#482 and fix"}, {"project", "project:acme"}, {"tags", Json::array()}}},
+      {"review #acme", {{"desc", "review"}, {"project", "project:acme"}, {"tags", Json::array()}, {"quickDesc", "review"}}},
+      {"#ACME  fix #urgent bug",
+       {{"desc", "fix #urgent bug"}, {"project", "project:acme"}, {"tags", {"urgent"}}, {"quickDesc", "fix bug"}}},
+      {"deploy #web #acme",
+       {{"desc", "deploy #acme"}, {"project", "project:web"}, {"tags", {"acme"}}, {"quickDesc", "deploy"}}},
+      {"plan #nowhere  and #Nowhere",
+       {{"desc", "plan #nowhere  and #Nowhere"}, {"tags", {"nowhere", "Nowhere"}}, {"quickDesc", "plan and"}}},
+      {"C# notes #", {{"desc", "C# notes #"}, {"tags", Json::array()}, {"quickDesc", "C# notes #"}}},
+      {"Review PR #482", {{"desc", "Review PR #482"}, {"tags", Json::array()}, {"quickDesc", "Review PR #482"}}},
+      {"#482 and #acme fix",
+       {{"desc", "#482 and fix"}, {"project", "project:acme"}, {"tags", Json::array()}, {"quickDesc", "#482 and fix"}}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(parseTimerText(c.text, v.state()).toJson(), c.expect) << c.text;
