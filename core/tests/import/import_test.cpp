@@ -258,7 +258,8 @@ TEST_F(ImportTest, EntriesBillableAtTheirProjectsRateAreCountedAndMayComeInAsNot
   request["notBillable"] = true;
   v.run("time.import", request);
   std::map<std::string, bool> billable;
-  for (const auto& e : recordsOfType(v.state(), "timeentry")) billable[(*e)["desc"]] = (*e)["billable"];
+  for (const auto& e : recordsOfType(v.state(), "timeentry"))
+    billable[(*e)["desc"].get<std::string>()] = (*e)["billable"].get<bool>();
   EXPECT_EQ(billable, (std::map<std::string, bool>{
                           {"By rate", false}, {"Said so", true}, {"Said not", false}, {"No rate", false},
                           {"Also by rate", false}}));
