@@ -21,20 +21,18 @@ describe("typing into Log time", () => {
     await desktop?.close();
   });
 
-  test("the description holds all 40 typed characters when typing ends", async () => {
+  test("the description holds all 40 typed characters when typing ends", async (t) => {
     assert.equal(TYPED.length, 40);
     await waitFor(
       async () => session.execute(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`),
       { timeout: 60000, what: "the editor's focus" },
     );
+    const started = Date.now();
     await session.keys(...TYPED);
-    const value = await waitFor(
-      async () => {
-        const now = await session.execute(`return document.activeElement?.value ?? ''`);
-        return now.length >= TYPED.length ? now : false;
-      },
-      { timeout: 30000, what: "the typed characters" },
-    );
+    const sent = Date.now() - started;
+    // Read at once, as a person reads the field when they stop typing.
+    const value = await session.execute(`return document.activeElement?.value ?? ''`);
+    t.diagnostic(`40 keys sent in ${sent} ms`);
     assert.equal(value, TYPED);
   });
 });
