@@ -46,7 +46,9 @@ describe('typed text on the time page', () => {
       await timer(tab).getByRole('button', { name: 'Stop timer' }).waitFor();
       assert.equal(await timer(tab).getByRole('heading').textContent(), 'Review PR #482 #urgent');
       await timer(tab).getByText(/^Acme · urgent · Running since/).waitFor();
+      await tab.evaluate(() => window.__SARN_CLOCK__.advance(60_000));
       await timer(tab).getByRole('button', { name: 'Stop timer' }).click();
+      await timer(tab).getByRole('button', { name: 'Start timer' }).waitFor();
 
       // A digits-only #word alone is text only: no tag is announced or stored.
       await field.fill('Review PR #482');
@@ -139,11 +141,11 @@ describe('typed text on the time page', () => {
       await setClock(tab, '2026-10-21T09:00:00');
       await openLogTime(tab);
       await editor(tab).getByLabel('Entry description').fill('Planning');
-      await editor(tab).getByLabel('Entry duration').fill('45m');
+      await editor(tab).getByLabel('Entry duration').fill('90m');
       await save(tab);
 
       const total = tab.locator('.week-total');
-      assert.equal((await total.textContent()).trim(), '0:45 this week');
+      assert.equal((await total.textContent()).trim(), '1:30 this week');
       const heights = await tab.locator('.chart .bar').evaluateAll((bars) => bars.map((bar) => bar.style.height));
       assert.deepEqual(heights, ['0%', '0%', '100%', '0%', '0%', '0%', '0%']);
 
