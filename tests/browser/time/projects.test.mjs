@@ -220,8 +220,12 @@ describe('project settings', () => {
 
       await tab.getByRole('navigation', { name: 'Application tools' }).getByRole('button', { name: 'Log time' }).click();
       await tab.getByRole('region', { name: 'Entry editor' }).waitFor();
-      const titleWidth = await tab.locator('.projects > .rows .row .title').first().evaluate((el) => el.getBoundingClientRect().width);
-      assert.ok(titleWidth >= 100, `a project name is ${titleWidth} px wide`);
+      // The name shows whole, not cut to a letter and an ellipsis.
+      const [shown, whole] = await tab
+        .locator('.projects > .rows .row .title')
+        .first()
+        .evaluate((el) => [el.clientWidth, el.scrollWidth]);
+      assert.ok(shown >= whole, `a project name shows ${shown} of its ${whole} px`);
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
