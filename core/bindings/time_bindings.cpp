@@ -129,6 +129,7 @@ void bindTime(Table& t) {
   });
   t.add("parseTimerText", 2, 2,
         [](const Json& a) { return parseTimerText(argString(a, 1), *stateArg(a, 0)).toJson(); });
+  t.add("fitDescription", 1, 1, [](const Json& a) { return fitDescription(argString(a, 0)).toJson(); });
   t.add("loggedText", 2, 2, [](const Json& a) { return Json(loggedText(argObject(a, 1), *stateArg(a, 0))); });
   t.add("legacyEntryId", 3, 3, [](const Json& a) {
     const Json& taken = argArray(a, 2);

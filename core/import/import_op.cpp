@@ -42,6 +42,9 @@ std::optional<ops::Outcome> importExec(ops::ExecContext& ctx, const Json& args) 
   std::unordered_set<std::string> seen;
   for (const auto& rec : recordsOfType(*ctx.state, std::string(time::kEntryType))) seen.insert(sameSessionKey(*rec));
 
+  const Json& notBillable = ops::argValue(args, "notBillable");
+  const bool noRateDefault = notBillable.is_boolean() && notBillable.get<bool>();
+
   std::vector<Json> created;
   created.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -55,6 +58,7 @@ std::optional<ops::Outcome> importExec(ops::ExecContext& ctx, const Json& args) 
       fields.erase("newProject");
     }
     if (!seen.insert(sameSessionKey(fields)).second) continue;
+    if (noRateDefault && !fields.contains("billable")) fields["billable"] = false;
     Json add = Json::object();
     add["id"] = "timeentry:" + base + "-" + std::to_string(i + 1);
     add["fields"] = std::move(fields);

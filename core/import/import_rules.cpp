@@ -146,6 +146,7 @@ struct ImportCheck::Impl {
   std::vector<RowError> readerErrors;
   std::vector<RowError> errors;         // the rows', in order
   std::vector<RowError> projectErrors;  // rows whose new project page.create refuses
+  std::size_t billableByRate = 0;       // entries without a billable flag under a project with a rate
   std::map<std::string, std::string> unmatched;  // name key → title as first written
   std::vector<std::string> unmatchedOrder;
   // New projects by name key: page.create's refusal, or the project's place
@@ -252,6 +253,7 @@ void ImportCheck::Impl::check(const ImportRow& row) {
     }
     fields["newProject"] = projectIndex[*newProject];
   }
+  if (!row.billable && projectId && time::projectHasRate(stateRef, *projectId)) ++billableByRate;
   entries.push_back(std::move(fields));
 }
 
@@ -290,6 +292,9 @@ Json ImportCheck::Impl::preview() {
   out["firstErrors"] = firstErrors;
   out["unrecognised"] = read.unrecognised;
   out["createProjects"] = options.createProjects;
+  // time.add makes an entry billable when its project has a rate; the person
+  // sees how many that is and may import them as not billable instead.
+  out["billableByRate"] = billableByRate;
   // A vault holds a bounded number of records: say so before anything is
   // written, not as a refused save afterwards. A project brings its notes folder.
   const std::size_t room = stateRef.recs().size() < static_cast<std::size_t>(kMaxRecords)

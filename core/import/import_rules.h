@@ -114,9 +114,13 @@ class ImportCheck {
 // The preview of importing `read` into `state`:
 // {kind, entries, newProjects, skipped, errors, summary, projects (new titles),
 //  unmatched (names no project has, offered as new projects), firstErrors
-//  [{line, message}], unrecognised, createProjects, blocked? (why the vault has
-//  no room for it), request {projects, entries}}.
-// `request` holds the arguments of the `time.import` op that writes it.
+//  [{line, message}], unrecognised, createProjects, billableByRate (entries
+//  that will be billable at their project's rate, the file saying nothing
+//  about it), blocked? (why the vault has no room for it), request {projects,
+//  entries}}.
+// `request` holds the arguments of the `time.import` op that writes it; with
+// `notBillable: true` added, the entries the file says nothing about go in as
+// not billable.
 Json importPreview(const VaultState& state, ReadResult read, const ImportOptions& options);
 
 // The preview without its request (what people and scripts read).

@@ -12,6 +12,10 @@
 namespace sarn::imports {
 namespace {
 
+constexpr std::string_view kNotJson =
+    "This is not a Timewarrior export: the file is not readable JSON. Choose what timew export writes "
+    "(a JSON list of intervals) or a CSV file with start and end dates and times";
+
 // The file line on which each element of the top-level array begins.
 std::vector<std::size_t> elementLines(std::string_view text) {
   std::vector<std::size_t> lines;
@@ -61,8 +65,9 @@ std::optional<std::int64_t> compactUtc(const Json& value) {
 TimewarriorFile::TimewarriorFile(std::string_view text) {
   try {
     doc_ = parseJson(text);
-  } catch (const JsonParseError& e) {
-    throw OpError("invalid", std::string("This is not a Timewarrior export: ") + e.what());
+  } catch (const JsonParseError&) {
+    // Where the parser stopped means nothing to a person choosing a file.
+    throw OpError("invalid", std::string(kNotJson));
   }
   if (!doc_.is_array()) throw OpError("invalid", "This is not a Timewarrior export: it should be a list of intervals");
   if (doc_.size() > kMaxImportRows)

@@ -118,6 +118,13 @@ double entryHours(const Json& entry, Now now) {
   return found ? hours : entryMinutes(entry, now) / 60;
 }
 
+bool projectHasRate(const VaultState& state, const std::string& project) {
+  if (project.empty()) return false;
+  const Json* rec = state.record(project);
+  const Json* rate = rec ? fieldOf(*rec, "rate") : nullptr;
+  return rec && textOf(*rec, "type") == "project" && rate && rate->is_number() && rate->get<double>() != 0;
+}
+
 double effectiveRate(const Json& entry, const VaultState& state) {
   bool found = false;
   double rate = numberOf(entry, "rate", found);

@@ -55,6 +55,8 @@ double entryHours(const Json& entry, Now now = std::nullopt);
 // Exact elapsed milliseconds of a completed timed entry, or nothing.
 std::optional<std::int64_t> elapsedMs(const Json& entry);
 
+// Whether a project has a rate: time logged under it is billable unless said otherwise.
+bool projectHasRate(const VaultState& state, const std::string& project);
 // Cents per hour: the entry's `rate`, else its project's, else 0.
 double effectiveRate(const Json& entry, const VaultState& state);
 // Whole cents: 0 unless billable, else entryHours x effectiveRate rounded.

@@ -53,13 +53,6 @@ Json numberJson(double n) {
   return Json(n);
 }
 
-bool projectHasRate(const VaultState& state, const std::string& project) {
-  if (project.empty()) return false;
-  const Json* rec = state.record(project);
-  const Json* rate = rec ? fieldOf(*rec, "rate") : nullptr;
-  return rec && textOf(*rec, "type") == "project" && rate && rate->is_number() && rate->get<double>() != 0;
-}
-
 std::string subjectOf(const Json& entry) {
   const std::string project = textOf(entry, "project");
   return project.empty() ? textOf(entry, "id") : project;

@@ -1,11 +1,14 @@
 #include "time/page_model.h"
 
 #include "invoices/invoice_rules.h"
+#include <algorithm>
+
 #include "records/op_error.h"
 #include "text/dates.h"
 #include "text/durations.h"
 #include "text/instants.h"
 #include "text/money.h"
+#include "text/textutil.h"
 #include "time/instant.h"
 #include "time/views.h"
 
@@ -47,14 +50,23 @@ Json projectOption(const Json& p) {
   return Json::object({{"id", textOf(p, "id")}, {"title", textOf(p, "title")}, {"color", textOf(p, "color")}});
 }
 
-Json entryRow(const VaultState& state, const Json& entry, Now now) {
+// A completed timed entry shorter than a minute is shown to the second.
+bool underAMinute(const Json& entry) {
+  auto elapsed = elapsedMs(entry);
+  return elapsed && *elapsed < 60000;
+}
+
+// `seconds`: the list shows every duration as H:MM:SS, because one of its
+// entries is shorter than a minute; otherwise as H:MM.
+Json entryRow(const VaultState& state, const Json& entry, Now now, bool seconds) {
   const bool running = isRunning(entry);
   std::string range = "\u2014";
   if (has(entry, "start")) range = clockPart(textOf(entry, "start")) + "\u2013" + (running ? "" : clockPart(textOf(entry, "end")));
   std::string duration;
   auto elapsed = elapsedMs(entry);
-  if (elapsed && *elapsed < 60000) duration = elapsedText(static_cast<double>(*elapsed) / 1000.0);
-  else duration = clockDuration(entryMinutes(entry, now));
+  if (!seconds) duration = clockDuration(entryMinutes(entry, now));
+  else if (elapsed) duration = elapsedText(static_cast<double>(*elapsed) / 1000.0);
+  else duration = elapsedText(textutil::jsRound(entryMinutes(entry, now) * 60));
   const std::string desc = textOf(entry, "desc");
   Json row = Json::object();
   row["id"] = textOf(entry, "id");
@@ -156,6 +168,13 @@ Json weekSection(const VaultState& state, const std::string& week, const std::st
   out["week"] = week;
   out["isCurrentWeek"] = current;
   out["title"] = current ? Json("This week") : Json();
+  // What the total counts: this week, last week, next week; any other week
+  // is named by its Monday, which the view writes in the person's language.
+  const std::string thisWeek = weekStart(today);
+  out["totalLabel"] = current                         ? Json("this week")
+                      : week == addDays(thisWeek, -7) ? Json("last week")
+                      : week == addDays(thisWeek, 7)  ? Json("next week")
+                                                      : Json();
   out["previous"] = addDays(week, -7);
   out["next"] = addDays(week, 7);
   out["days"] = days;
@@ -252,13 +271,15 @@ Json entriesSection(const VaultState& state, const PageParams& p, Now now) {
   } else {
     out["heading"] = "Time entries";
   }
+  // One list writes its durations one way.
+  const bool seconds = std::any_of(listed.begin(), listed.end(), [](const RecordPtr& e) { return underAMinute(*e); });
   Json groups = Json::array();
   for (const auto& g : groupByDay(listed)) {
     double minutes = 0;
     Json rows = Json::array();
     for (const auto& e : g.rows) {
       minutes += entryMinutes(*e, now);
-      rows.push_back(entryRow(state, *e, now));
+      rows.push_back(entryRow(state, *e, now, seconds));
     }
     groups.push_back(Json::object({{"day", g.day}, {"minutes", minutes}, {"total", clockDuration(minutes)}, {"rows", rows}}));
   }

@@ -1,8 +1,11 @@
 #include "time/time_text.h"
 
+#include <algorithm>
+
 #include "records/ids.h"
 #include "records/slug.h"
 #include "text/dateparse.h"
+#include "text/durations.h"
 #include "text/money.h"
 #include "text/quickadd.h"
 #include "text/textutil.h"
@@ -21,6 +24,12 @@ bool isHashWord(std::string_view token) {
   }
   return true;
 }
+
+// "#482" names an issue or a ticket, never a project or a tag: it is part of
+// the text.
+bool isNumberWord(std::string_view token) { return token.size() >= 2 && textutil::allDigits(token.substr(1)); }
+
+bool isTagWord(std::string_view token) { return isHashWord(token) && !isNumberWord(token); }
 
 bool isDashToken(std::string_view t) { return t == "-" || t == "\u2013"; }
 
@@ -53,6 +62,48 @@ std::optional<ClockRange> clockRange(std::string_view candidate) {
   return ClockRange{*from, *to};
 }
 
+// A duration as the duration field takes it, written with minutes or a
+// colon ("30m", "90min", "1:30", "1h30", "2h5m"), in one token or as digits
+// and a minutes word ("30 min"); `used` tokens. Hours alone ("2h") and bare
+// numbers are left to the hours grammar.
+struct DurationWord {
+  std::int64_t minutes = 0;
+  std::size_t used = 1;
+};
+
+std::optional<DurationWord> durationWord(const std::vector<std::string>& tokens, std::size_t i) {
+  const std::string t = textutil::lower(tokens[i]);
+  if (t.empty() || !textutil::isDigit(t[0])) return std::nullopt;
+  const auto minutesOf = [](const std::string& written) -> std::optional<std::int64_t> {
+    auto m = parseDuration(written);
+    if (!m || *m < 1) return std::nullopt;
+    return m;
+  };
+  if (textutil::allDigits(t) && i + 1 < tokens.size()) {
+    const std::string unit = textutil::lower(tokens[i + 1]);
+    if (unit == "m" || unit == "min" || unit == "mins" || unit == "minutes")
+      if (auto m = minutesOf(t + "m")) return DurationWord{*m, 2};
+    return std::nullopt;
+  }
+  const std::size_t h = t.find('h');
+  const bool minutes = t.back() == 'm' || t.ends_with("min");
+  const bool clock = t.find(':') != std::string::npos;
+  const bool hoursAndMinutes = h != std::string::npos && h + 1 < t.size();
+  if (!minutes && !clock && !hoursAndMinutes) return std::nullopt;
+  if (auto m = minutesOf(t)) return DurationWord{*m, 1};
+  return std::nullopt;
+}
+
+std::string unusedText(const std::vector<std::string>& tokens, const std::vector<bool>& used) {
+  std::string rest;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (used[i]) continue;
+    if (!rest.empty()) rest += ' ';
+    rest += tokens[i];
+  }
+  return rest;
+}
+
 }  // namespace
 
 Json TimeText::toJson() const {
@@ -70,25 +121,26 @@ Json TimeText::toJson() const {
 
 namespace {
 
+// The project a #word names by its tag or slug, if any.
+std::optional<std::string> projectNamed(std::string_view word, const VaultState& state) {
+  const std::string wanted = normalizeText(word);
+  for (const auto& p : recordsOfType(state, "project")) {
+    const std::string tag = textOf(*p, "tag"), slug = textOf(*p, "slug");
+    if ((!tag.empty() && normalizeText(tag) == wanted) || (!slug.empty() && normalizeText(slug) == wanted))
+      return textOf(*p, "id");
+  }
+  return std::nullopt;
+}
+
 // Marks the #words among `tokens` as used; the first naming a project sets
-// `project`, the others are added to `tags`.
+// `project`, the others are added to `tags`. Number words stay in the text.
 void takeHashWords(const std::vector<std::string>& tokens, std::vector<bool>& used, const VaultState& state,
                    std::optional<std::string>& project, std::vector<std::string>& tags) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (!isHashWord(tokens[i])) continue;
+    if (!isTagWord(tokens[i])) continue;
     used[i] = true;
     const std::string word = tokens[i].substr(1);
-    if (!project) {
-      const std::string wanted = normalizeText(word);
-      for (const auto& p : recordsOfType(state, "project")) {
-        const std::string tag = textOf(*p, "tag"), slug = textOf(*p, "slug");
-        if ((!tag.empty() && normalizeText(tag) == wanted) || (!slug.empty() && normalizeText(slug) == wanted)) {
-          project = textOf(*p, "id");
-          break;
-        }
-      }
-      if (project) continue;
-    }
+    if (!project && (project = projectNamed(word, state))) continue;
     tags.push_back(word);
   }
 }
@@ -106,19 +158,43 @@ Json TimerText::toJson() const {
   j["desc"] = desc;
   if (project) j["project"] = *project;
   j["tags"] = tags;
+  j["quickDesc"] = quickDesc;
   return j;
 }
 
 TimerText parseTimerText(std::string_view text, const VaultState& state) {
-  const std::vector<std::string> tokens = tokensOf(text);
-  std::vector<bool> used(tokens.size(), false);
   TimerText out;
-  takeHashWords(tokens, used, state, out.project, out.tags);
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (used[i]) continue;
-    if (!out.desc.empty()) out.desc += ' ';
-    out.desc += tokens[i];
+  {
+    const std::vector<std::string> tokens = tokensOf(text);
+    std::vector<bool> used(tokens.size(), false);
+    std::optional<std::string> project;
+    std::vector<std::string> tags;
+    takeHashWords(tokens, used, state, project, tags);
+    out.quickDesc = unusedText(tokens, used);
   }
+  // The description is the text as typed; only the #word that files the
+  // entry under a project is cut out of it, with the space before it (or
+  // after it, at the start).
+  std::size_t cutFrom = 0, cutTo = 0;
+  for (const auto& token : textutil::tokenize(text)) {
+    if (!isTagWord(token.text)) continue;
+    const std::string word = token.text.substr(1);
+    if (!out.project && (out.project = projectNamed(word, state))) {
+      cutFrom = token.start;
+      cutTo = token.end;
+      continue;
+    }
+    if (std::find(out.tags.begin(), out.tags.end(), word) == out.tags.end()) out.tags.push_back(word);
+  }
+  if (!out.project) {
+    out.desc = std::string(textutil::trim(text));
+    return out;
+  }
+  const auto space = [&](std::size_t i) { return text[i] == ' ' || text[i] == '\t'; };
+  while (cutFrom > 0 && space(cutFrom - 1)) --cutFrom;
+  if (cutFrom == 0)
+    while (cutTo < text.size() && space(cutTo)) ++cutTo;
+  out.desc = std::string(textutil::trim(std::string(text.substr(0, cutFrom)) + std::string(text.substr(cutTo))));
   return out;
 }
 
@@ -141,14 +217,20 @@ std::optional<TimeText> parseTimeText(std::string_view text, std::string_view to
     }
   }
 
-  std::string rest;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (used[i]) continue;
-    if (!rest.empty()) rest += ' ';
-    rest += tokens[i];
-  }
-  if (range) rest += " 1h";
-  auto hours = parseHoursText(rest, today);
+  // Without a clock range, hours as the hours grammar reads them come first;
+  // failing those, a duration written in minutes. Either way the grammar
+  // reads the date and the description, the amount standing in as one hour.
+  std::optional<std::int64_t> minutes;
+  auto hours = parseHoursText(range ? std::string() : unusedText(tokens, used), today);
+  if (!range && !hours)
+    for (std::size_t i = 0; i < tokens.size() && !minutes; ++i) {
+      if (used[i]) continue;
+      auto word = durationWord(tokens, i);
+      if (!word || (word->used == 2 && used[i + 1])) continue;
+      minutes = word->minutes;
+      for (std::size_t k = 0; k < word->used; ++k) used[i + k] = true;
+    }
+  if (range || minutes) hours = parseHoursText(unusedText(tokens, used) + " 1h", today);
   if (!hours) return std::nullopt;
   out.date = hours->date;
   out.dateTo = hours->dateTo;
@@ -157,10 +239,35 @@ std::optional<TimeText> parseTimeText(std::string_view text, std::string_view to
     if (range->to <= range->from) return std::nullopt;
     out.from = range->from;
     out.to = range->to;
+  } else if (minutes) {
+    out.minutes = static_cast<double>(*minutes);
   } else {
     out.minutes = textutil::jsRound(hours->hours * 60);
   }
   return out;
+}
+
+FittedText fitDescription(std::string_view text) {
+  FittedText out;
+  std::size_t units = 0, kept = 0, keptUnits = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    units += textutil::decode(text, i) >= 0x10000 ? 2 : 1;
+    if (units <= kMaxDescription) kept = i, keptUnits = units;
+  }
+  out.text = std::string(text.substr(0, kept));
+  out.leftOut = units - keptUnits;
+  if (out.leftOut > 0)
+    out.message = "Descriptions hold up to " + std::to_string(kMaxDescription) + " characters: " +
+                  std::to_string(out.leftOut) + (out.leftOut == 1 ? " was" : " were") + " left out";
+  return out;
+}
+
+Json FittedText::toJson() const {
+  Json j = Json::object();
+  j["text"] = text;
+  j["leftOut"] = leftOut;
+  j["message"] = message;
+  return j;
 }
 
 std::string loggedText(const Json& entry, const VaultState& state) {

@@ -35,13 +35,6 @@ std::string asText(const Json& v) {
 
 std::string trimmed(std::string_view s) { return std::string(textutil::trim(s)); }
 
-bool projectHasRate(const VaultState& state, const std::string& project) {
-  if (project.empty()) return false;
-  const Json* rec = state.record(project);
-  const Json* rate = rec ? fieldOf(*rec, "rate") : nullptr;
-  return rate && rate->is_number() && rate->get<double>() != 0;
-}
-
 std::string deviceOfActor(const ops::ExecContext& ctx) {
   const std::string device = textOf(ctx.env.actor, "device");
   return device.empty() ? "another device" : device;

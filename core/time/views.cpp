@@ -382,7 +382,9 @@ std::array<double, 7> chartHeights(const WeekSheet& sheet) {
   if (sheet.total == 0) return out;
   const double biggest = *std::max_element(sheet.totals.begin(), sheet.totals.end());
   const double divisor = std::max(60.0, biggest);
-  for (std::size_t d = 0; d < 7; ++d) out[d] = std::max(2.0, sheet.totals[d] / divisor * 100);
+  // A day with time gets at least a visible sliver; an empty day gets none.
+  for (std::size_t d = 0; d < 7; ++d)
+    out[d] = sheet.totals[d] == 0 ? 0.0 : std::max(2.0, sheet.totals[d] / divisor * 100);
   return out;
 }
 

@@ -1,10 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import {
+  billableLine,
   canImport,
   checkInSlices,
   checkingText,
   detailLines,
   formatOf,
+  importRequest,
   nextSliceRows,
   type ImportPreview,
   type Importer,
@@ -22,6 +24,7 @@ const base: ImportPreview = {
   firstErrors: Array.from({ length: 10 }, (_, i) => ({ line: i + 2, message: 'Billable is Yes or No' })),
   unrecognised: ['User', 'Email'],
   createProjects: true,
+  billableByRate: 0,
   request: { projects: [{ title: 'Garden' }], entries: [] },
 };
 
@@ -42,6 +45,19 @@ describe('import flow', () => {
     expect(lines[1]).toBe('Columns not recognised: User, Email');
     expect(lines[2]).toBe('Line 2: Billable is Yes or No');
     expect(lines.at(-1)).toBe('… and 2 more with errors');
+  });
+
+  it('says how many entries a project’s rate makes billable, and can bring them in as not billable', () => {
+    const lines: [number, string][] = [
+      [0, ''],
+      [1, '1 entry will be billable at its project’s rate.'],
+      [3, '3 entries will be billable at their project’s rate.'],
+    ];
+    for (const [n, line] of lines) expect(billableLine({ ...base, billableByRate: n })).toBe(line);
+    const three = { ...base, billableByRate: 3 };
+    expect(importRequest(three, true)).toEqual({ ...base.request, notBillable: true });
+    expect(importRequest(three, false)).toBe(base.request);
+    expect(importRequest(base, true)).toBe(base.request);
   });
 
   it('offers Import only when something can be written', () => {

@@ -15,9 +15,19 @@ export interface ImportPreview {
   firstErrors: { line: number; message: string }[];
   unrecognised: string[];
   createProjects: boolean;
+  /** Entries the file says nothing about billing for, under a project with a rate. */
+  billableByRate: number;
   blocked?: string;
-  request: { projects: { title: string }[]; entries: Record<string, unknown>[] };
+  request: ImportRequest;
 }
+
+/** The `time.import` request; `notBillable` brings the entries a rate would make billable in as not billable. */
+// A type, not an interface: it is passed on as the op's plain arguments.
+export type ImportRequest = {
+  projects: { title: string }[];
+  entries: Record<string, unknown>[];
+  notBillable?: boolean;
+};
 
 /** A Timewarrior export is JSON (a list); everything else is read as CSV. */
 export function formatOf(fileName: string, text: string): ImportFormat {
@@ -34,6 +44,18 @@ export function detailLines(preview: ImportPreview): string[] {
   if (preview.errors > preview.firstErrors.length)
     lines.push(`… and ${preview.errors - preview.firstErrors.length} more with errors`);
   return lines;
+}
+
+/** What importing does to billing, or '' when every entry keeps what the file says. */
+export function billableLine(preview: ImportPreview): string {
+  const n = preview.billableByRate;
+  if (!n) return '';
+  return `${n === 1 ? '1 entry' : `${n} entries`} will be billable at ${n === 1 ? 'its' : 'their'} project’s rate.`;
+}
+
+/** The request that writes the preview, with its entries not billable when the person asked. */
+export function importRequest(preview: ImportPreview, notBillable: boolean): ImportRequest {
+  return notBillable && preview.billableByRate > 0 ? { ...preview.request, notBillable: true } : preview.request;
 }
 
 /** Whether Import may be pressed. */
@@ -56,7 +78,7 @@ export interface Importer {
   /** Drops a check under way. */
   end: () => void;
   /** Writes the previewed request in one submission; answers the failure text, or '' when it worked. */
-  write: (request: ImportPreview['request']) => Promise<string>;
+  write: (request: ImportRequest) => Promise<string>;
 }
 
 /** The progress line of a check. */

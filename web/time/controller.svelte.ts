@@ -231,14 +231,21 @@ export class TimeController {
     if (!result) throw new Error(failure || pageMessages.couldNotSave);
   }
 
-  /** The project a #word in the composer's text names, when no project is chosen. */
-  readonly pickedProject = $derived.by((): string => {
+  /**
+   * What the composer's #words will do at the start: the project one names
+   * (when no project is chosen) and the tags the others add.
+   */
+  readonly composerWords = $derived.by((): { project: string; tags: string[] } => {
     void this.ws.app.version;
-    if (this.project !== '') return '';
     try {
-      return wordsOf(this.desc)?.project ?? '';
+      const words = wordsOf(this.desc);
+      const chosen = tagsOf(this.tags);
+      return {
+        project: this.project === '' ? (words?.project ?? '') : '',
+        tags: (words?.tags ?? []).filter((tag) => !chosen.includes(tag)),
+      };
     } catch {
-      return '';
+      return { project: '', tags: [] };
     }
   });
 

@@ -13,7 +13,7 @@ export const editorMessages = {
   order: 'The end must be after the start.',
   badInterval: 'Choose an end after the start.',
   clock: 'Enter a start and an end time, such as 9:00 and 10:30.',
-  clockOrder: 'The end time must be after the start time on the same day.',
+  sameClock: 'Choose an end time other than the start time.',
   date: 'Choose a date, such as 2026-10-19.',
 } as const;
 
@@ -96,6 +96,14 @@ export class EntryEditor {
     this.expected = '';
   }
 
+  /** Whether the clock range typed for a new entry ends on the day after its date (22:00–01:00). */
+  endsNextDay(): boolean {
+    if (this.startClock.trim() === '' || this.endClock.trim() === '') return false;
+    const from = clockOf(this.startClock);
+    const to = clockOf(this.endClock);
+    return from !== null && to !== null && to < from;
+  }
+
   /** The exact minutes between the start and end fields, or null when they form no positive interval. */
   intervalMinutes(): number | null {
     try {
@@ -159,7 +167,7 @@ export class EntryEditor {
       return { op: 'time.add', args: { id, text: this.desc, date, fields } };
     }
 
-    const values = withWords(typed, wordsOf(this.desc));
+    const values = withWords(typed, wordsOf(this.desc), true);
     const fields: Record<string, unknown> = {
       desc: values.desc,
       date,
@@ -171,10 +179,12 @@ export class EntryEditor {
       const from = clockOf(start);
       const to = clockOf(end);
       if (!from || !to) throw new Error(editorMessages.clock);
-      if (to <= from) throw new Error(editorMessages.clockOrder);
-      // Each end with the offset its own wall time has on that day.
+      if (to === from) throw new Error(editorMessages.sameClock);
+      // An end before the start is on the next day; the entry counts toward
+      // its start date. Each end has the offset its own wall time has that day.
+      const endDate = to < from ? timeCore.addDays(date, 1) : date;
       fields.start = `${date}T${from}:00${timeCore.offsetAt(date, from)}`;
-      fields.end = `${date}T${to}:00${timeCore.offsetAt(date, to)}`;
+      fields.end = `${endDate}T${to}:00${timeCore.offsetAt(endDate, to)}`;
     } else {
       const minutes = timeCore.parseDuration(duration);
       if (minutes === null || !(minutes >= 1 && minutes <= 1440)) throw new Error(editorMessages.duration);

@@ -8,6 +8,7 @@ const dayWriter = new Intl.DateTimeFormat(undefined, {
   day: 'numeric',
   timeZone: 'UTC',
 });
+const monthDayWriter = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric', timeZone: 'UTC' });
 const weekdayWriter = new Intl.DateTimeFormat(undefined, { weekday: 'short', timeZone: 'UTC' });
 
 function utcOf(date: string): number {
@@ -18,6 +19,11 @@ function utcOf(date: string): number {
 /** "Monday, Oct 19" or the locale's own form. */
 export function dayHeading(date: string): string {
   return dayWriter.format(utcOf(date));
+}
+
+/** "Oct 19" or the locale's own form. */
+export function monthDay(date: string): string {
+  return monthDayWriter.format(utcOf(date));
 }
 
 /** "Mon" or the locale's own form. */

@@ -8,7 +8,7 @@ import { loadCore, type CoreModule } from '../engine/core';
 import { createCoreEngine } from '../engine/core-engine';
 import type { VaultDocument } from '../engine/types';
 import { EntryEditor, editorMessages } from './editor.svelte';
-import { clockOf, dateFieldValue, withWords, wordsOf } from './log-time';
+import { clockOf, dateFieldValue, fitDescription, fittedInput, withWords, wordsOf } from './log-time';
 
 const candidates = [process.env.SARN_CORE_NODE, 'build/wasm/out/sarn-core-node.cjs']
   .filter((path): path is string => Boolean(path))
@@ -38,16 +38,18 @@ describe.skipIf(!nodeModule)('logging time', () => {
     doc = engine.session.document();
   });
 
-  it('reads #words: a named project is picked unless one is chosen, the others become tags', () => {
+  it('reads #words: a named project is picked unless one is chosen, the others become tags and stay', () => {
     expect(wordsOf('review')).toBeNull();
     expect(wordsOf('C# review')).toBeNull();
+    expect(wordsOf('Review PR #482')).toBeNull();
     const words = wordsOf('review #acme #urgent');
-    expect(words).toEqual({ desc: 'review', project: acme, tags: ['urgent'] });
+    expect(words).toEqual({ desc: 'review #urgent', project: acme, tags: ['urgent'], quickDesc: 'review' });
     expect(withWords({ desc: 'review #acme #urgent', project: '', tags: ['x'] }, words)).toEqual({
-      desc: 'review',
+      desc: 'review #urgent',
       project: acme,
       tags: ['x', 'urgent'],
     });
+    expect(withWords({ desc: 'review #acme #urgent', project: '', tags: [] }, words, true).desc).toBe('review');
     expect(withWords({ desc: 'x', project: 'project:other', tags: ['urgent'] }, words)).toMatchObject({
       project: 'project:other',
       tags: ['urgent'],
@@ -76,6 +78,19 @@ describe.skipIf(!nodeModule)('logging time', () => {
     for (const [typed, withTime, value] of dates) expect(dateFieldValue(typed, '2026-10-21', withTime), typed).toBe(value);
   });
 
+  it('cuts a description after 500 characters and says how many were left out', () => {
+    expect(fitDescription('short')).toEqual({ text: 'short', message: '' });
+    expect(fitDescription('x'.repeat(2000))).toEqual({
+      text: 'x'.repeat(500),
+      message: 'Descriptions hold up to 500 characters: 1500 were left out',
+    });
+    // The note stays while the field is full, and goes once it is not.
+    const note = 'Descriptions hold up to 500 characters: 1 was left out';
+    expect(fittedInput('x'.repeat(501), '')).toEqual({ cut: 'x'.repeat(500), note });
+    expect(fittedInput('x'.repeat(500), note)).toEqual({ cut: null, note });
+    expect(fittedInput('x'.repeat(499), note)).toEqual({ cut: null, note: '' });
+  });
+
   function logged(fill: Partial<EntryEditor>) {
     const editor = new EntryEditor();
     editor.load(undefined, { project: '', today: '2026-10-19', now: Date.parse('2026-10-19T12:00:00Z') });
@@ -99,6 +114,22 @@ describe.skipIf(!nodeModule)('logging time', () => {
 
     expect(logged({ desc: 'call', duration: '1h30' }).args.fields).toMatchObject({ minutes: 90, desc: 'call' });
 
+    // An end before the start is on the next day: 22:00–01:00 is three hours.
+    const night = logged({ desc: 'deploy', startClock: '22:00', endClock: '1:00' }).args.fields as Record<string, string>;
+    expect(night.start).toMatch(/^2026-10-19T22:00:00[+-]\d\d:\d\d$/);
+    expect(night.end).toMatch(/^2026-10-20T01:00:00[+-]\d\d:\d\d$/);
+    const shown = new EntryEditor();
+    const cases: [string, string, boolean][] = [
+      ['22:00', '1:00', true],
+      ['9', '10:30', false],
+      ['22:00', '', false],
+      ['22:00', 'soon', false],
+    ];
+    for (const [startClock, endClock, next] of cases) {
+      Object.assign(shown, { startClock, endClock });
+      expect(shown.endsNextDay(), `${startClock}–${endClock}`).toBe(next);
+    }
+
     expect(logged({ desc: '9:00–10:30 review #acme', tags: 'x' })).toEqual({
       op: 'time.add',
       args: { id: 'timeentry:new', text: '9:00–10:30 review #acme', date: '2026-10-19', fields: { tags: ['x'], billable: false } },
@@ -110,8 +141,7 @@ describe.skipIf(!nodeModule)('logging time', () => {
       [{ desc: 'review' }, editorMessages.duration],
       [{ desc: 'x', startClock: '9:00' }, editorMessages.clock],
       [{ desc: 'x', startClock: '9:00', endClock: 'soon' }, editorMessages.clock],
-      [{ desc: 'x', startClock: '22:00', endClock: '1:00' }, editorMessages.clockOrder],
-      [{ desc: 'x', startClock: '9:00', endClock: '9:00' }, editorMessages.clockOrder],
+      [{ desc: 'x', startClock: '9:00', endClock: '9:00' }, editorMessages.sameClock],
       [{ desc: 'x', duration: '2 days' }, editorMessages.duration],
       [{ desc: 'x', duration: '1h', date: 'someday' }, editorMessages.date],
     ];

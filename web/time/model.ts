@@ -43,6 +43,8 @@ export interface WeekModel {
   week: string;
   isCurrentWeek: boolean;
   title: string | null;
+  /** What the total counts ("this week", "last week"), or null: the view names the week by its Monday. */
+  totalLabel: string | null;
   previous: string;
   next: string;
   days: WeekDay[];
@@ -211,6 +213,14 @@ export interface TimerText {
   desc: string;
   project?: string;
   tags: string[];
+  /** The description as Log time keeps it: #words that file or tag the entry taken out. */
+  quickDesc: string;
+}
+
+export interface FittedText {
+  text: string;
+  leftOut: number;
+  message: string;
 }
 
 export interface CsvFile {
@@ -240,6 +250,9 @@ export const timeCore = {
   /** The #words of a text against the projects of the held vault. */
   timerText: (text: string) => callCore<TimerText>('sessionTimerText', text),
   offsetAt: (date: string, clock: string) => callCore<string>('offsetAt', date, clock),
+  addDays: (date: string, days: number) => callCore<string>('addDays', date, days),
+  /** A description cut to what an entry keeps, with the sentence saying what was left out. */
+  fitDescription: (text: string) => callCore<FittedText>('fitDescription', text),
   parseClock: (text: string) => callCore<string | null>('parseClock', text),
   /** A typed date; a day and month without a year is the nearest such day to today. */
   parseDate: (text: string, today: string) => callCore<string | null>('parseDate', text, today, { near: today }),

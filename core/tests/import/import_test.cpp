@@ -2,6 +2,8 @@
 // one-request write.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "../support/zone.h"
 #include "../time/time_fixtures.h"
 #include "import/csv_text.h"
@@ -101,9 +103,13 @@ TEST_F(ImportTest, BadTimewarriorIntervalsAreListedWithTheirLines) {
 }
 
 TEST_F(ImportTest, WholeFilesThatCannotBeReadAreRefused) {
+  const std::string kNotJson =
+      "This is not a Timewarrior export: the file is not readable JSON. Choose what timew export writes "
+      "(a JSON list of intervals) or a CSV file with start and end dates and times";
   const std::vector<std::tuple<Format, std::string, std::string>> cases = {
       {Format::Timewarrior, "{\"start\":1}", "This is not a Timewarrior export: it should be a list of intervals"},
-      {Format::Timewarrior, std::string(600, '['), "This is not a Timewarrior export: Malformed JSON: nested more than 512 levels deep"},
+      {Format::Timewarrior, std::string(600, '['), kNotJson},
+      {Format::Timewarrior, "The quick notes I kept", kNotJson},
       {Format::Csv, "", "The file is empty"},
       {Format::Csv, "Date,Description\n\"2026-10-19,x\n", "A quoted field on line 2 never ends"},
       {Format::Csv, "Description,Project\nx,y\n", "This CSV has no \u201cStart date\u201d column. Export with start "
@@ -233,6 +239,30 @@ TEST_F(ImportTest, TheWriteIsOneRequestAndOneUndoRemovesItAll) {
   v.undo(result);
   EXPECT_TRUE(recordsOfType(v.state(), "timeentry").empty());
   EXPECT_EQ(v.rec(garden), nullptr);
+}
+
+TEST_F(ImportTest, EntriesBillableAtTheirProjectsRateAreCountedAndMayComeInAsNotBillable) {
+  Vault v{project("acme", 9000, "Acme"), project("home", nullptr, "Home")};
+  const std::string file =
+      "Start date,Start time,End date,End time,Description,Project,Billable\n"
+      "2026-10-19,09:00,2026-10-19,10:00,By rate,acme,\n"       // billable: the project has a rate
+      "2026-10-19,10:00,2026-10-19,11:00,Said so,acme,Yes\n"    // the file's own flag
+      "2026-10-19,11:00,2026-10-19,12:00,Said not,acme,No\n"
+      "2026-10-19,12:00,2026-10-19,13:00,No rate,home,\n"
+      "2026-10-19,13:00,2026-10-19,14:00,Also by rate,acme,\n";
+  const Json p = preview(v, Format::Csv, file);
+  ASSERT_EQ(p["entries"], 5) << p.dump();
+  EXPECT_EQ(p["billableByRate"], 2);
+
+  Json request = p["request"];
+  request["notBillable"] = true;
+  v.run("time.import", request);
+  std::map<std::string, bool> billable;
+  for (const auto& e : recordsOfType(v.state(), "timeentry"))
+    billable[(*e)["desc"].get<std::string>()] = (*e)["billable"].get<bool>();
+  EXPECT_EQ(billable, (std::map<std::string, bool>{
+                          {"By rate", false}, {"Said so", true}, {"Said not", false}, {"No rate", false},
+                          {"Also by rate", false}}));
 }
 
 TEST_F(ImportTest, OurOwnCsvRoundTripsExactly) {

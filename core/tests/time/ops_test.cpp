@@ -279,6 +279,18 @@ TEST(TimeAdd, QuickTextAndFields) {
       {"2h review call 19. 10.", "2026-10-25T15:00:00+01:00",
        {{"minutes", 120}, {"desc", "review call"}, {"date", "2026-10-19"}}},
       {"#misc 1h", "2026-10-19T15:00:00+02:00", {{"minutes", 60}, {"desc", "Work"}, {"tags", {"misc"}}}},
+      // A #word of digits only names a ticket: it stays in the text and is no tag.
+      {"2h fix #482 #acme", "2026-10-19T15:00:00+02:00",
+       {{"minutes", 120}, {"desc", "fix #482"}, {"project", "project:acme"}, {"tags", Json::array()}}},
+      // Durations as the duration field takes them; hours keep their grammar.
+      {"call with Bob 30m #acme", "2026-10-19T15:00:00+02:00",
+       {{"minutes", 30}, {"desc", "call with Bob"}, {"project", "project:acme"}}},
+      {"30m call", "2026-10-19T15:00:00+02:00", {{"minutes", 30}, {"desc", "call"}}},
+      {"standup 45 min", "2026-10-19T15:00:00+02:00", {{"minutes", 45}, {"desc", "standup"}}},
+      {"1:30 design 19. 10.", "2026-10-25T15:00:00+01:00",
+       {{"minutes", 90}, {"desc", "design"}, {"date", "2026-10-19"}}},
+      {"1h30 workshop", "2026-10-19T15:00:00+02:00", {{"minutes", 90}, {"desc", "workshop"}}},
+      {"1,5 h planning 45m", "2026-10-19T15:00:00+02:00", {{"minutes", 90}, {"desc", "planning 45m"}}},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -287,7 +299,7 @@ TEST(TimeAdd, QuickTextAndFields) {
     const Json& e = *v.rec("timeentry:" + id);
     for (auto it = c.expect.begin(); it != c.expect.end(); ++it) EXPECT_EQ(e[it.key()], it.value()) << c.text;
   }
-  for (const char* bad : {"9-10 call", "10:30-9:00 x", "review call"})
+  for (const char* bad : {"9-10 call", "10:30-9:00 x", "review call", "call 45", "22:00-01:00 late", "0m x"})
     EXPECT_EQ(failure(v, "time.add", args({{"id", "bad"}, {"text", bad}})).message,
               "Write it like 2h review call 19. 10. or 9:00\u201310:30 review")
         << bad;
@@ -348,14 +360,42 @@ TEST(TimerText, HashWordsPickAProjectOrStayTags) {
     const char* text;
     Json expect;
   } cases[] = {
-      {"review #acme", {{"desc", "review"}, {"project", "project:acme"}, {"tags", Json::array()}}},
-      {"#ACME  fix #urgent bug", {{"desc", "fix bug"}, {"project", "project:acme"}, {"tags", {"urgent"}}}},
-      {"deploy #web #acme", {{"desc", "deploy"}, {"project", "project:web"}, {"tags", {"acme"}}}},
-      {"plan #nowhere", {{"desc", "plan"}, {"tags", {"nowhere"}}}},
-      {"C# notes #", {{"desc", "C# notes #"}, {"tags", Json::array()}}},
+      {"review #acme", {{"desc", "review"}, {"project", "project:acme"}, {"tags", Json::array()}, {"quickDesc", "review"}}},
+      {"#ACME  fix #urgent bug",
+       {{"desc", "fix #urgent bug"}, {"project", "project:acme"}, {"tags", {"urgent"}}, {"quickDesc", "fix bug"}}},
+      {"deploy #web #acme",
+       {{"desc", "deploy #acme"}, {"project", "project:web"}, {"tags", {"acme"}}, {"quickDesc", "deploy"}}},
+      {"plan #nowhere  and #Nowhere",
+       {{"desc", "plan #nowhere  and #Nowhere"}, {"tags", {"nowhere", "Nowhere"}}, {"quickDesc", "plan and"}}},
+      {"C# notes #", {{"desc", "C# notes #"}, {"tags", Json::array()}, {"quickDesc", "C# notes #"}}},
+      {"Review PR #482", {{"desc", "Review PR #482"}, {"tags", Json::array()}, {"quickDesc", "Review PR #482"}}},
+      {"#482 and #acme fix",
+       {{"desc", "#482 and fix"}, {"project", "project:acme"}, {"tags", Json::array()}, {"quickDesc", "#482 and fix"}}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(parseTimerText(c.text, v.state()).toJson(), c.expect) << c.text;
+}
+
+TEST(FitDescription, CutsAfterFiveHundredCharactersAndSaysHowManyWereLeftOut) {
+  const std::string face = "\U0001F600";  // two UTF-16 units, as the web view counts
+  struct Case {
+    std::string text;
+    std::size_t kept;  // bytes kept
+    std::size_t leftOut;
+    const char* message;
+  } cases[] = {
+      {std::string(500, 'a'), 500, 0, ""},
+      {std::string(2000, 'a'), 500, 1500, "Descriptions hold up to 500 characters: 1500 were left out"},
+      {std::string(501, 'a'), 500, 1, "Descriptions hold up to 500 characters: 1 was left out"},
+      // A character is never split: the face at units 500-501 goes whole.
+      {std::string(499, 'a') + face, 499, 2, "Descriptions hold up to 500 characters: 2 were left out"},
+  };
+  for (const auto& c : cases) {
+    const FittedText fit = fitDescription(c.text);
+    EXPECT_EQ(fit.text, c.text.substr(0, c.kept));
+    EXPECT_EQ(fit.leftOut, c.leftOut);
+    EXPECT_EQ(fit.message, c.message);
+  }
 }
 
 Json invoiceRecord(const std::string& status) {

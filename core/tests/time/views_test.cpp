@@ -15,18 +15,18 @@ using namespace sarn::timetest;
 
 const char* kMonday = "2026-10-19";
 
-TEST(WeekSheet, ChartBarsFloorAtTwoAndDivideByAtLeastAnHour) {
+TEST(WeekSheet, ChartBarsFloorAtTwoForDaysWithTimeAndDivideByAtLeastAnHour) {
   struct Case {
     const char* name;
     std::vector<Json> entries;
     std::array<double, 7> heights;
   } cases[] = {
       {"empty week", {}, {0, 0, 0, 0, 0, 0, 0}},
-      {"only Wednesday", {duration("w", "2026-10-21", 90)}, {2, 2, 100, 2, 2, 2, 2}},
-      {"biggest day 30 minutes", {duration("w", "2026-10-21", 30)}, {2, 2, 50, 2, 2, 2, 2}},
+      {"only Wednesday", {duration("w", "2026-10-21", 90)}, {0, 0, 100, 0, 0, 0, 0}},
+      {"biggest day 30 minutes", {duration("w", "2026-10-21", 30)}, {0, 0, 50, 0, 0, 0, 0}},
       {"one minute beside 600",
        {duration("a", "2026-10-19", 1), duration("b", "2026-10-20", 600)},
-       {2, 100, 2, 2, 2, 2, 2}},
+       {2, 100, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     auto state = stateOf(c.entries);
@@ -351,14 +351,17 @@ TEST(PageModel, RowsRunningComposerAndProjectTotals) {
   EXPECT_EQ(page["running"]["line"], "Missing project \u00b7 a, b \u00b7 Billable \u00b7 Running since 2026-10-21 at 09:00");
   EXPECT_EQ(page["todayText"], "0:30");
   EXPECT_EQ(page["week"]["title"], "This week");
+  EXPECT_EQ(page["week"]["totalLabel"], "this week");
   EXPECT_EQ(page["week"]["totalText"], "1:02");  // 1 + 1 + 30 + 30 (running, counted to now)
   const Json& groups = page["entries"]["groups"];
   ASSERT_EQ(groups.size(), 1u);  // the week list never shows the running entry
   const Json& rows = groups[0]["rows"];
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0]["duration"], "0:01");  // 61 seconds
+  // One list, one form: beside an entry of 40 seconds every duration shows its seconds.
+  EXPECT_EQ(rows[0]["duration"], "0:01:01");
   EXPECT_EQ(rows[0]["range"], "10:00\u201310:01");
   EXPECT_EQ(rows[1]["duration"], "0:00:40");
+  EXPECT_EQ(rows[2]["duration"], "0:30:00");
   EXPECT_EQ(rows[1]["title"], "Untitled session");
   EXPECT_EQ(rows[1]["continueLabel"], "Continue session");
   EXPECT_EQ(rows[2]["range"], "\u2014");
@@ -383,6 +386,25 @@ TEST(PageModel, RowsRunningComposerAndProjectTotals) {
   EXPECT_EQ(report["rangeError"], "Choose an end date on or after the start.");
   EXPECT_EQ(report["count"], 0);
   EXPECT_FALSE(report["exportEnabled"]);
+}
+
+TEST(PageModel, WeekTotalNamesTheWeekShown) {
+  auto state = stateOf({});
+  struct Case {
+    const char* week;
+    Json title;
+    Json label;  // null: the view names the week by its Monday
+  } cases[] = {
+      {"2026-10-21", "This week", "this week"},
+      {"2026-10-12", nullptr, "last week"},
+      {"2026-10-26", nullptr, "next week"},
+      {"2026-10-05", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const Json week = timePage(*state, PageParams::fromJson({{"today", "2026-10-21"}, {"week", c.week}}), std::nullopt)["week"];
+    EXPECT_EQ(week["title"], c.title) << c.week;
+    EXPECT_EQ(week["totalLabel"], c.label) << c.week;
+  }
 }
 
 }  // namespace

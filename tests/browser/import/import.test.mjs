@@ -153,4 +153,37 @@ describe('import', () => {
       await profile.context.close();
     }
   });
+
+  it('says in its own words that a file is not JSON, and brings the preview into view', async () => {
+    const profile = await app.profile({ width: 1000, height: 520 });
+    try {
+      const tab = await profile.open('/#/time');
+      assert.equal(await screen(tab), 'workspace');
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      const settings = tab.getByRole('main', { name: 'Settings' });
+      const input = settings.getByLabel('Time entries file');
+      await input.setInputFiles({ name: 'notes.json', mimeType: 'application/json', buffer: Buffer.from('The quick notes I kept') });
+      const message = await settings.getByRole('status').filter({ hasText: 'Timewarrior' }).textContent();
+      assert.equal(
+        message.trim(),
+        'This is not a Timewarrior export: the file is not readable JSON. Choose what timew export writes ' +
+          '(a JSON list of intervals) or a CSV file with start and end dates and times',
+      );
+      assert.doesNotMatch(message, /Malformed|parse error|last read/);
+
+      await input.setInputFiles({ name: 'timew.json', mimeType: 'application/json', buffer: Buffer.from(exportText) });
+      const preview = settings.getByRole('region', { name: 'Import preview' });
+      await preview.getByText('3 entries, 1 new projects').waitFor();
+      const importButton = preview.getByRole('button', { name: 'Import' });
+      await tab.waitForFunction(() => {
+        const button = [...document.querySelectorAll('.import-preview button')].find((b) => b.textContent.trim() === 'Import');
+        const box = button?.getBoundingClientRect();
+        return box !== undefined && box.top >= 0 && box.bottom <= window.innerHeight;
+      });
+      assert.equal(await importButton.isVisible(), true);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
 });

@@ -67,9 +67,9 @@ describe('the first day', () => {
       await openLogTime(tab);
       await pane.getByLabel('Entry description').fill('late');
       await pane.getByLabel('Entry start time').fill('22:00');
-      await pane.getByLabel('Entry end time').fill('1:00');
+      await pane.getByLabel('Entry end time').fill('22:00');
       await pane.getByRole('button', { name: 'Save entry' }).click();
-      await pane.getByRole('alert').filter({ hasText: 'The end time must be after the start time on the same day.' }).waitFor();
+      await pane.getByRole('alert').filter({ hasText: 'Choose an end time other than the start time.' }).waitFor();
       await pane.getByLabel('Entry start time').fill('');
       await pane.getByLabel('Entry end time').fill('');
       await pane.getByLabel('Entry description').fill('review call');
@@ -98,7 +98,8 @@ describe('the first day', () => {
       await field.fill('deploy #acme #urgent');
       await timer(tab).getByRole('button', { name: 'Start timer' }).click();
       await timer(tab).getByRole('button', { name: 'Stop timer' }).waitFor();
-      assert.equal(await timer(tab).locator('.heading').textContent(), 'deploy');
+      // The project's #word leaves the text; the tag's stays as typed.
+      assert.equal(await timer(tab).locator('.heading').textContent(), 'deploy #urgent');
       assert.match(await timer(tab).locator('.line').textContent(), /Acme/);
       assert.deepEqual(profile.problems, []);
     } finally {

@@ -190,6 +190,48 @@ describe('project settings', () => {
     }
   });
 
+  it('holds still while its fields take focus, and keeps names readable beside the Log time pane', async () => {
+    const profile = await app.profile({ width: 900, height: 760 });
+    try {
+      const tab = await openTime(profile);
+      await createProject(tab, 'Acme Website');
+      await openSheet(tab, 'Acme Website');
+      // Where each field of the sheet sits, and how tall the sheet's form is.
+      const layout = () =>
+        tab.evaluate(() => {
+          const form = document.querySelector('dialog form');
+          const boxes = [...form.querySelectorAll('input, button')].map((el) => {
+            const box = (el.closest('label') ?? el).getBoundingClientRect();
+            return `${Math.round(box.top)}:${Math.round(box.height)}`;
+          });
+          return { height: Math.round(form.getBoundingClientRect().height), boxes };
+        });
+      await sheet(tab).getByLabel('Name').focus();
+      const still = await layout();
+      // Tab through the fields; arrows move through (and choose) the colours.
+      const steps = ['Tab', 'ArrowRight', 'ArrowRight', 'ArrowDown', 'Tab', 'Shift+Tab', 'Shift+Tab'];
+      for (const key of steps) {
+        await tab.keyboard.press(key);
+        assert.deepEqual(await layout(), still, `after ${key}`);
+      }
+      await tab.keyboard.press('Escape');
+      await sheet(tab).getByRole('button', { name: 'Discard changes' }).click();
+      await sheet(tab).waitFor({ state: 'detached' });
+
+      await tab.getByRole('navigation', { name: 'Application tools' }).getByRole('button', { name: 'Log time' }).click();
+      await tab.getByRole('region', { name: 'Entry editor' }).waitFor();
+      // The name shows whole, not cut to a letter and an ellipsis.
+      const [shown, whole] = await tab
+        .locator('.projects > .rows .row .title')
+        .first()
+        .evaluate((el) => [el.clientWidth, el.scrollWidth]);
+      assert.ok(shown >= whole, `a project name shows ${shown} of its ${whole} px`);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('has no serious accessibility faults and is photographed', async () => {
     const profile = await app.profile({ width: 1280, height: 900 });
     try {
