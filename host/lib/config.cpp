@@ -93,11 +93,19 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
       true,
       {"allow-velto-window"},
   });
+  config.capabilities.push_back(Capability{
+      "local-desktop-services",
+      "Away time and desktop news for the bundled main window",
+      {std::string(kMainWindowLabel)},
+      true,
+      {"allow-sarn-away"},
+  });
   config.permissionSets.push_back(PermissionSet{
       "velto-time",
       {
           Permission{"allow-velto-window", {std::string(kFrameCommand)}, {}},
           Permission{"deny-velto-window", {}, {std::string(kFrameCommand)}},
+          Permission{"allow-sarn-away", {std::string(kAwayCommand)}, {}},
       },
   });
   config.devUrl = std::string(kDevStartPage);

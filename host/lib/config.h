@@ -18,6 +18,8 @@ inline constexpr std::string_view kVersion = "0.2.0";
 inline constexpr std::string_view kIdentifier = "com.velto.time";
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kFrameCommand = "velto_window";
+// The page takes the away intervals the host noticed through this command.
+inline constexpr std::string_view kAwayCommand = "sarn_away";
 
 struct WindowConfig {
   std::string label;
