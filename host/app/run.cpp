@@ -6,7 +6,9 @@
 #include <string_view>
 #include <variant>
 
+#include "../lib/away_command.h"
 #include "../lib/config.h"
+#include "../lib/desktop_services.h"
 #include "../lib/frame_command.h"
 #include "../lib/navigation.h"
 #include "../lib/origins.h"
@@ -52,7 +54,18 @@ int run(int argc, char** argv) {
   AppConfig config = std::move(std::get<AppConfig>(built));
   config.appOriginForms = shellOriginForms();
 
-  const Host host(config, std::string(text::kCloseRequestScript));
+  Host host(config, std::string(text::kCloseRequestScript));
+  // Away time: the backends report to the service; the page takes the
+  // intervals with `sarn_away` after the host's news that one is waiting.
+  Shell* window = nullptr;
+  AwayService away([&window] {
+    if (window != nullptr) {
+      window->evaluate("window.dispatchEvent(new CustomEvent(\"" + std::string(kAwayEvent) + "\"));");
+    }
+  });
+  host.addCommand(std::string(kAwayCommand), [&away](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
+    reply(away.handle(request.argsJson));
+  });
   ShellHooks hooks;
   hooks.allowNavigation = [filter](std::string_view url) { return filter.allows(url); };
   hooks.initScript = titlebar;
@@ -68,7 +81,11 @@ int run(int argc, char** argv) {
 
   auto shell = createShell(config, std::move(hooks), options);
   if (!shell) fatal("Could not start the local application");
-  return shell->run();
+  window = shell.get();
+  const auto services = startDesktopServices(away);
+  const int status = shell->run();
+  window = nullptr;
+  return status;
 }
 
 }  // namespace sarn::host

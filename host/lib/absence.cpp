@@ -88,6 +88,30 @@ std::optional<AwayInterval> AbsenceTracker::back(AwayReason source, const Stamp&
   return interval;
 }
 
+IdlePoll::Step IdlePoll::observe(std::int64_t idleMs, const Stamp& now, std::int64_t thresholdMs) {
+  Step step;
+  if (away_) {
+    // Any input resets the idle time: a smaller reading means they are back.
+    if (idleMs < lastIdleMs_ || thresholdMs <= 0) {
+      away_ = false;
+      step.back = true;
+    }
+  } else if (thresholdMs > 0 && idleMs >= thresholdMs) {
+    away_ = true;
+    step.left = stampBefore(now, idleMs);
+  }
+  lastIdleMs_ = idleMs;
+  if (away_) {
+    step.nextMs = kAwayPollMs;
+  } else if (thresholdMs <= 0) {
+    step.nextMs = 60 * 1000;
+  } else {
+    // Idle time grows no faster than the clock: nothing can change before.
+    step.nextMs = std::max<std::int64_t>(kAwayPollMs, thresholdMs - idleMs);
+  }
+  return step;
+}
+
 void AwayInbox::add(AwayInterval interval) { intervals_.push_back(std::move(interval)); }
 
 std::vector<AwayInterval> AwayInbox::pending(std::int64_t minimumMs) const {

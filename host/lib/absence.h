@@ -71,6 +71,25 @@ class AbsenceTracker {
   std::uint64_t nextId_ = 1;
 };
 
+// For mechanisms that only answer "how long idle now": turns readings taken
+// now and then into leaving and coming back.
+class IdlePoll {
+ public:
+  struct Step {
+    std::optional<Stamp> left;   // the person left at this moment
+    bool back = false;           // the person is back now
+    std::int64_t nextMs = 0;     // when to read again
+  };
+  // Read quickly while away, so the return is noticed within this time.
+  static constexpr std::int64_t kAwayPollMs = 1000;
+
+  Step observe(std::int64_t idleMs, const Stamp& now, std::int64_t thresholdMs);
+
+ private:
+  bool away_ = false;
+  std::int64_t lastIdleMs_ = 0;
+};
+
 // Intervals the page has not yet taken: they survive the vault locking and
 // the page reloading, and go only once the page acknowledges them.
 class AwayInbox {

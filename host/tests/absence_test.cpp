@@ -114,6 +114,35 @@ TEST(AbsenceTracker, IdleTimePlacesTheDepartureBack) {
   EXPECT_EQ(left.bootMs, 38 * kMinute);
 }
 
+TEST(IdlePoll, ReadingsBecomeLeavingAndComingBack) {
+  const std::int64_t threshold = 10 * kMinute;
+  struct Reading {
+    std::int64_t atMinute, idleMinutes;
+    std::optional<std::int64_t> leftAtMinute;  // boot minute of the departure
+    bool back;
+    std::int64_t nextMs;
+  } readings[] = {
+      {0, 0, std::nullopt, false, 10 * kMinute},
+      {10, 4, std::nullopt, false, 6 * kMinute},
+      {16, 12, 4, false, 1000},
+      {17, 13, std::nullopt, false, 1000},
+      {18, 0, std::nullopt, true, 10 * kMinute},
+      {30, 10, 20, false, 1000},
+      {31, 11, std::nullopt, false, 1000},
+  };
+  IdlePoll poll;
+  for (const auto& r : readings) {
+    const auto step = poll.observe(r.idleMinutes * kMinute, Stamp{kNine + r.atMinute * kMinute, 0, r.atMinute * kMinute},
+                                   threshold);
+    ASSERT_EQ(step.left.has_value(), r.leftAtMinute.has_value()) << r.atMinute;
+    if (step.left) EXPECT_EQ(step.left->bootMs, *r.leftAtMinute * kMinute) << r.atMinute;
+    EXPECT_EQ(step.back, r.back) << r.atMinute;
+    EXPECT_EQ(step.nextMs, r.nextMs) << r.atMinute;
+  }
+  // Turning asking off while away ends the absence.
+  EXPECT_TRUE(poll.observe(12 * kMinute, Stamp{}, 0).back);
+}
+
 TEST(InstantText, WritesTheEntryForm) {
   struct Case {
     std::int64_t utcMs;

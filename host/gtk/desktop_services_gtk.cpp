@@ -1,0 +1,105 @@
+// The desktop services on Linux: the first idle backend that answers (GNOME's
+// idle monitor, the freedesktop screen saver, Wayland's idle notification,
+// X11's screen saver extension), logind for sleep and the session lock, and
+// the well-known name on the session bus. Only the window that owns the name
+// asks about away time; another window takes the name over when it closes.
+#include <time.h>
+
+#include "../lib/desktop_services.h"
+#include "desktop_backends.h"
+
+namespace sarn::host {
+
+inline constexpr const char* kBusName = "app.sarn.Time";
+
+Stamp stampNow() {
+  Stamp stamp;
+  stamp.utcMs = g_get_real_time() / 1000;
+  GDateTime* local = g_date_time_new_now_local();
+  stamp.offsetMinutes = static_cast<int>(g_date_time_get_utc_offset(local) / G_TIME_SPAN_MINUTE);
+  g_date_time_unref(local);
+  timespec boot{};
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  stamp.bootMs = std::int64_t{boot.tv_sec} * 1000 + boot.tv_nsec / 1000000;
+  return stamp;
+}
+
+namespace {
+
+GDBusConnection* busOf(GBusType type) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(type, nullptr, &error);
+  if (bus == nullptr) g_error_free(error);
+  return bus;
+}
+
+class GtkDesktopServices final : public DesktopServices {
+ public:
+  explicit GtkDesktopServices(AwayService& away) : away_(away) {
+    session_ = busOf(G_BUS_TYPE_SESSION);
+    system_ = busOf(G_BUS_TYPE_SYSTEM);
+
+    struct Probe {
+      IdleDetection detection;
+      std::unique_ptr<IdleBackend> (*start)(GtkDesktopServices&);
+    };
+    const Probe probes[] = {
+        {IdleDetection::Mutter, [](GtkDesktopServices& s) { return startMutterIdle(s.session_, s.away_); }},
+        {IdleDetection::ScreenSaver, [](GtkDesktopServices& s) { return startScreenSaverIdle(s.session_, s.away_); }},
+        {IdleDetection::WaylandIdleNotify, [](GtkDesktopServices& s) { return startWaylandIdle(s.away_); }},
+        {IdleDetection::XScreenSaver, [](GtkDesktopServices& s) { return startXScreenSaverIdle(s.away_); }},
+    };
+    for (const auto& probe : probes) {
+      idle_ = probe.start(*this);
+      if (idle_) {
+        away_.setDetection(probe.detection);
+        break;
+      }
+    }
+    sessionWatch_ = startLogindWatch(system_, away_);
+    away_.setSessionWatched(sessionWatch_ != nullptr);
+    away_.setThresholdListener([this](std::int64_t minutes) {
+      if (idle_) idle_->watch(minutes * 60 * 1000);
+    });
+    if (idle_) idle_->watch(away_.thresholdMinutes() * 60 * 1000);
+
+    if (session_ != nullptr) {
+      owner_ = g_bus_own_name_on_connection(session_, kBusName, G_BUS_NAME_OWNER_FLAGS_NONE,
+                                            &GtkDesktopServices::onNameAcquired, &GtkDesktopServices::onNameLost,
+                                            this, nullptr);
+    }
+  }
+
+  ~GtkDesktopServices() override {
+    if (owner_ != 0) g_bus_unown_name(owner_);
+    away_.setThresholdListener(nullptr);
+    idle_.reset();
+    sessionWatch_.reset();
+    if (session_ != nullptr) g_object_unref(session_);
+    if (system_ != nullptr) g_object_unref(system_);
+  }
+
+ private:
+  static void onNameAcquired(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<GtkDesktopServices*>(self)->away_.setAsking(true);
+  }
+  // Queued behind another window (or the bus went away): that window asks.
+  static void onNameLost(GDBusConnection* bus, const gchar*, gpointer self) {
+    static_cast<GtkDesktopServices*>(self)->away_.setAsking(bus == nullptr);
+  }
+
+  AwayService& away_;
+  GDBusConnection* session_ = nullptr;
+  GDBusConnection* system_ = nullptr;
+  std::unique_ptr<IdleBackend> idle_;
+  std::unique_ptr<SessionWatch> sessionWatch_;
+  guint owner_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopServices> startDesktopServices(AwayService& away) {
+  return std::make_unique<GtkDesktopServices>(away);
+}
+
+}  // namespace sarn::host
