@@ -1,5 +1,7 @@
-// The root's contributions to the workspace: three rail utilities and the
-// palette commands, as data. The rail and the palette render them.
+// The root's contributions to the workspace: three rail utilities and its
+// commands (back up, restore, lock, theme) for the command table. The root
+// supplies only the functions.
+import type { Command } from './commands/command-table.svelte';
 import type { IconName } from './icons';
 
 export interface RailUtility {
@@ -12,13 +14,8 @@ export interface RailUtility {
   run: () => void;
 }
 
-export interface RootCommand {
-  id: string;
-  label: string;
-  icon: IconName;
-  hint?: string;
-  run: () => void;
-}
+/** A command the root adds to the workspace's table. */
+export type RootCommand = Command;
 
 export interface RootCommandState {
   theme: 'light' | 'dark';
@@ -35,13 +32,15 @@ export interface RootActions {
   openRestore(): void;
 }
 
+const themeIcon = (state: RootCommandState): IconName => (state.theme === 'dark' ? 'sun' : 'moon');
+
 export function railUtilities(state: RootCommandState, actions: RootActions): RailUtility[] {
   const dark = state.theme === 'dark';
   return [
     {
       id: 'theme',
       label: 'Switch colour theme',
-      icon: dark ? 'sun' : 'moon',
+      icon: themeIcon(state),
       hint: dark ? 'Use light theme' : 'Use dark theme',
       pressed: dark,
       disabled: false,
@@ -66,17 +65,21 @@ export function railUtilities(state: RootCommandState, actions: RootActions): Ra
   ];
 }
 
+/** The root's commands; Lock only while the vault is protected. */
 export function rootCommands(state: RootCommandState, actions: RootActions): RootCommand[] {
   const commands: RootCommand[] = [
-    { id: 'backup', label: 'Back up', icon: 'download', run: actions.backup },
-    { id: 'import', label: 'Restore backup', icon: 'upload', run: actions.openRestore },
+    { id: 'backup', label: 'Back up', group: 'Vault', icon: 'download', run: () => actions.backup() },
+    { id: 'restore', label: 'Restore backup', group: 'Vault', icon: 'upload', run: () => actions.openRestore() },
   ];
-  if (state.protected) commands.push({ id: 'lock', label: 'Lock', icon: 'lock', hint: 'Ctrl/⌘ Shift L', run: actions.lock });
+  if (state.protected) {
+    commands.push({ id: 'lock', label: 'Lock', group: 'Vault', icon: 'lock', hint: 'Ctrl/⌘ Shift L', run: () => actions.lock() });
+  }
   commands.push({
     id: 'theme',
     label: 'Switch colour theme',
-    icon: state.theme === 'dark' ? 'sun' : 'moon',
-    run: actions.toggleTheme,
+    group: 'Workspace',
+    icon: themeIcon(state),
+    run: () => actions.toggleTheme(),
   });
   return commands;
 }

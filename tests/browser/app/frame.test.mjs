@@ -65,7 +65,7 @@ describe('menus', () => {
       // The anchor sits near the right edge: the menu is shifted left to end 8 px inside.
       assert.ok(Math.abs(placed.x + placed.width - (width - 8)) <= 1, `right edge at ${placed.x + placed.width}`);
       assert.ok(Math.abs(placed.y - (anchor.y + anchor.height + 4)) <= 1, 'hangs 4 px below its button');
-      assert.deepEqual(await itemTexts(actions), ['New entry', 'Keyboard shortcuts']);
+      assert.deepEqual(await itemTexts(actions), ['New entry CtrlN', 'Keyboard shortcuts F1']);
       assert.deepEqual(await axeViolations(tab), []);
 
       // A press on the anchor is not a press outside.

@@ -188,8 +188,8 @@ describe('workspace tabs', () => {
         'New tab CtrlT',
         'New entry CtrlN',
         'Close all unpinned tabs',
-        'Show projects',
-        'Enter focus mode',
+        'Show projects Ctrl\\',
+        'Enter focus mode CtrlAlt⇧F',
         'Keyboard shortcuts F1',
       ]);
       await workspace.getByRole('menuitem', { name: 'Close all unpinned tabs' }).click();

@@ -1,13 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
 import { commandMatches, paletteResults, parseQuery, stepSelection, type PaletteItem } from './palette-model';
-import { timeCommands } from './time-palette';
+import { tableFixture } from '../commands/fixture';
+import { paletteCommands } from '../commands/surfaces';
 
 const noop = () => undefined;
-const commands = timeCommands(
-  { sidebarShown: false, focus: false },
-  { newEntry: noop, newProject: noop, newTab: noop, projectsSidebar: noop, toggleFocus: noop, help: noop, settings: noop },
-  [{ id: 'lock', label: 'Lock', icon: 'lock', hint: 'Ctrl/⌘ Shift L', run: noop }],
-);
+const { table } = tableFixture();
+const commands = paletteCommands(table, table.run.bind(table));
 
 const entries: PaletteItem[] = Array.from({ length: 50 }, (_, i) => ({
   key: `timeentry:${i}`,
@@ -82,6 +80,6 @@ describe('palette', () => {
   });
 
   it('hints the sidebar command with the key that runs the same command', () => {
-    expect(commands.find((command) => command.key === 'sidebar')).toMatchObject({ label: 'Show projects', hint: 'Ctrl/⌘ \\' });
+    expect(commands.find((command) => command.key === 'navigation')).toMatchObject({ label: 'Show projects', hint: 'Ctrl/⌘ \\' });
   });
 });

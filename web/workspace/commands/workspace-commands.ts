@@ -1,0 +1,137 @@
+// The workspace's own commands, in the order the palette and the help list
+// them. Each names what it does once; the shell supplies the functions.
+import { closeReasons, isPinned, type CloseMode, type TabsState } from '../tabs/tabs-model';
+import type { Command, CommandArgs } from './command-table.svelte';
+
+export interface WorkspaceActions {
+  newEntry(): unknown;
+  newProject(): unknown;
+  search(): unknown;
+  help(): unknown;
+  /** Absent when there is no settings panel. */
+  settings?: () => unknown;
+  newTab(href?: string): unknown;
+  closeActiveTab(): unknown;
+  cycleTab(step: 1 | -1): unknown;
+  pinTab(id: string): unknown;
+  closeTab(id: string): unknown;
+  closeTabs(id: string, mode: CloseMode): unknown;
+  toggleFocus(): unknown;
+  projectsSidebar(): unknown;
+  openSidebar(): unknown;
+  region(step: 1 | -1): unknown;
+  undo(): unknown;
+  redo(): unknown;
+  back(): unknown;
+  forward(): unknown;
+}
+
+export interface WorkspaceView {
+  focus(): boolean;
+  /** The projects view shows its sidebar. */
+  sidebarShown(): boolean;
+  tabs(): TabsState;
+}
+
+/** The tab a tab command acts on: its `tab` argument, else the active tab. */
+export function tabArg(args: CommandArgs, state: TabsState): string {
+  return typeof args.tab === 'string' ? args.tab : state.active;
+}
+
+export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView): Command[] {
+  const tab = (args: CommandArgs) => tabArg(args, view.tabs());
+  const hrefOf = (id: string) => view.tabs().tabs.find((entry) => entry.id === id)?.href;
+  const closeSome = (id: string, mode: CloseMode, reason: 'others' | 'right' | 'all', label: string): Command => ({
+    id,
+    label,
+    group: 'Tabs',
+    icon: 'x',
+    palette: false,
+    disabled: (args) => closeReasons(view.tabs(), tab(args))[reason] || null,
+    run: (args) => actions.closeTabs(tab(args), mode),
+  });
+  return [
+    {
+      id: 'capture',
+      label: 'New entry',
+      group: 'Workspace',
+      icon: 'pencil',
+      keywords: 'new task add create',
+      run: actions.newEntry,
+    },
+    { id: 'new-project', label: 'New project', group: 'Workspace', icon: 'folder-plus', keywords: 'create add', run: actions.newProject },
+    { id: 'new-tab', label: 'New tab', group: 'Tabs', icon: 'plus', run: () => actions.newTab() },
+    {
+      id: 'navigation',
+      label: () => (view.sidebarShown() ? 'Hide projects' : 'Show projects'),
+      group: 'Navigation',
+      icon: 'timer',
+      keywords: 'sidebar navigation views projects',
+      run: actions.projectsSidebar,
+    },
+    {
+      id: 'focus-mode',
+      label: () => (view.focus() ? 'Exit focus mode' : 'Enter focus mode'),
+      group: 'Navigation',
+      icon: 'sidebar',
+      keywords: 'focus rail',
+      run: actions.toggleFocus,
+    },
+    { id: 'help', label: 'Keyboard shortcuts', group: 'Workspace', icon: 'keyboard', run: actions.help },
+    {
+      id: 'settings',
+      label: 'Settings',
+      group: 'Workspace',
+      icon: 'cog',
+      keywords: 'preferences',
+      available: () => actions.settings !== undefined,
+      run: () => actions.settings?.(),
+    },
+    { id: 'search', label: 'Search time and commands', group: 'Workspace', icon: 'search', palette: false, run: actions.search },
+    { id: 'close-tab', label: 'Close active tab', group: 'Tabs', icon: 'x', palette: false, run: actions.closeActiveTab },
+    { id: 'next-tab', label: 'Next tab', group: 'Tabs', palette: false, run: () => actions.cycleTab(1) },
+    { id: 'previous-tab', label: 'Previous tab', group: 'Tabs', palette: false, run: () => actions.cycleTab(-1) },
+    {
+      id: 'lists',
+      label: 'Open time sidebar',
+      group: 'Navigation',
+      icon: 'folder',
+      palette: false,
+      run: actions.openSidebar,
+    },
+    { id: 'region-next', label: 'Focus next app region', group: 'Navigation', palette: false, run: () => actions.region(1) },
+    { id: 'region-previous', label: 'Focus previous app region', group: 'Navigation', palette: false, run: () => actions.region(-1) },
+    { id: 'back', label: 'Back', group: 'Navigation', icon: 'cl', palette: false, run: actions.back },
+    { id: 'forward', label: 'Forward', group: 'Navigation', icon: 'cr', palette: false, run: actions.forward },
+    { id: 'undo', label: 'Undo', group: 'Editing', palette: false, run: actions.undo },
+    { id: 'redo', label: 'Redo', group: 'Editing', palette: false, run: actions.redo },
+    {
+      id: 'tab-pin',
+      label: (args) => (isPinned(view.tabs(), tab(args)) ? 'Unpin tab' : 'Pin tab'),
+      group: 'Tabs',
+      icon: 'pin',
+      palette: false,
+      run: (args) => actions.pinTab(tab(args)),
+    },
+    {
+      id: 'tab-duplicate',
+      label: 'Duplicate tab',
+      group: 'Tabs',
+      icon: 'copy',
+      palette: false,
+      run: (args) => actions.newTab(hrefOf(tab(args))),
+    },
+    {
+      id: 'tab-close',
+      label: 'Close tab',
+      group: 'Tabs',
+      icon: 'x',
+      palette: false,
+      disabled: (args) => closeReasons(view.tabs(), tab(args)).close || null,
+      run: (args) => actions.closeTab(tab(args)),
+    },
+    closeSome('tab-close-others', 'others', 'others', 'Close other tabs'),
+    closeSome('tab-close-right', 'right', 'right', 'Close tabs to the right'),
+    closeSome('tab-close-all', 'all', 'all', 'Close all unpinned tabs'),
+  ];
+}
