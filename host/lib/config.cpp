@@ -95,10 +95,10 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
   });
   config.capabilities.push_back(Capability{
       "local-desktop-services",
-      "Away time and desktop news for the bundled main window",
+      "Away time and the timer reached from the desktop, for the bundled main window",
       {std::string(kMainWindowLabel)},
       true,
-      {"allow-sarn-away"},
+      {"allow-sarn-away", "allow-sarn-timer"},
   });
   config.permissionSets.push_back(PermissionSet{
       "velto-time",
@@ -106,6 +106,7 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
           Permission{"allow-velto-window", {std::string(kFrameCommand)}, {}},
           Permission{"deny-velto-window", {}, {std::string(kFrameCommand)}},
           Permission{"allow-sarn-away", {std::string(kAwayCommand)}, {}},
+          Permission{"allow-sarn-timer", {std::string(kTimerCommand)}, {}},
       },
   });
   config.devUrl = std::string(kDevStartPage);

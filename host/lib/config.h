@@ -20,6 +20,9 @@ inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kFrameCommand = "velto_window";
 // The page takes the away intervals the host noticed through this command.
 inline constexpr std::string_view kAwayCommand = "sarn_away";
+// The page reports the timer's status and answers calls from outside the
+// window (the session bus, the command line) through this command.
+inline constexpr std::string_view kTimerCommand = "sarn_timer";
 
 struct WindowConfig {
   std::string label;
