@@ -4,10 +4,13 @@
 #include <gio/gio.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "../lib/absence.h"
 #include "../lib/away_command.h"
+#include "../lib/desktop_services.h"
+#include "../lib/timer_control.h"
 
 namespace sarn::host {
 
@@ -36,5 +39,13 @@ class SessionWatch {
   virtual ~SessionWatch() = default;
 };
 std::unique_ptr<SessionWatch> startLogindWatch(GDBusConnection* system, AwayService& away);
+
+// The timer's interface on the session bus (registered before the name is owned).
+class TimerBus {
+ public:
+  virtual ~TimerBus() = default;
+  virtual void changed(const TimerStatus& status) = 0;
+};
+std::unique_ptr<TimerBus> startTimerBus(GDBusConnection* session, TimerRelay& relay, std::function<void()> newEntry);
 
 }  // namespace sarn::host

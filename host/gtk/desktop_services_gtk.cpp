@@ -1,7 +1,7 @@
 // The desktop services on Linux: the first idle backend that answers (GNOME's
 // idle monitor, the freedesktop screen saver, Wayland's idle notification,
 // X11's screen saver extension), logind for sleep and the session lock, and
-// the well-known name on the session bus. Only the window that owns the name
+// the timer's interface and well-known name on the session bus. Only the window that owns the name
 // asks about away time; another window takes the name over when it closes.
 #include <time.h>
 
@@ -9,8 +9,6 @@
 #include "desktop_backends.h"
 
 namespace sarn::host {
-
-inline constexpr const char* kBusName = "app.sarn.Time";
 
 Stamp stampNow() {
   Stamp stamp;
@@ -35,7 +33,7 @@ GDBusConnection* busOf(GBusType type) {
 
 class GtkDesktopServices final : public DesktopServices {
  public:
-  explicit GtkDesktopServices(AwayService& away) : away_(away) {
+  explicit GtkDesktopServices(const DesktopHooks& hooks) : away_(hooks.away) {
     session_ = busOf(G_BUS_TYPE_SESSION);
     system_ = busOf(G_BUS_TYPE_SYSTEM);
 
@@ -63,6 +61,7 @@ class GtkDesktopServices final : public DesktopServices {
     });
     if (idle_) idle_->watch(away_.thresholdMinutes() * 60 * 1000);
 
+    timerBus_ = startTimerBus(session_, hooks.timer, hooks.newEntry);
     if (session_ != nullptr) {
       owner_ = g_bus_own_name_on_connection(session_, kBusName, G_BUS_NAME_OWNER_FLAGS_NONE,
                                             &GtkDesktopServices::onNameAcquired, &GtkDesktopServices::onNameLost,
@@ -72,11 +71,16 @@ class GtkDesktopServices final : public DesktopServices {
 
   ~GtkDesktopServices() override {
     if (owner_ != 0) g_bus_unown_name(owner_);
+    timerBus_.reset();
     away_.setThresholdListener(nullptr);
     idle_.reset();
     sessionWatch_.reset();
     if (session_ != nullptr) g_object_unref(session_);
     if (system_ != nullptr) g_object_unref(system_);
+  }
+
+  void timerChanged(const TimerStatus& status) override {
+    if (timerBus_) timerBus_->changed(status);
   }
 
  private:
@@ -93,13 +97,14 @@ class GtkDesktopServices final : public DesktopServices {
   GDBusConnection* system_ = nullptr;
   std::unique_ptr<IdleBackend> idle_;
   std::unique_ptr<SessionWatch> sessionWatch_;
+  std::unique_ptr<TimerBus> timerBus_;
   guint owner_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<DesktopServices> startDesktopServices(AwayService& away) {
-  return std::make_unique<GtkDesktopServices>(away);
+std::unique_ptr<DesktopServices> startDesktopServices(const DesktopHooks& hooks) {
+  return std::make_unique<GtkDesktopServices>(hooks);
 }
 
 }  // namespace sarn::host

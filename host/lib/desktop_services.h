@@ -1,21 +1,41 @@
 #pragma once
-// What the host offers the page from the desktop besides its window: the
-// absence monitor and the session-bus name. One implementation per platform
+// What the host offers from the desktop besides its window: the absence
+// monitor, and the timer on the session bus (`app.sarn.Time`) for the command
+// line, shortcuts and status bars. One implementation per platform
 // (gtk/desktop_services_gtk.cpp here).
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "away_command.h"
+#include "timer_control.h"
 
 namespace sarn::host {
+
+inline constexpr const char* kBusName = "app.sarn.Time";
+inline constexpr const char* kBusPath = "/app/sarn/Time";
 
 class DesktopServices {
  public:
   virtual ~DesktopServices() = default;
+  // The page's timer status changed: tell the bus.
+  virtual void timerChanged(const TimerStatus& status) = 0;
+};
+
+struct DesktopHooks {
+  AwayService& away;
+  TimerRelay& timer;
+  // Another launch asked for a new entry in this window.
+  std::function<void()> newEntry;
 };
 
 // Starts the idle backends (the first that answers), the session's lock and
-// sleep watch and the bus name, all reporting to `away`. Never fails: with no
-// backend the detection is `None`.
-std::unique_ptr<DesktopServices> startDesktopServices(AwayService& away);
+// sleep watch, and the timer's bus interface and name. Never fails: with no
+// idle backend the detection is `None`, with no session bus there is no name.
+std::unique_ptr<DesktopServices> startDesktopServices(const DesktopHooks& hooks);
+
+// Carries out a control request in the window that owns the bus name and
+// prints its one line. The exit status, or nothing when no window runs.
+std::optional<int> sendToRunningWindow(const ControlRequest& request);
 
 }  // namespace sarn::host

@@ -48,6 +48,8 @@ struct ShellHooks {
   std::string initScript;  // run at document start in the top frame of every page
   std::function<void(Shell&, const InvokeRequest&, InvokeReply)> invoke;
   std::function<CloseDecision(Shell&)> closeRequested;
+  // A new document starts loading in the window (a reload, the lock screen).
+  std::function<void()> pageLoading;
 };
 
 struct ShellOptions {
@@ -77,6 +79,8 @@ class Shell {
   void beginResize(ResizeEdge edge, WindowDone done) { beginResize_impl(edge, std::move(done)); }
   // Destroys the window at once, without another close request.
   void destroyWindow() { destroyWindow_impl(); }
+  // Brings the window to the front (a second launch asked for it).
+  void present() { present_impl(); }
 
  protected:
   Shell() = default;
@@ -88,6 +92,7 @@ class Shell {
   virtual void beginMove_impl(WindowDone done) = 0;
   virtual void beginResize_impl(ResizeEdge edge, WindowDone done) = 0;
   virtual void destroyWindow_impl() = 0;
+  virtual void present_impl() {}
 };
 
 // Creates the platform's shell with the window of `config`, or returns null if

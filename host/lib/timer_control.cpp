@@ -208,7 +208,8 @@ std::variant<ControlRequest, std::string> parseControlArgs(int argc, const char*
   return request;
 }
 
-std::variant<TimerStatusReport, TimerCallReply, std::string> decodeTimerArgs(std::string_view argsJson) {
+std::variant<TimerStatusReport, TimerCallReply, TimerLockScreen, std::string> decodeTimerArgs(
+    std::string_view argsJson) {
   const auto args = nlohmann::json::parse(argsJson, nullptr, false);
   if (args.is_discarded() || !args.is_object()) return timerArgumentError("expected an object with \"action\"");
   const auto action = args.find("action");
@@ -220,6 +221,7 @@ std::variant<TimerStatusReport, TimerCallReply, std::string> decodeTimerArgs(std
     if (!read) return timerArgumentError("\"status\" must be a status object");
     return TimerStatusReport{*read};
   }
+  if (name == "lock-screen") return TimerLockScreen{};
   if (name == "reply") {
     const auto id = args.find("id");
     const auto ok = args.find("ok");
@@ -246,6 +248,10 @@ void TimerRelay::call(std::string_view command, std::string_view text, TimerRepl
         detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}));");
 }
 
+void TimerRelay::callOnceOpen(std::string command, std::string text, TimerReplyFn done) {
+  launch_ = Launch{std::move(command), std::move(text), std::move(done)};
+}
+
 void TimerRelay::pageGone() {
   auto waiting = std::move(waiting_);
   waiting_.clear();
@@ -262,8 +268,22 @@ void TimerRelay::setStatus(const TimerStatus& status) {
 InvokeResult TimerRelay::handle(std::string_view argsJson) {
   auto decoded = decodeTimerArgs(argsJson);
   if (auto* error = std::get_if<std::string>(&decoded)) return {false, *error};
+  if (std::holds_alternative<TimerLockScreen>(decoded)) {
+    if (launch_) {
+      auto launch = std::move(*launch_);
+      launch_.reset();
+      launch.done({false, std::string(kLockedMessage)});
+    }
+    setStatus(TimerStatus{});
+    return {true, "{}"};
+  }
   if (auto* report = std::get_if<TimerStatusReport>(&decoded)) {
     setStatus(report->status);
+    if (launch_ && !locked()) {
+      auto launch = std::move(*launch_);
+      launch_.reset();
+      call(launch.command, launch.text, std::move(launch.done));
+    }
     return {true, "{}"};
   }
   const auto& reply = std::get<TimerCallReply>(decoded);

@@ -86,7 +86,8 @@ struct TimerReply {
 using TimerReplyFn = std::function<void(const TimerReply&)>;
 
 // The page command through which the page reports its status and answers
-// relayed calls: {action:"status", status:{…}} or {action:"reply", id, ok, message}.
+// relayed calls: {action:"status", status:{…}}, {action:"reply", id, ok,
+// message} or {action:"lock-screen"}.
 struct TimerStatusReport {
   TimerStatus status;
 };
@@ -94,7 +95,9 @@ struct TimerCallReply {
   std::uint64_t id = 0;
   TimerReply reply;
 };
-std::variant<TimerStatusReport, TimerCallReply, std::string> decodeTimerArgs(std::string_view argsJson);
+// The page shows the lock screen (a protected vault waits for its passphrase).
+struct TimerLockScreen {};
+std::variant<TimerStatusReport, TimerCallReply, TimerLockScreen, std::string> decodeTimerArgs(std::string_view argsJson);
 
 class TimerRelay {
  public:
@@ -110,6 +113,11 @@ class TimerRelay {
   // Locked: refused at once with the locked message.
   void call(std::string_view command, std::string_view text, TimerReplyFn done);
 
+  // A launch that opened the window to run `command`: it runs once the vault
+  // is open. A protected vault answers with the locked message instead, and
+  // the command does not run unseen after the unlock.
+  void callOnceOpen(std::string command, std::string text, TimerReplyFn done);
+
   // The page went away (a reload to the lock screen, a new document): it is
   // locked until it reports again, and calls in flight are refused.
   void pageGone();
@@ -124,6 +132,11 @@ class TimerRelay {
   std::function<void(const TimerStatus&)> changed_;
   TimerStatus status_;
   std::map<std::uint64_t, TimerReplyFn> waiting_;
+  struct Launch {
+    std::string command, text;
+    TimerReplyFn done;
+  };
+  std::optional<Launch> launch_;
   std::uint64_t nextId_ = 1;
 };
 

@@ -162,6 +162,30 @@ TEST(TimerRelay, CallsGoToThePageAndTheirAnswersComeBack) {
   EXPECT_TRUE(relay.locked());
 }
 
+TEST(TimerRelay, ALaunchRunsItsCommandOnceTheVaultIsOpenAndNeverAfterTheLockScreen) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> reports;
+    std::size_t sent;
+    std::optional<std::string> answer;  // what the launch printed
+  } cases[] = {
+      {"an unprotected vault opens", {R"({"action":"status","status":{"state":"stopped"}})"}, 1, std::nullopt},
+      {"a protected vault shows its lock screen",
+       {R"({"action":"lock-screen"})", R"({"action":"status","status":{"state":"stopped"}})"}, 0,
+       "Unlock Sarn Time first"},
+      {"still opening", {R"({"action":"status","status":{"state":"locked"}})"}, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> sent;
+    TimerRelay relay([&sent](const std::string& script) { sent.push_back(script); }, nullptr);
+    std::optional<std::string> answer;
+    relay.callOnceOpen("timer-toggle", "", [&answer](const TimerReply& reply) { answer = reply.message; });
+    for (const char* report : c.reports) ASSERT_TRUE(relay.handle(report).ok) << c.name;
+    EXPECT_EQ(sent.size(), c.sent) << c.name;
+    EXPECT_EQ(answer, c.answer) << c.name;
+  }
+}
+
 TEST(TimerRelay, ThePageCommandIsValidated) {
   TimerRelay relay(nullptr, nullptr);
   const char* refused[] = {
