@@ -111,6 +111,24 @@ describe('the away dialog', () => {
     });
   }
 
+  it('settings say which detection is active and keep the threshold in the vault', async () => {
+    const { context, tab, host } = await open();
+    try {
+      await tab.getByRole('button', { name: 'Settings' }).first().click();
+      const settings = tab.getByRole('main', { name: 'Settings' });
+      await settings
+        .getByText('Detected through GNOME’s idle monitor, with screen locks and sleep from the session.')
+        .waitFor();
+      await settings.getByLabel('Ask about time away').selectOption('5');
+      assert.equal(await settings.getByLabel('Ask about time away').inputValue(), '5');
+      // The next question asks the host with the new threshold.
+      await away(tab, host).catch(() => undefined);
+      assert.equal(host.asked.at(-1), 5);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('asks nothing when the timer stopped meanwhile', async () => {
     const { context, tab, host } = await open();
     try {
