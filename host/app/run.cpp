@@ -10,6 +10,7 @@
 #include "../lib/config.h"
 #include "../lib/desktop_services.h"
 #include "../lib/frame_command.h"
+#include "../lib/indicator.h"
 #include "../lib/navigation.h"
 #include "../lib/origins.h"
 #include "../lib/timer_control.h"
@@ -96,6 +97,12 @@ int run(int argc, char** argv) {
   host.addCommand(std::string(kTimerCommand), [&timer](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
     reply(timer.handle(request.argsJson));
   });
+  // The panel indicator: the page passes on the person's choice.
+  IndicatorSetting indicator;
+  host.addCommand(std::string(kIndicatorCommand),
+                  [&indicator](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
+                    reply(indicator.handle(request.argsJson));
+                  });
   // A launch that opened the window to start or toggle the timer does so
   // once the vault is open, and says what happened.
   if (control.action == ControlAction::Start || control.action == ControlAction::Toggle) {
@@ -123,9 +130,13 @@ int run(int argc, char** argv) {
   auto shell = createShell(config, std::move(hooks), options);
   if (!shell) fatal("Could not start the local application");
   window = shell.get();
-  services = startDesktopServices(DesktopHooks{away, timer, [&window] {
-                                                if (window != nullptr) window->present();
-                                              }});
+  const auto present = [&window] {
+    if (window != nullptr) window->present();
+  };
+  services = startDesktopServices(DesktopHooks{away, timer, present, indicator,
+                                               IndicatorActions{present, [&window] {
+                                                                  if (window != nullptr) window->requestClose();
+                                                                }}});
   const int status = shell->run();
   services.reset();
   window = nullptr;

@@ -48,4 +48,12 @@ class TimerBus {
 };
 std::unique_ptr<TimerBus> startTimerBus(GDBusConnection* session, TimerRelay& relay, std::function<void()> newEntry);
 
+// The panel indicator (gtk/indicator_gtk.cpp): exists while it is shown.
+class Indicator {
+ public:
+  virtual ~Indicator() = default;
+  virtual void changed(const TimerStatus& status) = 0;
+};
+std::unique_ptr<Indicator> startIndicator(TimerRelay& relay, IndicatorActions actions);
+
 }  // namespace sarn::host

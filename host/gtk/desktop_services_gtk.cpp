@@ -33,7 +33,8 @@ GDBusConnection* busOf(GBusType type) {
 
 class GtkDesktopServices final : public DesktopServices {
  public:
-  explicit GtkDesktopServices(const DesktopHooks& hooks) : away_(hooks.away) {
+  explicit GtkDesktopServices(const DesktopHooks& hooks)
+      : away_(hooks.away), timer_(hooks.timer), indicatorSetting_(hooks.indicator), indicatorActions_(hooks.indicatorActions) {
     session_ = busOf(G_BUS_TYPE_SESSION);
     system_ = busOf(G_BUS_TYPE_SYSTEM);
 
@@ -67,9 +68,20 @@ class GtkDesktopServices final : public DesktopServices {
                                             &GtkDesktopServices::onNameAcquired, &GtkDesktopServices::onNameLost,
                                             this, nullptr);
     }
+
+    indicatorSetting_.setListener([this](bool shown) { showIndicator(shown); });
+    if (session_ != nullptr) {
+      trayWatch_ = g_bus_watch_name_on_connection(session_, kTrayWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                  &GtkDesktopServices::onTrayAppeared,
+                                                  &GtkDesktopServices::onTrayVanished, this, nullptr);
+    }
+    showIndicator(indicatorSetting_.shown());
   }
 
   ~GtkDesktopServices() override {
+    if (trayWatch_ != 0) g_bus_unwatch_name(trayWatch_);
+    indicatorSetting_.setListener(nullptr);
+    indicator_.reset();
     if (owner_ != 0) g_bus_unown_name(owner_);
     timerBus_.reset();
     away_.setThresholdListener(nullptr);
@@ -81,9 +93,23 @@ class GtkDesktopServices final : public DesktopServices {
 
   void timerChanged(const TimerStatus& status) override {
     if (timerBus_) timerBus_->changed(status);
+    if (indicator_) indicator_->changed(status);
   }
 
  private:
+  static constexpr const char* kTrayWatcher = "org.kde.StatusNotifierWatcher";
+
+  void showIndicator(bool shown) {
+    if (shown && !indicator_) indicator_ = startIndicator(timer_, indicatorActions_);
+    if (!shown) indicator_.reset();
+  }
+  static void onTrayAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+    static_cast<GtkDesktopServices*>(self)->indicatorSetting_.setTray(true);
+  }
+  static void onTrayVanished(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<GtkDesktopServices*>(self)->indicatorSetting_.setTray(false);
+  }
+
   static void onNameAcquired(GDBusConnection*, const gchar*, gpointer self) {
     static_cast<GtkDesktopServices*>(self)->away_.setAsking(true);
   }
@@ -93,6 +119,11 @@ class GtkDesktopServices final : public DesktopServices {
   }
 
   AwayService& away_;
+  TimerRelay& timer_;
+  IndicatorSetting& indicatorSetting_;
+  IndicatorActions indicatorActions_;
+  std::unique_ptr<Indicator> indicator_;
+  guint trayWatch_ = 0;
   GDBusConnection* session_ = nullptr;
   GDBusConnection* system_ = nullptr;
   std::unique_ptr<IdleBackend> idle_;

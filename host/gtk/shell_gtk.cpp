@@ -140,6 +140,10 @@ class GtkShell final : public Shell {
     if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
   }
 
+  void requestClose_impl() override {
+    if (window_ != nullptr) gtk_window_close(GTK_WINDOW(window_));
+  }
+
   void destroyWindow_impl() override {
     // Called from inside the web view's own message handler: hide now and
     // destroy as soon as that handler has returned.

@@ -95,10 +95,10 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
   });
   config.capabilities.push_back(Capability{
       "local-desktop-services",
-      "Away time and the timer reached from the desktop, for the bundled main window",
+      "Away time, the timer reached from the desktop and its panel indicator, for the bundled main window",
       {std::string(kMainWindowLabel)},
       true,
-      {"allow-sarn-away", "allow-sarn-timer"},
+      {"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator"},
   });
   config.permissionSets.push_back(PermissionSet{
       "velto-time",
@@ -107,6 +107,7 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
           Permission{"deny-velto-window", {}, {std::string(kFrameCommand)}},
           Permission{"allow-sarn-away", {std::string(kAwayCommand)}, {}},
           Permission{"allow-sarn-timer", {std::string(kTimerCommand)}, {}},
+          Permission{"allow-sarn-indicator", {std::string(kIndicatorCommand)}, {}},
       },
   });
   config.devUrl = std::string(kDevStartPage);

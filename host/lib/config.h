@@ -23,6 +23,8 @@ inline constexpr std::string_view kAwayCommand = "sarn_away";
 // The page reports the timer's status and answers calls from outside the
 // window (the session bus, the command line) through this command.
 inline constexpr std::string_view kTimerCommand = "sarn_timer";
+// The page says whether the person wants the panel indicator.
+inline constexpr std::string_view kIndicatorCommand = "sarn_indicator";
 
 struct WindowConfig {
   std::string label;

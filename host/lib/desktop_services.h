@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "away_command.h"
+#include "indicator.h"
 #include "timer_control.h"
 
 namespace sarn::host {
@@ -22,15 +23,24 @@ class DesktopServices {
   virtual void timerChanged(const TimerStatus& status) = 0;
 };
 
+// What the panel indicator's menu does besides calling the timer.
+struct IndicatorActions {
+  std::function<void()> show;  // brings the window forward
+  std::function<void()> quit;  // closes the window the way its close button does
+};
+
 struct DesktopHooks {
   AwayService& away;
   TimerRelay& timer;
   // Another launch asked for a new entry in this window.
   std::function<void()> newEntry;
+  IndicatorSetting& indicator;
+  IndicatorActions indicatorActions;
 };
 
 // Starts the idle backends (the first that answers), the session's lock and
-// sleep watch, and the timer's bus interface and name. Never fails: with no
+// sleep watch, the timer's bus interface and name, and the panel indicator
+// when it is to be shown (a tray is a StatusNotifierWatcher on the bus). Never fails: with no
 // idle backend the detection is `None`, with no session bus there is no name.
 std::unique_ptr<DesktopServices> startDesktopServices(const DesktopHooks& hooks);
 

@@ -81,6 +81,8 @@ class Shell {
   void destroyWindow() { destroyWindow_impl(); }
   // Brings the window to the front (a second launch asked for it).
   void present() { present_impl(); }
+  // Asks the window to close, as its close button does (the page saves first).
+  void requestClose() { requestClose_impl(); }
 
  protected:
   Shell() = default;
@@ -93,6 +95,7 @@ class Shell {
   virtual void beginResize_impl(ResizeEdge edge, WindowDone done) = 0;
   virtual void destroyWindow_impl() = 0;
   virtual void present_impl() {}
+  virtual void requestClose_impl() {}
 };
 
 // Creates the platform's shell with the window of `config`, or returns null if

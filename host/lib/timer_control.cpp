@@ -56,6 +56,8 @@ std::string_view timerStateName(TimerState state) {
   return "locked";
 }
 
+std::string elapsedText(std::int64_t seconds) { return clockText(seconds, true); }
+
 std::int64_t elapsedSeconds(const TimerStatus& status, std::int64_t nowMs) {
   if (status.state != TimerState::Running || nowMs < status.startMs) return 0;
   return (nowMs - status.startMs) / 1000;
@@ -152,7 +154,7 @@ std::optional<TimerStatus> statusFromJson(std::string_view json) {
   }
   if (!readText(value, "description", status.description) || !readText(value, "project", status.project) ||
       !readText(value, "start", status.start) || !readNumber(value, "startMs", status.startMs) ||
-      !readNumber(value, "today", status.todayMinutes) || !readNumber(value, "week", status.weekMinutes))
+      !readNumber(value, "today", status.todayMinutes) || !readNumber(value, "week", status.weekMinutes) || !readText(value, "last", status.last))
     return std::nullopt;
   if (status.state == TimerState::Stopped) {
     status.description.clear();

@@ -31,12 +31,16 @@ struct TimerStatus {
   std::int64_t startMs = 0;    // the same moment, milliseconds since the epoch
   std::int64_t todayMinutes = 0;
   std::int64_t weekMinutes = 0;
+  std::string last;            // the last entry's description, to start again
 
   bool operator==(const TimerStatus&) const = default;
 };
 
 // Seconds the running timer has run at `nowMs` (0 unless running).
 std::int64_t elapsedSeconds(const TimerStatus& status, std::int64_t nowMs);
+
+// Elapsed time as H:MM:SS.
+std::string elapsedText(std::int64_t seconds);
 
 // The status as a JSON object. Locked: {"state":"locked"} and nothing else.
 std::string statusJson(const TimerStatus& status, std::int64_t nowMs);
