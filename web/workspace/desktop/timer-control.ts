@@ -41,6 +41,8 @@ export type TimerStatus =
       startMs: number;
       today: number;
       week: number;
+      /** The last entry's description, which the panel offers to start again. */
+      last: string;
     };
 
 export const NO_TIMER = 'No timer is running';
@@ -69,7 +71,8 @@ export function timerStatus(document: VaultDocument, clock: Pick<AppClock, 'epoc
   const running = runningOf(document);
   const today = Math.round(callCore<number>('todayTotal', document, clock.today(), now));
   const week = Math.round(callCore<{ total: number }>('weekSheet', document, clock.today(), now).total);
-  if (!running?.start) return { state: 'stopped', description: '', project: '', start: '', startMs: 0, today, week };
+  const last = lastEntry(document)?.desc ?? '';
+  if (!running?.start) return { state: 'stopped', description: '', project: '', start: '', startMs: 0, today, week, last };
   return {
     state: 'running',
     description: running.desc ?? '',
@@ -78,6 +81,7 @@ export function timerStatus(document: VaultDocument, clock: Pick<AppClock, 'epoc
     startMs: callCore<number | null>('instantMs', running.start) ?? 0,
     today,
     week,
+    last,
   };
 }
 
