@@ -55,3 +55,16 @@ export async function mockLogind(desktop, id = "c1") {
     inhibitors: () => call(manager, "org.freedesktop.login1.Manager.ListInhibitors"),
   };
 }
+
+/** A panel's tray; `items()` answers [sender, object path] of each registered indicator. */
+export async function mockTray(desktop) {
+  const name = "org.kde.StatusNotifierWatcher";
+  await serve(desktop, { system: false, template: join(here, "status_notifier_watcher.py"), name });
+  return {
+    items: async () => {
+      const text = await gdbus(desktop, "call", "--session", "--dest", name, "--object-path", "/StatusNotifierWatcher",
+        "--method", "org.freedesktop.DBus.Mock.Items");
+      return [...text.matchAll(/\('([^']*)', '([^']*)'\)/g)].map((m) => [m[1], m[2]]);
+    },
+  };
+}
