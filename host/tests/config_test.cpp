@@ -52,9 +52,12 @@ TEST(AppConfig, HoldsTheShippedValues) {
 
   ASSERT_EQ(config.permissionSets.size(), 1u);
   EXPECT_EQ(config.permissionSets[0].name, "velto-time");
-  ASSERT_EQ(config.permissionSets[0].permissions.size(), 4u);
+  ASSERT_EQ(config.permissionSets[0].permissions.size(), 5u);
   EXPECT_EQ(config.permissionSets[0].permissions[0].identifier, "allow-velto-window");
   EXPECT_EQ(config.permissionSets[0].permissions[1].identifier, "deny-velto-window");
+  EXPECT_EQ(config.permissionSets[0].permissions[4].identifier, "allow-sarn-indicator");
+  EXPECT_EQ(config.capabilities[1].permissions,
+            (std::vector<std::string>{"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator"}));
 }
 
 TEST(AppConfig, PolicyIsTheSharedFileWithoutTrailingNewline) {

@@ -32,7 +32,7 @@ function indicator(desktop, dest, path) {
     /** [label, enabled] of each item of the menu, in order. */
     async menu() {
       const menuPath = await property("Menu");
-      const layout = await call(menuPath, "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]");
+      const layout = await call(menuPath, "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "@as []");
       return [...layout.matchAll(/\{([^{}]*'label': <'[^']*'>[^{}]*)\}/g)].map(([, props]) => [
         /'label': <'([^']*)'>/.exec(props)[1],
         !/'enabled': <false>/.test(props),
@@ -40,7 +40,7 @@ function indicator(desktop, dest, path) {
     },
     async click(label) {
       const menuPath = await property("Menu");
-      const layout = await call(menuPath, "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]");
+      const layout = await call(menuPath, "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "@as []");
       const id = new RegExp(`\\((\\d+), \\{[^{}]*'label': <'${label}'>`).exec(layout)?.[1];
       assert.ok(id, `a menu item "${label}" in ${layout}`);
       await call(menuPath, "com.canonical.dbusmenu.Event", id, "clicked", "<0>", "0");
@@ -131,7 +131,9 @@ describe("the panel indicator on a desktop without a tray", () => {
   });
 
   const exported = async () =>
-    (await gdbus(desktop, "introspect", "--session", "--dest", "app.sarn.Time", "--object-path", "/org/ayatana/NotificationItem").catch(() => "")).includes("node ");
+    /^\s+node \S+ \{/m.test(
+      await gdbus(desktop, "introspect", "--session", "--dest", "app.sarn.Time", "--object-path", "/org/ayatana/NotificationItem").catch(() => ""),
+    );
 
   test("is off until Settings turns it on", async () => {
     await waitFor(() => session.execute(workspace), { timeout: TIMEOUT, what: "the workspace" });
