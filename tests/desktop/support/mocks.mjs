@@ -68,3 +68,17 @@ export async function mockTray(desktop) {
     },
   };
 }
+
+/** The freedesktop screen saver; `setIdle(seconds)` then `active(true | false)`. */
+export async function mockScreenSaver(desktop) {
+  const name = "org.freedesktop.ScreenSaver";
+  await serve(desktop, { system: false, template: join(here, "screensaver.py"), name });
+  const call = (method, ...args) =>
+    gdbus(desktop, "call", "--session", "--dest", name, "--object-path", "/org/freedesktop/ScreenSaver",
+      "--method", method, ...args);
+  return {
+    setIdle: (seconds) => call("org.freedesktop.DBus.Mock.SetIdle", String(seconds)),
+    active: (on) =>
+      call("org.freedesktop.DBus.Mock.EmitSignal", name, "ActiveChanged", "b", `[<${on}>]`),
+  };
+}
