@@ -69,13 +69,13 @@ class GtkDesktopServices final : public DesktopServices {
                                             this, nullptr);
     }
 
-    indicatorSetting_.setListener([this](bool shown) { showIndicator(shown); });
+    indicatorSetting_.setListener([this](bool) { updateIndicator(); });
     if (session_ != nullptr) {
       trayWatch_ = g_bus_watch_name_on_connection(session_, kTrayWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                   &GtkDesktopServices::onTrayAppeared,
                                                   &GtkDesktopServices::onTrayVanished, this, nullptr);
     }
-    showIndicator(indicatorSetting_.shown());
+    updateIndicator();
   }
 
   ~GtkDesktopServices() override {
@@ -99,7 +99,9 @@ class GtkDesktopServices final : public DesktopServices {
  private:
   static constexpr const char* kTrayWatcher = "org.kde.StatusNotifierWatcher";
 
-  void showIndicator(bool shown) {
+  // One icon for all windows: the window that owns the bus name shows it.
+  void updateIndicator() {
+    const bool shown = owning_ && indicatorSetting_.shown();
     if (shown && !indicator_) indicator_ = startIndicator(timer_, indicatorActions_);
     if (!shown) indicator_.reset();
   }
@@ -111,11 +113,17 @@ class GtkDesktopServices final : public DesktopServices {
   }
 
   static void onNameAcquired(GDBusConnection*, const gchar*, gpointer self) {
-    static_cast<GtkDesktopServices*>(self)->away_.setAsking(true);
+    auto* services = static_cast<GtkDesktopServices*>(self);
+    services->away_.setAsking(true);
+    services->owning_ = true;
+    services->updateIndicator();
   }
   // Queued behind another window (or the bus went away): that window asks.
   static void onNameLost(GDBusConnection* bus, const gchar*, gpointer self) {
-    static_cast<GtkDesktopServices*>(self)->away_.setAsking(bus == nullptr);
+    auto* services = static_cast<GtkDesktopServices*>(self);
+    services->away_.setAsking(bus == nullptr);
+    services->owning_ = false;
+    services->updateIndicator();
   }
 
   AwayService& away_;
@@ -124,6 +132,7 @@ class GtkDesktopServices final : public DesktopServices {
   IndicatorActions indicatorActions_;
   std::unique_ptr<Indicator> indicator_;
   guint trayWatch_ = 0;
+  bool owning_ = false;
   GDBusConnection* session_ = nullptr;
   GDBusConnection* system_ = nullptr;
   std::unique_ptr<IdleBackend> idle_;

@@ -4,20 +4,12 @@
 // away until Settings turns it on.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { hostBinary, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { control, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
 import { gdbus, mockTray } from "./support/mocks.mjs";
 
 const TIMEOUT = 20000;
 const ITEM = "org.kde.StatusNotifierItem";
 
-function control(desktop, ...args) {
-  return new Promise((resolveRun) => {
-    execFile(hostBinary(), args, { env: desktop.env, timeout: 60000 }, (error, stdout, stderr) => {
-      resolveRun({ code: error ? (error.code ?? 1) : 0, stdout: stdout.trim(), stderr: stderr.trim() });
-    });
-  });
-}
 
 /** The indicator's item as the bus shows it: its properties and its menu's labels. */
 function indicator(desktop, dest, path) {

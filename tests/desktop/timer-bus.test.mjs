@@ -3,20 +3,11 @@
 // session bus, with the window open, with its vault locked, and with no window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { hostBinary, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { control, hostBinary, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
 import { gdbus } from "./support/mocks.mjs";
 
 const TIMEOUT = 20000;
 
-/** Runs sarn-time with `args` on the desktop; answers {code, stdout, stderr}. */
-function control(desktop, ...args) {
-  return new Promise((resolveRun) => {
-    execFile(hostBinary(), args, { env: desktop.env, timeout: 60000 }, (error, stdout, stderr) => {
-      resolveRun({ code: error ? (error.code ?? 1) : 0, stdout: stdout.trim(), stderr: stderr.trim() });
-    });
-  });
-}
 
 describe("the timer from the desktop, with the window open", () => {
   let desktop;

@@ -24,6 +24,15 @@ export function hostBinary() {
   return bin;
 }
 
+/** Runs sarn-time with `args` on the desktop; answers {code, stdout, stderr}. */
+export function control(desktop, ...args) {
+  return new Promise((resolveRun) => {
+    execFile(hostBinary(), args, { env: desktop.env, timeout: 60000 }, (error, stdout, stderr) => {
+      resolveRun({ code: error ? (error.code ?? 1) : 0, stdout: stdout.trim(), stderr: stderr.trim() });
+    });
+  });
+}
+
 export async function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
