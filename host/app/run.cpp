@@ -6,10 +6,14 @@
 #include <string_view>
 #include <variant>
 
+#include "../lib/away_command.h"
 #include "../lib/config.h"
+#include "../lib/desktop_services.h"
 #include "../lib/frame_command.h"
+#include "../lib/indicator.h"
 #include "../lib/navigation.h"
 #include "../lib/origins.h"
+#include "../lib/timer_control.h"
 #include "../lib/scripts.h"
 #include "../lib/shell.h"
 #include "../lib/titlebar_script.h"
@@ -38,6 +42,22 @@ LaunchFlags readFlags(int argc, char** argv) {
 int run(int argc, char** argv) {
   const LaunchFlags flags = readFlags(argc, argv);
 
+  // --start, --stop, --toggle, --status and --new-entry go to the open window
+  // when there is one.
+  const auto parsed = parseControlArgs(argc, argv);
+  if (const auto* usage = std::get_if<std::string>(&parsed)) {
+    std::fprintf(stderr, "sarn-time: %s\n", usage->c_str());
+    return kExitUsage;
+  }
+  const ControlRequest& control = std::get<ControlRequest>(parsed);
+  if (control.action != ControlAction::None && !flags.automation) {
+    if (const auto status = sendToRunningWindow(control)) return *status;
+    if (control.action == ControlAction::Status || control.action == ControlAction::Stop) {
+      std::printf("%s\n", std::string(kNotRunningMessage).c_str());
+      return kExitNoWindow;
+    }
+  }
+
   // The `local-only` extension: navigation filter and title-bar script.
   const NavigationFilter filter{flags.dev, shellOriginForms()};
   if (text::kTitlebarScript.empty() || text::kTitlebarTail.empty()) {
@@ -52,8 +72,49 @@ int run(int argc, char** argv) {
   AppConfig config = std::move(std::get<AppConfig>(built));
   config.appOriginForms = shellOriginForms();
 
-  const Host host(config, std::string(text::kCloseRequestScript));
+  Host host(config, std::string(text::kCloseRequestScript));
+  // Away time: the backends report to the service; the page takes the
+  // intervals with `sarn_away` after the host's news that one is waiting.
+  Shell* window = nullptr;
+  AwayService away([&window] {
+    if (window != nullptr) {
+      window->evaluate("window.dispatchEvent(new CustomEvent(\"" + std::string(kAwayEvent) + "\"));");
+    }
+  });
+  host.addCommand(std::string(kAwayCommand), [&away](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
+    reply(away.handle(request.argsJson));
+  });
+  // The timer from outside the window: calls go to the page, which reports
+  // its status back.
+  std::unique_ptr<DesktopServices> services;
+  TimerRelay timer(
+      [&window](const std::string& script) {
+        if (window != nullptr) window->evaluate(script);
+      },
+      [&services](const TimerStatus& status) {
+        if (services) services->timerChanged(status);
+      });
+  host.addCommand(std::string(kTimerCommand), [&timer](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
+    reply(timer.handle(request.argsJson));
+  });
+  // The panel indicator: the page passes on the person's choice.
+  IndicatorSetting indicator;
+  host.addCommand(std::string(kIndicatorCommand),
+                  [&indicator](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
+                    reply(indicator.handle(request.argsJson));
+                  });
+  // A launch that opened the window to start or toggle the timer does so
+  // once the vault is open, and says what happened.
+  if (control.action == ControlAction::Start || control.action == ControlAction::Toggle) {
+    timer.callOnceOpen(control.action == ControlAction::Start ? "timer-start" : "timer-toggle", control.text,
+                       [](const TimerReply& reply) {
+                         std::fprintf(reply.ok ? stdout : stderr, "%s\n", reply.message.c_str());
+                         std::fflush(reply.ok ? stdout : stderr);
+                       });
+  }
+
   ShellHooks hooks;
+  hooks.pageLoading = [&timer] { timer.pageGone(); };
   hooks.allowNavigation = [filter](std::string_view url) { return filter.allows(url); };
   hooks.initScript = titlebar;
   hooks.invoke = [&host](Shell& shell, const InvokeRequest& request, InvokeReply reply) {
@@ -68,7 +129,18 @@ int run(int argc, char** argv) {
 
   auto shell = createShell(config, std::move(hooks), options);
   if (!shell) fatal("Could not start the local application");
-  return shell->run();
+  window = shell.get();
+  const auto present = [&window] {
+    if (window != nullptr) window->present();
+  };
+  services = startDesktopServices(DesktopHooks{away, timer, present, indicator,
+                                               IndicatorActions{present, [&window] {
+                                                                  if (window != nullptr) window->requestClose();
+                                                                }}});
+  const int status = shell->run();
+  services.reset();
+  window = nullptr;
+  return status;
 }
 
 }  // namespace sarn::host

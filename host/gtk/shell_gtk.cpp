@@ -4,6 +4,7 @@
 // has IndexedDB, Web Crypto and WebAssembly. Page-to-host calls arrive on the
 // script message channel "sarnInvoke" and are answered through its reply.
 #include <gtk/gtk.h>
+#include <gdk/gdkwayland.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -22,6 +23,8 @@ namespace sarn::host {
 namespace {
 
 constexpr const char* kInvokeChannel = "sarnInvoke";
+// The desktop entry's name (host/desktop/app.sarn.Time.desktop) and icon.
+constexpr const char* kDesktopEntryId = "app.sarn.Time";
 // How long a maximize or restore may take before the answer reads the state
 // as it is then (no window manager answers, for example).
 constexpr guint kMaximizeWaitMs = 1000;
@@ -136,6 +139,14 @@ class GtkShell final : public Shell {
 
   void printPdf_impl(const std::string& name, PdfDone done) override {
     printViewToPdf(view_, downloadFolder(), name, std::move(done));
+  }
+
+  void present_impl() override {
+    if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
+  }
+
+  void requestClose_impl() override {
+    if (window_ != nullptr) gtk_window_close(GTK_WINDOW(window_));
   }
 
   void destroyWindow_impl() override {
@@ -305,6 +316,20 @@ class GtkShell final : public Shell {
     shell->view_ = nullptr;
     shell->finishMaximizeWaits();
     gtk_main_quit();
+  }
+
+  // On Wayland the compositor matches a window to its desktop entry by the
+  // application id, which must be the entry's name (X11 uses the class).
+  static void onRealize(GtkWidget* widget, gpointer) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (window != nullptr && GDK_IS_WAYLAND_WINDOW(window)) {
+      gdk_wayland_window_set_application_id(window, kDesktopEntryId);
+    }
+  }
+
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    if (event == WEBKIT_LOAD_STARTED && shell->hooks_.pageLoading) shell->hooks_.pageLoading();
   }
 
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -580,6 +605,7 @@ bool GtkShell::start() {
   g_object_unref(content);
   g_object_unref(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::onDecidePolicy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::onLoadChanged), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::onButtonPress), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&GtkShell::onContextMenu), this);
   if (options_.automation) {
@@ -604,6 +630,7 @@ bool GtkShell::start() {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   placeFromMemory(window, *main);
 
+  g_signal_connect(window_, "realize", G_CALLBACK(&GtkShell::onRealize), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::onDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::onDestroy), this);
   // After GTK's own handler, so gtk_window_is_maximized already tells the new state.

@@ -93,12 +93,22 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
       true,
       {"allow-velto-window", "allow-velto-print-pdf"},
   });
+  config.capabilities.push_back(Capability{
+      "local-desktop-services",
+      "Away time, the timer reached from the desktop and its panel indicator, for the bundled main window",
+      {std::string(kMainWindowLabel)},
+      true,
+      {"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator"},
+  });
   config.permissionSets.push_back(PermissionSet{
       "velto-time",
       {
           Permission{"allow-velto-window", {std::string(kFrameCommand)}, {}},
           Permission{"deny-velto-window", {}, {std::string(kFrameCommand)}},
           Permission{"allow-velto-print-pdf", {std::string(kPrintPdfCommand)}, {}},
+          Permission{"allow-sarn-away", {std::string(kAwayCommand)}, {}},
+          Permission{"allow-sarn-timer", {std::string(kTimerCommand)}, {}},
+          Permission{"allow-sarn-indicator", {std::string(kIndicatorCommand)}, {}},
       },
   });
   config.devUrl = std::string(kDevStartPage);

@@ -19,6 +19,13 @@ inline constexpr std::string_view kIdentifier = "com.velto.time";
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kFrameCommand = "velto_window";
 inline constexpr std::string_view kPrintPdfCommand = "velto_print_pdf";
+// The page takes the away intervals the host noticed through this command.
+inline constexpr std::string_view kAwayCommand = "sarn_away";
+// The page reports the timer's status and answers calls from outside the
+// window (the session bus, the command line) through this command.
+inline constexpr std::string_view kTimerCommand = "sarn_timer";
+// The page says whether the person wants the panel indicator.
+inline constexpr std::string_view kIndicatorCommand = "sarn_indicator";
 
 struct WindowConfig {
   std::string label;

@@ -89,15 +89,24 @@ std::variant<WindowAction, std::string> decodeFrameArgs(std::string_view argsJso
 }
 
 void Host::invoke(Shell& shell, const InvokeRequest& request, const InvokeReply& reply) const {
+  if (request.command == kFrameCommand) {
+    frameCommand(shell, request, reply);
+    return;
+  }
   if (request.command == kPrintCommand) {
     printCommand(shell, config_, request, reply);
     return;
   }
-  if (request.command != kFrameCommand) {
+  const auto handler = commands_.find(request.command);
+  if (handler == commands_.end()) {
     reply(failure("command " + request.command + " not found"));
     return;
   }
-  frameCommand(shell, request, reply);
+  if (!request.url || !config_.allowsCommand(request.command, request.label, *request.url)) {
+    reply(failure(std::string(kCommandCallerRefused)));
+    return;
+  }
+  handler->second(shell, request, reply);
 }
 
 void Host::frameCommand(Shell& shell, const InvokeRequest& request, const InvokeReply& reply) const {

@@ -1,6 +1,8 @@
 #pragma once
 // The frame command `velto_window`: the page moves, sizes, minimizes,
 // maximizes and finally destroys its own window through it.
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,11 @@ enum class WindowAction {
 };
 
 inline constexpr std::string_view kCallerRefused = "Only the local main window can control its frame";
+inline constexpr std::string_view kCommandCallerRefused = "Only the local main window can use this command";
+
+// A host command besides the frame command. It runs only for a caller that
+// passed the same check as the frame command (app origin, window label).
+using CommandHandler = std::function<void(Shell&, const InvokeRequest&, const InvokeReply&)>;
 
 std::optional<WindowAction> windowActionFromName(std::string_view name);
 std::string_view windowActionName(WindowAction action);
@@ -43,8 +50,12 @@ class Host {
   explicit Host(const AppConfig& config, std::string closeRequestScript)
       : config_(config), closeRequestScript_(std::move(closeRequestScript)) {}
 
-  // Answers a page's command: `velto_window` and `velto_print_pdf`; any other is not handled.
+  // Answers a page's command: `velto_window`, `velto_print_pdf` and the added
+  // commands; any other is not handled.
   void invoke(Shell& shell, const InvokeRequest& request, const InvokeReply& reply) const;
+
+  // Adds a command; the configuration must grant it to the main window.
+  void addCommand(std::string name, CommandHandler handler) { commands_[std::move(name)] = std::move(handler); }
 
   // A close request of the window: keep it open and ask the page to save and
   // close itself.
@@ -55,6 +66,7 @@ class Host {
 
   const AppConfig& config_;
   std::string closeRequestScript_;
+  std::map<std::string, CommandHandler, std::less<>> commands_;
 };
 
 }  // namespace sarn::host

@@ -55,6 +55,8 @@ struct ShellHooks {
   std::string initScript;  // run at document start in the top frame of every page
   std::function<void(Shell&, const InvokeRequest&, InvokeReply)> invoke;
   std::function<CloseDecision(Shell&)> closeRequested;
+  // A new document starts loading in the window (a reload, the lock screen).
+  std::function<void()> pageLoading;
 };
 
 struct ShellOptions {
@@ -87,6 +89,10 @@ class Shell {
   // Prints the page as it prints (its print stylesheet, A4) to a PDF named
   // `name` in the download folder, under a free name; never over a file.
   void printPdf(const std::string& name, PdfDone done) { printPdf_impl(name, std::move(done)); }
+  // Brings the window to the front (a second launch asked for it).
+  void present() { present_impl(); }
+  // Asks the window to close, as its close button does (the page saves first).
+  void requestClose() { requestClose_impl(); }
 
  protected:
   Shell() = default;
@@ -101,6 +107,8 @@ class Shell {
   virtual void printPdf_impl(const std::string&, PdfDone done) {
     done({false, "Saving as PDF is not available in this window"});
   }
+  virtual void present_impl() {}
+  virtual void requestClose_impl() {}
 };
 
 // Creates the platform's shell with the window of `config`, or returns null if

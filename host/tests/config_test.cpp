@@ -42,7 +42,7 @@ TEST(AppConfig, HoldsTheShippedValues) {
   EXPECT_FALSE(w.useHttpsScheme);
   EXPECT_FALSE(w.zoomHotkeysEnabled || w.browserExtensionsEnabled || w.incognito);
 
-  ASSERT_EQ(config.capabilities.size(), 1u);
+  ASSERT_EQ(config.capabilities.size(), 2u);
   const Capability& c = config.capabilities[0];
   EXPECT_EQ(c.identifier, "local-window-frame");
   EXPECT_EQ(c.description, "Only bounded Sarn frame actions from the bundled main window");
@@ -52,10 +52,13 @@ TEST(AppConfig, HoldsTheShippedValues) {
 
   ASSERT_EQ(config.permissionSets.size(), 1u);
   EXPECT_EQ(config.permissionSets[0].name, "velto-time");
-  ASSERT_EQ(config.permissionSets[0].permissions.size(), 3u);
+  ASSERT_EQ(config.permissionSets[0].permissions.size(), 6u);
   EXPECT_EQ(config.permissionSets[0].permissions[0].identifier, "allow-velto-window");
   EXPECT_EQ(config.permissionSets[0].permissions[1].identifier, "deny-velto-window");
   EXPECT_EQ(config.permissionSets[0].permissions[2].identifier, "allow-velto-print-pdf");
+  EXPECT_EQ(config.permissionSets[0].permissions[5].identifier, "allow-sarn-indicator");
+  EXPECT_EQ(config.capabilities[1].permissions,
+            (std::vector<std::string>{"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator"}));
 }
 
 TEST(AppConfig, PolicyIsTheSharedFileWithoutTrailingNewline) {

@@ -43,8 +43,9 @@ test("install, validate, run from the entry's class, uninstall", async () => {
     assert.match(text, /^Icon=app\.sarn\.Time$/m);
     const wmClass = text.match(/^StartupWMClass=(.*)$/m)[1];
     // The "New entry" action starts the program with the word that opens Log time.
-    assert.match(text, /^Actions=new-entry;$/m);
-    const action = text.slice(text.indexOf("[Desktop Action new-entry]"));
+    assert.match(text, /^Actions=new-entry;toggle-timer;$/m);
+    assert.match(text.slice(text.indexOf("[Desktop Action toggle-timer]")), /^Name=Start or stop the timer\nExec=sarn-time --toggle$/m);
+    const action = text.slice(text.indexOf("[Desktop Action new-entry]"), text.indexOf("[Desktop Action toggle-timer]"));
     assert.match(action, /^Name=New entry$/m);
     const actionArgs = action.match(/^Exec=sarn-time (.*)$/m)[1].split(" ");
     assert.deepEqual(actionArgs, ["--new-entry"]);
@@ -57,6 +58,9 @@ test("install, validate, run from the entry's class, uninstall", async () => {
     const classes = await desktop.exec("xprop", ["-id", window.id, "WM_CLASS"]);
     assert.match(classes, new RegExp(`"${wmClass}", "${wmClass}"`));
     await desktop.exec("wmctrl", ["-i", "-c", window.id]).catch(() => {});
+    // Gone before the action runs: with a window open, the action goes to it.
+    app.kill("SIGTERM");
+    await desktop.exited(app);
 
     // So does the window the action starts.
     const fromAction = desktop.spawnTracked(join(prefix, "bin/sarn-time"), actionArgs, { stdio: "ignore" });

@@ -24,6 +24,15 @@ export function hostBinary() {
   return bin;
 }
 
+/** Runs sarn-time with `args` on the desktop; answers {code, stdout, stderr}. */
+export function control(desktop, ...args) {
+  return new Promise((resolveRun) => {
+    execFile(hostBinary(), args, { env: desktop.env, timeout: 60000 }, (error, stdout, stderr) => {
+      resolveRun({ code: error ? (error.code ?? 1) : 0, stdout: stdout.trim(), stderr: stderr.trim() });
+    });
+  });
+}
+
 export async function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
@@ -77,6 +86,22 @@ function track(children, child) {
   return child;
 }
 
+/** A private message bus (with the session bus's rules); answers its address. */
+async function startBus(children, env) {
+  const daemon = track(
+    children,
+    spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { env, stdio: ["ignore", "pipe", "ignore"] }),
+  );
+  return new Promise((resolveAddress, reject) => {
+    let text = "";
+    daemon.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolveAddress(text.trim());
+    });
+    daemon.once("exit", () => reject(new Error("dbus-daemon did not start")));
+  });
+}
+
 export async function startDesktop() {
   const children = [];
   const home = await mkdtemp(join(tmpdir(), "sarn-desktop-"));
@@ -106,6 +131,10 @@ export async function startDesktop() {
     HOME: home,
   };
   delete env.WAYLAND_DISPLAY;
+  // Buses of its own too: the host never reaches the machine's session or
+  // system services (tests stand in for those with python-dbusmock).
+  env.DBUS_SESSION_BUS_ADDRESS = await startBus(children, env);
+  env.DBUS_SYSTEM_BUS_ADDRESS = await startBus(children, env);
   const startManager = () => track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
   let manager = startManager();
   await waitFor(async () => {
@@ -156,11 +185,16 @@ export async function startDesktop() {
  * A WebDriver session on the host started with its automation flag. With
  * `group`, WebKitWebDriver leads a process group of its own that holds the
  * host and the web view's processes too; `pgid` names it. `args` are more
- * words for the host's command line.
+ * words for the host's command line; `env` replaces the desktop's environment
+ * for the host.
  */
-export async function startSession(desktop, { group = false, args = [] } = {}) {
+export async function startSession(desktop, { group = false, args = [], env } = {}) {
   const port = await freePort();
-  const driver = desktop.spawnTracked("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", detached: group });
+  const driver = desktop.spawnTracked("WebKitWebDriver", [`--port=${port}`], {
+    stdio: "ignore",
+    detached: group,
+    ...(env ? { env } : {}),
+  });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, path, body) {
     const res = await fetch(base + path, {

@@ -3,6 +3,7 @@
 import { TIME_SHORTCUTS } from '../keys/shortcuts';
 import { rootCommands, type RootActions } from '../root-commands';
 import type { TabsState } from '../tabs/tabs-model';
+import { timerCommands } from '../desktop/timer-control';
 import { CommandTable } from './command-table.svelte';
 import { workspaceCommands, type WorkspaceActions } from './workspace-commands';
 
@@ -31,5 +32,14 @@ export function tableFixture(tabs: TabsState = { tabs: [{ id: 'a', href: '#/time
   );
   const root = new Proxy({} as RootActions, { get: (_, name: string) => record(name) });
   table.register(rootCommands({ theme: 'light', busy: false, protected: true }, root));
+  table.register(
+    timerCommands({
+      dispatch: async (op) => void calls.push(op),
+      fail: () => {},
+      snapshot: () => null,
+      clock: { instant: () => '2026-10-19T09:00:00+02:00', epoch: () => 0, today: () => '2026-10-19' },
+      newId: () => 'a',
+    }),
+  );
   return { table, calls, state };
 }

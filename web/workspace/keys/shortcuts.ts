@@ -17,6 +17,7 @@ export const TIME_SHORTCUTS: readonly Shortcut[] = [
   { id: 'help', label: 'Keyboard shortcuts', key: 'F1', group: 'Workspace' },
   { id: 'search', label: 'Search time and commands', key: 'Mod-k', group: 'Workspace' },
   { id: 'capture', label: 'New entry', key: 'Mod-n', group: 'Workspace', aliases: ['Mod-Shift-a'] },
+  { id: 'timer-toggle', label: 'Start or stop the timer', key: 'Mod-Shift-s', group: 'Workspace' },
   { id: 'new-tab', label: 'New tab', key: 'Mod-t', group: 'Tabs' },
   { id: 'close-tab', label: 'Close active tab', key: 'Mod-w', group: 'Tabs' },
   { id: 'next-tab', label: 'Next tab', key: 'Mod-Tab', group: 'Tabs' },

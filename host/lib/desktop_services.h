@@ -1,0 +1,51 @@
+#pragma once
+// What the host offers from the desktop besides its window: the absence
+// monitor, and the timer on the session bus (`app.sarn.Time`) for the command
+// line, shortcuts and status bars. One implementation per platform
+// (gtk/desktop_services_gtk.cpp here).
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "away_command.h"
+#include "indicator.h"
+#include "timer_control.h"
+
+namespace sarn::host {
+
+inline constexpr const char* kBusName = "app.sarn.Time";
+inline constexpr const char* kBusPath = "/app/sarn/Time";
+
+class DesktopServices {
+ public:
+  virtual ~DesktopServices() = default;
+  // The page's timer status changed: tell the bus.
+  virtual void timerChanged(const TimerStatus& status) = 0;
+};
+
+// What the panel indicator's menu does besides calling the timer.
+struct IndicatorActions {
+  std::function<void()> show;  // brings the window forward
+  std::function<void()> quit;  // closes the window the way its close button does
+};
+
+struct DesktopHooks {
+  AwayService& away;
+  TimerRelay& timer;
+  // Another launch asked for a new entry in this window.
+  std::function<void()> newEntry;
+  IndicatorSetting& indicator;
+  IndicatorActions indicatorActions;
+};
+
+// Starts the idle backends (the first that answers), the session's lock and
+// sleep watch, the timer's bus interface and name, and the panel indicator
+// when it is to be shown (a tray is a StatusNotifierWatcher on the bus). Never fails: with no
+// idle backend the detection is `None`, with no session bus there is no name.
+std::unique_ptr<DesktopServices> startDesktopServices(const DesktopHooks& hooks);
+
+// Carries out a control request in the window that owns the bus name and
+// prints its one line. The exit status, or nothing when no window runs.
+std::optional<int> sendToRunningWindow(const ControlRequest& request);
+
+}  // namespace sarn::host

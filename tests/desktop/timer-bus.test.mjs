@@ -1,0 +1,191 @@
+// The timer reached from the desktop: `sarn-time --start/--stop/--toggle/
+// --status/--new-entry` and the app.sarn.Time interface on the test's own
+// session bus, with the window open, with its vault locked, and with no window.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { control, hostBinary, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { gdbus } from "./support/mocks.mjs";
+
+const TIMEOUT = 20000;
+
+
+describe("the timer from the desktop, with the window open", () => {
+  let desktop;
+  let session;
+
+  before(async () => {
+    desktop = await startDesktop();
+    session = await startSession(desktop);
+  });
+
+  after(async () => {
+    await session?.end().catch(() => {});
+    await desktop?.close();
+  });
+
+  const until = (body, what, args = []) =>
+    waitFor(async () => session.execute(body, args), { timeout: TIMEOUT, what });
+
+  /** Clicks the enabled button whose text (or name) is `label` inside `scope`. */
+  const press = (label, scope = "body") =>
+    until(
+      `const root = document.querySelector(arguments[1]);
+       const button = root && [...root.querySelectorAll("button")]
+         .find((b) => (b.textContent.trim() === arguments[0] || b.getAttribute("aria-label") === arguments[0]) && !b.disabled);
+       if (!button) return false;
+       button.click();
+       return true;`,
+      `the "${label}" button`,
+      [label, scope],
+    );
+
+  const running = () =>
+    session.execute(
+      `const region = document.querySelector('section[aria-label="Timer"]');
+       const stop = region && [...region.querySelectorAll("button")].some((b) => b.textContent.trim() === "Stop timer");
+       return stop ? region.querySelector("h2")?.textContent.trim() : null;`,
+    );
+
+  test("--start runs the quick text under its project, --status reports it, --toggle stops it", async () => {
+    await until(`return document.querySelector('.app-shell[data-product="time"] .time-page') !== null`, "the workspace");
+    // A project to file under.
+    await until(
+      `const tool = document.querySelector('[data-rail-id="projects"]');
+       if (!tool) return false;
+       tool.click();
+       return true;`,
+      "the Projects rail tool",
+    );
+    await until(
+      `const field = document.querySelector("[data-project-name]");
+       if (!field) return false;
+       field.value = "Acme";
+       field.dispatchEvent(new Event("input", { bubbles: true }));
+       field.form.requestSubmit();
+       return true;`,
+      "the new project field",
+    );
+    await until(`return document.body.textContent.includes("Acme") && document.querySelector("[data-project-name]").value === ""`, "the project");
+
+    const started = await control(desktop, "--start", "Write report #acme");
+    assert.deepEqual([started.code, started.stderr], [0, ""]);
+    assert.match(started.stdout, /^Started .*Write report/);
+    assert.equal(started.stdout.split("\n").length, 1);
+
+    const status = await control(desktop, "--status", "--json");
+    assert.equal(status.code, 0);
+    const json = JSON.parse(status.stdout);
+    assert.equal(json.state, "running");
+    assert.equal(json.description, "Write report");
+    assert.equal(json.project, "Acme");
+    assert.match(json.start, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$/);
+    const line = await control(desktop, "--status", "--format", "{description} ({project}) {state}");
+    assert.deepEqual([line.code, line.stdout], [0, "Write report (Acme) running"]);
+
+    // The window shows it, under Acme.
+    await until(
+      `const tool = document.querySelector('[data-rail-id="timer"]');
+       if (!tool) return false;
+       tool.click();
+       return document.querySelector(".time-page")?.dataset.view === "timer";`,
+      "the timer view",
+    );
+    await waitFor(async () => (await running()) === "Write report", { timeout: TIMEOUT, what: "the running timer in the window" });
+    assert.match(await session.execute(`return document.querySelector('section[aria-label="Timer"]').textContent`), /Acme/);
+
+    const toggled = await control(desktop, "--toggle");
+    assert.equal(toggled.code, 0);
+    assert.match(toggled.stdout, /^(Stopped |Saved a session under a minute$)/);
+    await waitFor(async () => (await running()) === null, { timeout: TIMEOUT, what: "the stopped timer" });
+    const stopped = await control(desktop, "--stop");
+    assert.deepEqual([stopped.code, stopped.stderr], [1, "No timer is running"]);
+  });
+
+  test("the interface is on the bus, and --new-entry opens Log time in this window", async () => {
+    const xml = await gdbus(desktop, "introspect", "--session", "--dest", "app.sarn.Time", "--object-path", "/app/sarn/Time");
+    assert.match(xml, /interface app\.sarn\.Time \{/);
+    for (const member of ["Start(in  s text", "Stop(", "Toggle(", "Status(", "NewEntry(", "signal", "Changed("]) {
+      assert.ok(xml.includes(member), member);
+    }
+
+    const before = (await desktop.windows()).length;
+    const opened = await control(desktop, "--new-entry");
+    assert.equal(opened.code, 0);
+    await until(
+      `return [...document.querySelectorAll("h2, h3")].some((h) => h.textContent.trim() === "Log time");`,
+      "Log time in the open window",
+    );
+    assert.equal((await desktop.windows()).length, before);
+  });
+
+  test("locked: every call fails with the locked message and Status says only locked", async () => {
+    await press("Cancel").catch(() => {});
+    await press("Settings");
+    await until(`return document.querySelector(".settings") !== null`, "the settings panel");
+    await until(
+      `const toggle = document.querySelector('.settings [role="switch"]');
+       if (!toggle || toggle.disabled) return false;
+       toggle.click();
+       return true;`,
+      "the protection switch",
+    );
+    await until(
+      `const box = document.querySelector('[role="dialog"]');
+       const fields = box ? [...box.querySelectorAll('input[type="password"]')] : [];
+       if (fields.length < 2) return false;
+       for (const field of fields) {
+         field.value = "correct horse battery";
+         field.dispatchEvent(new Event("input", { bubbles: true }));
+       }
+       const go = [...box.querySelectorAll("button")].find((b) => b.type === "submit" && !b.disabled);
+       if (!go) return false;
+       go.click();
+       return true;`,
+      "the passphrase prompt",
+    );
+    await until(`return document.querySelector('.settings [role="switch"]')?.getAttribute("aria-checked") === "true"`, "protection on");
+    await press("Back to time");
+    await until(
+      `const tool = document.querySelector('[data-rail-id="lock"]');
+       if (!tool) return false;
+       tool.click();
+       return true;`,
+      "the Lock tool",
+    );
+    await until(`return document.querySelector(".lock-card") !== null`, "the lock screen");
+
+    const start = await control(desktop, "--start", "Secret work");
+    assert.deepEqual([start.code, start.stderr], [2, "Unlock Sarn Time first"]);
+    const status = await control(desktop, "--status", "--json");
+    assert.deepEqual([status.code, status.stdout], [0, '{"state":"locked"}']);
+    const raw = await gdbus(desktop, "call", "--session", "--dest", "app.sarn.Time", "--object-path", "/app/sarn/Time",
+      "--method", "app.sarn.Time.Status");
+    assert.equal(raw.trim(), "({'state': <'locked'>},)");
+  });
+});
+
+describe("the timer from the desktop, with no window", () => {
+  let desktop;
+  before(async () => {
+    desktop = await startDesktop();
+  });
+  after(async () => {
+    await desktop?.close();
+  });
+
+  test("--status says not running; --toggle opens the app and starts the timer", async () => {
+    assert.deepEqual(await control(desktop, "--status"), { code: 3, stdout: "not running", stderr: "" });
+
+    const app = desktop.spawnTracked(hostBinary(), ["--toggle"], { stdio: ["ignore", "pipe", "pipe"] });
+    let out = "";
+    app.stdout.on("data", (chunk) => (out += chunk));
+    await waitFor(() => out.includes("\n"), { timeout: 60000, what: "the launch's line" });
+    assert.match(out.trim(), /^Started /);
+    const status = await waitFor(async () => {
+      const answer = await control(desktop, "--status", "--json");
+      return answer.code === 0 && JSON.parse(answer.stdout).state === "running" ? answer : false;
+    }, { timeout: TIMEOUT, what: "the running timer" });
+    assert.equal(JSON.parse(status.stdout).running, true);
+    assert.equal((await desktop.windows()).filter((w) => w.pid === app.pid).length, 1);
+  });
+});
