@@ -1,7 +1,6 @@
 // The invoice place: "#/invoices/draft/{key}" while a draft, "#/invoices/{key}"
 // once issued; each invoice a tab of its own.
 import type { Place } from '../workspace/places/place';
-import { invoiceKeyOf } from './model';
 
 export const invoicePlace: Place = {
   id: 'invoice',
@@ -10,5 +9,4 @@ export const invoicePlace: Place = {
   shows: 'page',
   tab: true,
   title: (location) => (location.path.startsWith('/invoices/draft/') ? 'Draft invoice' : 'Invoice'),
-  key: (location) => `invoice:${invoiceKeyOf(location.path) ?? ''}`,
 };
