@@ -13,6 +13,8 @@ export interface WorkspaceActions {
   showView(view: string): unknown;
   /** Absent when there is no settings panel. */
   settings?: () => unknown;
+  /** Asks to close the window the way its close button does; absent without a desktop window. */
+  closeWindow?: () => unknown;
   newTab(href?: string): unknown;
   closeActiveTab(): unknown;
   cycleTab(step: 1 | -1): unknown;
@@ -63,10 +65,10 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
   return [
     {
       id: 'capture',
-      label: 'New entry',
+      label: 'Log time',
       group: 'Workspace',
       icon: 'pencil',
-      keywords: 'new task add create',
+      keywords: 'new entry task add create',
       run: () => actions.newEntry(),
     },
     { id: 'new-project', label: 'New project', group: 'Workspace', icon: 'folder-plus', keywords: 'create add', run: () => actions.newProject() },
@@ -96,6 +98,15 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       keywords: 'preferences',
       available: () => actions.settings !== undefined,
       run: () => actions.settings?.(),
+    },
+    {
+      id: 'close-window',
+      label: 'Close window',
+      group: 'Workspace',
+      icon: 'x',
+      keywords: 'quit exit',
+      available: () => actions.closeWindow !== undefined,
+      run: () => actions.closeWindow?.(),
     },
     ...TIME_VIEWS.map(
       ([view, label, icon]): Command => ({
