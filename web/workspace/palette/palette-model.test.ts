@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { commandMatches, paletteResults, parseQuery, stepSelection, type PaletteItem } from './palette-model';
+import { commandMatches, paletteResults, parseQuery, pointerMoved, stepSelection, type PaletteItem } from './palette-model';
 import { tableFixture } from '../commands/fixture';
 import { paletteCommands } from '../commands/surfaces';
 
@@ -63,6 +63,15 @@ describe('palette', () => {
     expect(items.slice(0, 40).every((item) => item.group === 'Entries')).toBe(true);
     expect(items.slice(40).map((item) => item.key)).toEqual(['capture', 'create']);
     expect(labels(results('new').items)).toEqual(['Log time', 'New project', 'New tab', 'Log time: “new”']);
+  });
+
+  it.each([
+    ['the first report, where the pointer rests', null, { x: 5, y: 5 }, false],
+    ['a report at the same spot (the list scrolled or changed)', { x: 5, y: 5 }, { x: 5, y: 5 }, false],
+    ['a move across', { x: 5, y: 5 }, { x: 6, y: 5 }, true],
+    ['a move down', { x: 5, y: 5 }, { x: 5, y: 40 }, true],
+  ])('lets the pointer take the highlight only on a real move: %s', (_, last, next, moved) => {
+    expect(pointerMoved(last, next)).toBe(moved);
   });
 
   it('suggests the create item and 8 entries for the empty text, and no commands', () => {
