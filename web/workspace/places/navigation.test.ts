@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ENTRY_FIELD, Navigation, type NavigationHost } from './navigation';
 
-function setup(view = 'timer') {
+function setup(view = 'timer', pinned = false) {
   const log: string[] = [];
   let refuse: Error | null = null;
   const note = (what: string) => () => void log.push(what);
@@ -14,6 +14,8 @@ function setup(view = 'timer') {
     back: note('back'),
     forward: note('forward'),
     view: () => view,
+    pinnedHere: () => pinned,
+    showTab: async (href: string) => (log.push(`tab ${href}`), true),
     closeSettings: async () => void log.push('close settings'),
     closePalette: note('close palette'),
     layout: {
@@ -79,14 +81,14 @@ describe('navigation', () => {
     ]);
   });
 
-  it('toggles the projects sidebar in the projects view, and goes there from elsewhere', async () => {
-    const inProjects = setup('projects');
-    inProjects.nav.projectsSidebar();
-    expect(inProjects.log).toEqual(['toggle sidebar']);
-    const elsewhere = setup('timer');
-    elsewhere.nav.projectsSidebar();
-    await Promise.resolve();
-    await Promise.resolve();
-    expect(elsewhere.log.slice(0, 2)).toEqual(['flush', 'go #/time?view=projects']);
+  it.each([
+    ['in the projects view it toggles the sidebar', 'projects', false, ['toggle sidebar']],
+    ['in a pinned projects tab it toggles the sidebar', 'projects', true, ['toggle sidebar']],
+    ['elsewhere it goes to the projects view', 'timer', false, ['flush', 'go #/time?view=projects', 'close settings', 'show sidebar']],
+    ['a pinned tab keeps its place: a Projects tab shows instead', 'reports', true, ['tab #/time?view=projects', 'show sidebar']],
+  ])('projects sidebar: %s', async (_, view, pinned, expected) => {
+    const { nav, log } = setup(view, pinned);
+    await nav.projectsSidebar();
+    expect(log).toEqual(expected);
   });
 });

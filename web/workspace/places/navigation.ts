@@ -13,6 +13,10 @@ export interface NavigationHost {
   forward(): void;
   /** The time view shown now. */
   view(): string;
+  /** Whether the active tab is pinned: it keeps its place. */
+  pinnedHere(): boolean;
+  /** Selects a tab at `href` or opens one there; false when settling refused. */
+  showTab(href: string): Promise<boolean>;
   closeSettings(): Promise<void>;
   closePalette(): void;
   layout: Pick<LayoutState, 'showSidebar' | 'setSidebar' | 'toggleSidebar' | 'picked'>;
@@ -103,10 +107,16 @@ export class Navigation {
     this.#host.focus(PROJECT_FIELD);
   }
 
-  /** In the projects view, shows or hides its sidebar; elsewhere goes to that view (which shows it). */
-  projectsSidebar(): void {
-    if (this.#host.view() === 'projects') this.#host.layout.toggleSidebar();
-    else void this.switchView('projects');
+  /**
+   * In the projects view, shows or hides its sidebar; elsewhere goes to that
+   * view (which shows it). A pinned tab keeps its place: a Projects tab is
+   * selected or opened instead.
+   */
+  async projectsSidebar(): Promise<void> {
+    const host = this.#host;
+    if (host.view() === 'projects') host.layout.toggleSidebar();
+    else if (!host.pinnedHere()) await this.switchView('projects');
+    else if (await host.showTab(timeHref('projects'))) host.layout.showSidebar();
   }
 
   /** Goes to the projects view, shows its sidebar and moves focus into it. */
