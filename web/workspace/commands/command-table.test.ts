@@ -109,6 +109,8 @@ describe('the command table', () => {
     ['> backup', ['Back up', 'Restore backup'], 'backup'],
     ['> log time', 'Log time', 'newEntry'],
     ['> quit', 'Close window', 'closeWindow'],
+    ['> export', 'Export CSV', 'exportCsv'],
+    ['> import', 'Import time entries…', 'importEntries'],
   ])('finds %j in the palette as %j, which runs its command', async (typed, label, call) => {
     const { table, calls } = tableFixture();
     const commands = paletteCommands(table, table.run.bind(table));

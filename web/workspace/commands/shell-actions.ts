@@ -29,6 +29,10 @@ export function shellActions({ nav, overlays, tabs, layout, pipeline, hasSetting
     get settings() {
       return hasSettings() ? () => overlays.showSettings() : undefined;
     },
+    exportCsv: () => nav.exportCsv(),
+    get importEntries() {
+      return hasSettings() ? () => nav.chooseImport() : undefined;
+    },
     // The same request as the title bar's close button: pending edits are saved first.
     get closeWindow() {
       return hasWindow() ? () => window.dispatchEvent(new Event('velto-close-request')) : undefined;

@@ -13,6 +13,10 @@ export interface WorkspaceActions {
   showView(view: string): unknown;
   /** Absent when there is no settings panel. */
   settings?: () => unknown;
+  /** The reports view, then the report's CSV download. */
+  exportCsv(): unknown;
+  /** Settings, then its import's file chooser; absent when there is no settings panel. */
+  importEntries?: () => unknown;
   /** Asks to close the window the way its close button does; absent without a desktop window. */
   closeWindow?: () => unknown;
   newTab(href?: string): unknown;
@@ -98,6 +102,16 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       keywords: 'preferences',
       available: () => actions.settings !== undefined,
       run: () => actions.settings?.(),
+    },
+    { id: 'export-csv', label: 'Export CSV', group: 'Workspace', icon: 'download', keywords: 'report download spreadsheet', run: () => actions.exportCsv() },
+    {
+      id: 'import-entries',
+      label: 'Import time entries…',
+      group: 'Workspace',
+      icon: 'upload',
+      keywords: 'timewarrior csv json',
+      available: () => actions.importEntries !== undefined,
+      run: () => actions.importEntries?.(),
     },
     {
       id: 'close-window',

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ENTRY_FIELD, Navigation, type NavigationHost } from './navigation';
 
-function setup(view = 'timer', pinned = false) {
+function setup(view = 'timer', pinned = false, settingsOpens = true) {
   const log: string[] = [];
   let refuse: Error | null = null;
   const note = (what: string) => () => void log.push(what);
@@ -17,6 +17,7 @@ function setup(view = 'timer', pinned = false) {
     pinnedHere: () => pinned,
     showTab: async (href: string) => (log.push(`tab ${href}`), true),
     closeSettings: async () => void log.push('close settings'),
+    showSettings: async () => (log.push('show settings'), settingsOpens),
     closePalette: note('close palette'),
     layout: {
       showSidebar: note('show sidebar'),
@@ -56,6 +57,12 @@ describe('navigation', () => {
       ['flush', 'close palette', 'close settings', 'emit velto-time-new', `focus ${ENTRY_FIELD}`, 'emit velto-time-entry-draft call'],
     ],
     [
+      'the CSV export',
+      (nav: Navigation) => nav.exportCsv(),
+      ['flush', 'go #/time?view=reports', 'close settings', 'sidebar false', 'emit velto-time-export'],
+    ],
+    ['the import', (nav: Navigation) => nav.chooseImport(), ['close palette', 'show settings', 'emit velto-import-choose']],
+    [
       'an entry from the palette',
       (nav: Navigation) => nav.openEntry('e1'),
       ['flush', 'go #/time?view=timer', 'close settings', 'sidebar false', 'emit velto-time-edit e1'],
@@ -73,12 +80,20 @@ describe('navigation', () => {
     await nav.openEntry('e1');
     expect(await nav.newEntry()).toBe(false);
     await nav.step('forward');
+    await nav.exportCsv();
     expect(log.filter((line) => !line.startsWith('flush'))).toEqual([
       'fail Error: The entry could not be saved.',
       'fail Error: The entry could not be saved.',
       'fail Error: The entry could not be saved.',
       'fail Error: The entry could not be saved.',
+      'fail Error: The entry could not be saved.',
     ]);
+  });
+
+  it('does not ask for a file when settings did not open', async () => {
+    const { nav, log } = setup('timer', false, false);
+    await nav.chooseImport();
+    expect(log).toEqual(['close palette', 'show settings']);
   });
 
   it.each([

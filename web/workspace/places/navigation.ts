@@ -18,6 +18,8 @@ export interface NavigationHost {
   /** Selects a tab at `href` or opens one there; false when settling refused. */
   showTab(href: string): Promise<boolean>;
   closeSettings(): Promise<void>;
+  /** Opens the settings panel; false when it did not open. */
+  showSettings(): Promise<boolean>;
   closePalette(): void;
   layout: Pick<LayoutState, 'showSidebar' | 'setSidebar' | 'toggleSidebar' | 'picked'>;
   panes: Pick<PaneStore, 'isCollapsed' | 'uncollapse'>;
@@ -98,6 +100,21 @@ export class Navigation {
   /** The palette's create item: a new entry drafted with the typed text. */
   async draftEntry(query: string): Promise<void> {
     if (await this.newEntry()) this.#host.emit(new CustomEvent('velto-time-entry-draft', { detail: query }));
+  }
+
+  /** The reports view, then its CSV export (the reports panel listens). */
+  async exportCsv(): Promise<void> {
+    if (!(await this.switchView('reports'))) return;
+    await this.#host.tick();
+    this.#host.emit(new Event('velto-time-export'));
+  }
+
+  /** Settings, then its import's file chooser (the import section listens). */
+  async chooseImport(): Promise<void> {
+    this.#host.closePalette();
+    if (!(await this.#host.showSettings())) return;
+    await this.#host.tick();
+    this.#host.emit(new Event('velto-import-choose'));
   }
 
   /** The projects view, then its new project field. */
