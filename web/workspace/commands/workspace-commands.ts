@@ -89,7 +89,7 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       id: 'focus-mode',
       label: () => (view.focus() ? 'Exit focus mode' : 'Enter focus mode'),
       group: 'Navigation',
-      icon: 'sidebar',
+      icon: 'focus',
       keywords: 'focus rail',
       run: () => actions.toggleFocus(),
     },
