@@ -523,7 +523,8 @@ describe('regions', () => {
         forward.push(await region());
       }
       assert.deepEqual(forward, ['rail', 'sidebar', 'tabs', 'reading', 'rail']);
-      assert.equal(await focused(tab), 'Hide sidebar');
+      // The rail's stop is the current tool, not the button above the tools.
+      assert.equal(await focused(tab), 'projects');
       await tab.keyboard.press('Shift+F6');
       assert.equal(await region(), 'reading');
       await tab.keyboard.press('Shift+F6');
