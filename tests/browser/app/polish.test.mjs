@@ -51,8 +51,11 @@ describe('polish', () => {
       assert.match(download.suggestedFilename(), /\.csv$/);
       await view(tab, 'reports');
 
+      // Asked for before the palette opens: the browser's chooser is caught only once that is set up.
+      const choosing = tab.waitForEvent('filechooser');
       await paletteCommand(tab, '> import');
-      const [chooser] = await Promise.all([tab.waitForEvent('filechooser'), tab.keyboard.press('Enter')]);
+      await tab.keyboard.press('Enter');
+      const chooser = await choosing;
       assert.equal(chooser.isMultiple(), false);
       assert.equal(
         await tab.evaluate(() => document.activeElement?.textContent?.trim()),
