@@ -15,6 +15,8 @@ import Folder from '@lucide/svelte/icons/folder';
 import FolderPlus from '@lucide/svelte/icons/folder-plus';
 import Keyboard from '@lucide/svelte/icons/keyboard';
 import Lock from '@lucide/svelte/icons/lock';
+import Maximize2 from '@lucide/svelte/icons/maximize-2';
+import Minimize2 from '@lucide/svelte/icons/minimize-2';
 import Moon from '@lucide/svelte/icons/moon';
 import PanelLeft from '@lucide/svelte/icons/panel-left';
 import Pencil from '@lucide/svelte/icons/pencil';
@@ -38,6 +40,7 @@ export const ICONS = {
   copy: Copy,
   cu: ChevronUp,
   download: Download,
+  focus: Maximize2,
   folder: Folder,
   'folder-plus': FolderPlus,
   more: Ellipsis,
@@ -52,6 +55,7 @@ export const ICONS = {
   sidebar: PanelLeft,
   sun: Sun,
   timer: Timer,
+  unfocus: Minimize2,
   upload: Upload,
   x: X,
 } as const satisfies Record<string, Component<Record<string, unknown>>>;

@@ -49,7 +49,7 @@ async function view(tab, name) {
 }
 
 describe('menus', () => {
-  it('opens "Time actions" inside the right edge, stays open on its anchor, and runs "New entry"', async () => {
+  it('opens "Time actions" inside the right edge, stays open on its anchor, and runs "Log time"', async () => {
     const profile = await app.profile();
     try {
       const tab = await openTime(profile);
@@ -65,7 +65,7 @@ describe('menus', () => {
       // The anchor sits near the right edge: the menu is shifted left to end 8 px inside.
       assert.ok(Math.abs(placed.x + placed.width - (width - 8)) <= 1, `right edge at ${placed.x + placed.width}`);
       assert.ok(Math.abs(placed.y - (anchor.y + anchor.height + 4)) <= 1, 'hangs 4 px below its button');
-      assert.deepEqual(await itemTexts(actions), ['New entry CtrlN', 'Keyboard shortcuts F1']);
+      assert.deepEqual(await itemTexts(actions), ['Log time CtrlN', 'Keyboard shortcuts F1']);
       assert.deepEqual(await axeViolations(tab), []);
 
       // A press on the anchor is not a press outside.
@@ -73,7 +73,7 @@ describe('menus', () => {
       await tab.waitForTimeout(100);
       assert.equal(await actions.count(), 1);
 
-      await actions.getByRole('menuitem', { name: 'New entry' }).click();
+      await actions.getByRole('menuitem', { name: 'Log time' }).click();
       await actions.waitFor({ state: 'detached' });
       await tab.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Entry description');
       assert.deepEqual(profile.problems, []);
@@ -523,7 +523,8 @@ describe('regions', () => {
         forward.push(await region());
       }
       assert.deepEqual(forward, ['rail', 'sidebar', 'tabs', 'reading', 'rail']);
-      assert.equal(await focused(tab), 'Hide sidebar');
+      // The rail's stop is the current tool, not the button above the tools.
+      assert.equal(await focused(tab), 'projects');
       await tab.keyboard.press('Shift+F6');
       assert.equal(await region(), 'reading');
       await tab.keyboard.press('Shift+F6');

@@ -185,7 +185,7 @@ describe('workspace tabs', () => {
       const labels = (await workspace.getByRole('menuitem').allTextContents()).map((text) => text.trim().replace(/\s+/g, ' '));
       assert.deepEqual(labels.slice(0, 6), [
         'New tab CtrlT',
-        'New entry CtrlN',
+        'Log time CtrlN',
         'Close all unpinned tabs',
         'Show projects Ctrl\\',
         'Enter focus mode CtrlAlt⇧F',
@@ -289,7 +289,7 @@ describe('command palette and keyboard help', () => {
       await palette(tab).getByRole('combobox').fill('> nëw');
       assert.deepEqual(
         (await options(tab)).map((text) => text.replace(/Ctrl.*$/, '').trim()),
-        ['New entry', 'New project', 'New tab'],
+        ['Log time', 'New project', 'New tab'],
       );
       // Other shortcuts do nothing while it is open; Ctrl+K closes it.
       await tab.keyboard.press('Control+t');
@@ -326,7 +326,7 @@ describe('command palette and keyboard help', () => {
 
       await tab.keyboard.press('Control+k');
       await tab.keyboard.type('+call');
-      assert.deepEqual(await options(tab), ['New entry: “call” Ctrl Enter']);
+      assert.deepEqual(await options(tab), ['Log time: “call” Ctrl Enter']);
       await tab.keyboard.press('Control+Enter');
       await palette(tab).waitFor({ state: 'detached' });
       await tab.waitForFunction(() => document.querySelector('[aria-label="Entry description"]')?.value === 'call');
@@ -338,7 +338,7 @@ describe('command palette and keyboard help', () => {
       await editor(tab).getByLabel('Entry description').fill('Write the report');
       await tab.keyboard.press('Control+k');
       await palette(tab).waitFor();
-      assert.equal((await options(tab))[0], 'New entry');
+      assert.equal((await options(tab))[0], 'Log time');
       await tab.keyboard.type('BANK');
       assert.deepEqual((await options(tab)).slice(0, 1).map((text) => text.replace(/ \d{4}-\d\d-\d\d$/, '')), ['Call the bank']);
       await tab.keyboard.press('Enter');

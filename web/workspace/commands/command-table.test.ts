@@ -7,6 +7,8 @@ import { tableFixture } from './fixture';
 import { helpShortcuts, menuCommands, paletteCommands } from './surfaces';
 import { tabMenuItems, workspaceMenuItems } from '../tabs/tab-menus';
 import { paletteResults, parseQuery } from '../palette/palette-model';
+import { timeRailTools } from '../rail-tools';
+import { workspaceCommands, type WorkspaceActions } from './workspace-commands';
 
 const pinned = { tabs: [{ id: 'p', href: '#/time' }, { id: 'u', href: '#/time?view=reports' }], active: 'p', pins: ['p'] };
 
@@ -105,6 +107,10 @@ describe('the command table', () => {
     ['> timer', 'Timer', 'showView:timer'],
     ['> projects', 'Show projects', 'projectsSidebar'],
     ['> backup', ['Back up', 'Restore backup'], 'backup'],
+    ['> log time', 'Log time', 'newEntry'],
+    ['> quit', 'Close window', 'closeWindow'],
+    ['> export', 'Export CSV', 'exportCsv'],
+    ['> import', 'Import time entries…', 'importEntries'],
   ])('finds %j in the palette as %j, which runs its command', async (typed, label, call) => {
     const { table, calls } = tableFixture();
     const commands = paletteCommands(table, table.run.bind(table));
@@ -112,6 +118,24 @@ describe('the command table', () => {
     expect(found.map((item) => item.label)).toEqual([label].flat());
     await found[0]!.run();
     expect(calls).toEqual([call]);
+  });
+
+  it('calls Ctrl+N by the rail tool\'s name in the help and the palette', () => {
+    const { table } = tableFixture();
+    const rail = timeRailTools('timer', { newEntry: () => {}, switchView: () => {}, projectsSidebar: () => {} });
+    const name = rail.find((tool) => tool.id === 'capture')!.label;
+    const help = helpRows(helpShortcuts(table), [], false).find((row) => row.keys === 'Ctrl + N');
+    const palette = paletteCommands(table, table.run.bind(table)).find((item) => item.key === 'capture');
+    expect([help?.label, palette?.label, table.entry('capture')?.hint]).toEqual([name, name, 'Ctrl/⌘ N']);
+  });
+
+  it('offers closing the window only where there is a window to close', () => {
+    const { table } = tableFixture();
+    expect(table.entry('close-window')).toMatchObject({ label: 'Close window', hint: 'Ctrl/⌘ Q' });
+    const bare = new CommandTable(TIME_SHORTCUTS);
+    bare.register(workspaceCommands({} as WorkspaceActions, { focus: () => false, sidebarShown: () => false, tabs: () => pinned }));
+    expect(bare.entry('close-window')).toBeNull();
+    expect(bare.press('close-window')).toBe(false);
   });
 
   it('lists Back and Forward in the help with their keys', () => {

@@ -15,9 +15,11 @@ export interface ShellParts {
   pipeline: Pipeline;
   /** Whether the root gave a settings panel. */
   hasSettings(): boolean;
+  /** Whether the page runs in a desktop window that it can ask to close. */
+  hasWindow(): boolean;
 }
 
-export function shellActions({ nav, overlays, tabs, layout, pipeline, hasSettings }: ShellParts): WorkspaceActions {
+export function shellActions({ nav, overlays, tabs, layout, pipeline, hasSettings, hasWindow }: ShellParts): WorkspaceActions {
   return {
     newEntry: () => nav.newEntry(),
     newProject: () => nav.newProject(),
@@ -26,6 +28,14 @@ export function shellActions({ nav, overlays, tabs, layout, pipeline, hasSetting
     showView: (view) => nav.switchView(view),
     get settings() {
       return hasSettings() ? () => overlays.showSettings() : undefined;
+    },
+    exportCsv: () => nav.exportCsv(),
+    get importEntries() {
+      return hasSettings() ? () => nav.chooseImport() : undefined;
+    },
+    // The same request as the title bar's close button: pending edits are saved first.
+    get closeWindow() {
+      return hasWindow() ? () => window.dispatchEvent(new Event('velto-close-request')) : undefined;
     },
     newTab: (href) => tabs.newTab(href),
     closeActiveTab: () => tabs.closeActive(),

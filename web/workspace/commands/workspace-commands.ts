@@ -13,6 +13,12 @@ export interface WorkspaceActions {
   showView(view: string): unknown;
   /** Absent when there is no settings panel. */
   settings?: () => unknown;
+  /** The reports view, then the report's CSV download. */
+  exportCsv(): unknown;
+  /** Settings, then its import's file chooser; absent when there is no settings panel. */
+  importEntries?: () => unknown;
+  /** Asks to close the window the way its close button does; absent without a desktop window. */
+  closeWindow?: () => unknown;
   newTab(href?: string): unknown;
   closeActiveTab(): unknown;
   cycleTab(step: 1 | -1): unknown;
@@ -63,10 +69,10 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
   return [
     {
       id: 'capture',
-      label: 'New entry',
+      label: 'Log time',
       group: 'Workspace',
       icon: 'pencil',
-      keywords: 'new task add create',
+      keywords: 'new entry task add create',
       run: () => actions.newEntry(),
     },
     { id: 'new-project', label: 'New project', group: 'Workspace', icon: 'folder-plus', keywords: 'create add', run: () => actions.newProject() },
@@ -83,7 +89,7 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       id: 'focus-mode',
       label: () => (view.focus() ? 'Exit focus mode' : 'Enter focus mode'),
       group: 'Navigation',
-      icon: 'sidebar',
+      icon: 'focus',
       keywords: 'focus rail',
       run: () => actions.toggleFocus(),
     },
@@ -96,6 +102,25 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
       keywords: 'preferences',
       available: () => actions.settings !== undefined,
       run: () => actions.settings?.(),
+    },
+    { id: 'export-csv', label: 'Export CSV', group: 'Workspace', icon: 'download', keywords: 'report download spreadsheet', run: () => actions.exportCsv() },
+    {
+      id: 'import-entries',
+      label: 'Import time entries…',
+      group: 'Workspace',
+      icon: 'upload',
+      keywords: 'timewarrior csv json',
+      available: () => actions.importEntries !== undefined,
+      run: () => actions.importEntries?.(),
+    },
+    {
+      id: 'close-window',
+      label: 'Close window',
+      group: 'Workspace',
+      icon: 'x',
+      keywords: 'quit exit',
+      available: () => actions.closeWindow !== undefined,
+      run: () => actions.closeWindow?.(),
     },
     ...TIME_VIEWS.map(
       ([view, label, icon]): Command => ({

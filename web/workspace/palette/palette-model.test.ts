@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { commandMatches, paletteResults, parseQuery, stepSelection, type PaletteItem } from './palette-model';
+import { commandMatches, paletteResults, parseQuery, pointerMoved, stepSelection, type PaletteItem } from './palette-model';
 import { tableFixture } from '../commands/fixture';
 import { paletteCommands } from '../commands/surfaces';
 
@@ -18,7 +18,7 @@ const entries: PaletteItem[] = Array.from({ length: 50 }, (_, i) => ({
 function results(text: string, chosen: 'all' | 'commands' | 'create' = 'all', create: ((q: string) => void) | null = noop) {
   const search = vi.fn((query: string) => entries.filter((entry) => entry.label.includes(query)));
   const query = parseQuery(text, chosen, create !== null);
-  return { query, items: paletteResults(query, { search, commands, create: create ?? undefined, createLabel: 'New entry' }), search };
+  return { query, items: paletteResults(query, { search, commands, create: create ?? undefined, createLabel: 'Log time' }), search };
 }
 
 const labels = (items: PaletteItem[]) => items.map((item) => item.label);
@@ -36,8 +36,8 @@ describe('palette', () => {
 
   it('finds commands by every word, accents and case aside', () => {
     expect(labels(results('> foc').items)).toEqual(['Enter focus mode']);
-    expect(labels(results('> nëw').items)).toEqual(['New entry', 'New project', 'New tab']);
-    expect(labels(results('> NEW creaté').items)).toEqual(['New entry', 'New project']);
+    expect(labels(results('> nëw').items)).toEqual(['Log time', 'New project', 'New tab']);
+    expect(labels(results('> NEW creaté').items)).toEqual(['Log time', 'New project']);
     // Keywords match without being shown; the root's commands are there too.
     expect(labels(results('> preferences').items)).toEqual(['Settings']);
     expect(labels(results('>lock').items)).toEqual(['Lock']);
@@ -47,8 +47,8 @@ describe('palette', () => {
   it('offers the create item alone in the create scope', () => {
     const bare = results('+').items;
     expect(bare).toHaveLength(1);
-    expect(bare[0]).toMatchObject({ key: 'create', label: 'New entry', group: 'Create', hint: undefined });
-    expect(results('+call').items[0]).toMatchObject({ label: 'New entry: “call”', hint: 'Ctrl/⌘ Enter' });
+    expect(bare[0]).toMatchObject({ key: 'create', label: 'Log time', group: 'Create', hint: undefined });
+    expect(results('+call').items[0]).toMatchObject({ label: 'Log time: “call”', hint: 'Ctrl/⌘ Enter' });
   });
 
   it('runs the create handler with the query', () => {
@@ -62,7 +62,16 @@ describe('palette', () => {
     expect(items).toHaveLength(42);
     expect(items.slice(0, 40).every((item) => item.group === 'Entries')).toBe(true);
     expect(items.slice(40).map((item) => item.key)).toEqual(['capture', 'create']);
-    expect(labels(results('new').items)).toEqual(['New entry', 'New project', 'New tab', 'New entry: “new”']);
+    expect(labels(results('new').items)).toEqual(['Log time', 'New project', 'New tab', 'Log time: “new”']);
+  });
+
+  it.each([
+    ['the first report, where the pointer rests', null, { x: 5, y: 5 }, false],
+    ['a report at the same spot (the list scrolled or changed)', { x: 5, y: 5 }, { x: 5, y: 5 }, false],
+    ['a move across', { x: 5, y: 5 }, { x: 6, y: 5 }, true],
+    ['a move down', { x: 5, y: 5 }, { x: 5, y: 40 }, true],
+  ])('lets the pointer take the highlight only on a real move: %s', (_, last, next, moved) => {
+    expect(pointerMoved(last, next)).toBe(moved);
   });
 
   it('suggests the create item and 8 entries for the empty text, and no commands', () => {

@@ -89,6 +89,21 @@ export function stepSelection(selected: number, count: number, step: 1 | -1): nu
   return (((selected + step) % count) + count) % count;
 }
 
+export interface PointerSpot {
+  x: number;
+  y: number;
+}
+
+/**
+ * Whether a pointer move over the list is the person's own: the browser also
+ * reports a move when the list scrolls or changes under a resting pointer, at
+ * the spot it was already known at. The first report only tells where the
+ * pointer rests.
+ */
+export function pointerMoved(last: PointerSpot | null, next: PointerSpot): boolean {
+  return last !== null && (last.x !== next.x || last.y !== next.y);
+}
+
 /** What the empty list says. */
 export function emptyText(canCreate: boolean): string {
   return `No matches. Try another word${canCreate ? ', or press + to create' : ''}.`;

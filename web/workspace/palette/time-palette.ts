@@ -6,7 +6,7 @@ import type { PaletteItem } from './palette-model';
 
 export const PALETTE_LABEL = 'Search time and commands';
 export const PALETTE_PLACEHOLDER = 'Search entries, type > for commands or + to draft…';
-export const CREATE_LABEL = 'New entry';
+export const CREATE_LABEL = 'Log time';
 
 /** The most entries the search lists. */
 export const ENTRY_LIMIT = 30;

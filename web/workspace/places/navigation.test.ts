@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ENTRY_FIELD, Navigation, type NavigationHost } from './navigation';
 
-function setup(view = 'timer') {
+function setup(view = 'timer', pinned = false, settingsOpens = true) {
   const log: string[] = [];
   let refuse: Error | null = null;
   const note = (what: string) => () => void log.push(what);
@@ -14,7 +14,10 @@ function setup(view = 'timer') {
     back: note('back'),
     forward: note('forward'),
     view: () => view,
+    pinnedHere: () => pinned,
+    showTab: async (href: string) => (log.push(`tab ${href}`), true),
     closeSettings: async () => void log.push('close settings'),
+    showSettings: async () => (log.push('show settings'), settingsOpens),
     closePalette: note('close palette'),
     layout: {
       showSidebar: note('show sidebar'),
@@ -54,6 +57,12 @@ describe('navigation', () => {
       ['flush', 'close palette', 'close settings', 'emit velto-time-new', `focus ${ENTRY_FIELD}`, 'emit velto-time-entry-draft call'],
     ],
     [
+      'the CSV export',
+      (nav: Navigation) => nav.exportCsv(),
+      ['flush', 'go #/time?view=reports', 'close settings', 'sidebar false', 'emit velto-time-export'],
+    ],
+    ['the import', (nav: Navigation) => nav.chooseImport(), ['close palette', 'show settings', 'emit velto-import-choose']],
+    [
       'an entry from the palette',
       (nav: Navigation) => nav.openEntry('e1'),
       ['flush', 'go #/time?view=timer', 'close settings', 'sidebar false', 'emit velto-time-edit e1'],
@@ -71,7 +80,9 @@ describe('navigation', () => {
     await nav.openEntry('e1');
     expect(await nav.newEntry()).toBe(false);
     await nav.step('forward');
+    await nav.exportCsv();
     expect(log.filter((line) => !line.startsWith('flush'))).toEqual([
+      'fail Error: The entry could not be saved.',
       'fail Error: The entry could not be saved.',
       'fail Error: The entry could not be saved.',
       'fail Error: The entry could not be saved.',
@@ -79,14 +90,20 @@ describe('navigation', () => {
     ]);
   });
 
-  it('toggles the projects sidebar in the projects view, and goes there from elsewhere', async () => {
-    const inProjects = setup('projects');
-    inProjects.nav.projectsSidebar();
-    expect(inProjects.log).toEqual(['toggle sidebar']);
-    const elsewhere = setup('timer');
-    elsewhere.nav.projectsSidebar();
-    await Promise.resolve();
-    await Promise.resolve();
-    expect(elsewhere.log.slice(0, 2)).toEqual(['flush', 'go #/time?view=projects']);
+  it('does not ask for a file when settings did not open', async () => {
+    const { nav, log } = setup('timer', false, false);
+    await nav.chooseImport();
+    expect(log).toEqual(['close palette', 'show settings']);
+  });
+
+  it.each([
+    ['in the projects view it toggles the sidebar', 'projects', false, ['toggle sidebar']],
+    ['in a pinned projects tab it toggles the sidebar', 'projects', true, ['toggle sidebar']],
+    ['elsewhere it goes to the projects view', 'timer', false, ['flush', 'go #/time?view=projects', 'close settings', 'show sidebar']],
+    ['a pinned tab keeps its place: a Projects tab shows instead', 'reports', true, ['tab #/time?view=projects', 'show sidebar']],
+  ])('projects sidebar: %s', async (_, view, pinned, expected) => {
+    const { nav, log } = setup(view, pinned);
+    await nav.projectsSidebar();
+    expect(log).toEqual(expected);
   });
 });

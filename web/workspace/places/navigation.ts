@@ -13,7 +13,13 @@ export interface NavigationHost {
   forward(): void;
   /** The time view shown now. */
   view(): string;
+  /** Whether the active tab is pinned: it keeps its place. */
+  pinnedHere(): boolean;
+  /** Selects a tab at `href` or opens one there; false when settling refused. */
+  showTab(href: string): Promise<boolean>;
   closeSettings(): Promise<void>;
+  /** Opens the settings panel; false when it did not open. */
+  showSettings(): Promise<boolean>;
   closePalette(): void;
   layout: Pick<LayoutState, 'showSidebar' | 'setSidebar' | 'toggleSidebar' | 'picked'>;
   panes: Pick<PaneStore, 'isCollapsed' | 'uncollapse'>;
@@ -96,6 +102,21 @@ export class Navigation {
     if (await this.newEntry()) this.#host.emit(new CustomEvent('velto-time-entry-draft', { detail: query }));
   }
 
+  /** The reports view, then its CSV export (the reports panel listens). */
+  async exportCsv(): Promise<void> {
+    if (!(await this.switchView('reports'))) return;
+    await this.#host.tick();
+    this.#host.emit(new Event('velto-time-export'));
+  }
+
+  /** Settings, then its import's file chooser (the import section listens). */
+  async chooseImport(): Promise<void> {
+    this.#host.closePalette();
+    if (!(await this.#host.showSettings())) return;
+    await this.#host.tick();
+    this.#host.emit(new Event('velto-import-choose'));
+  }
+
   /** The projects view, then its new project field. */
   async newProject(): Promise<void> {
     await this.switchView('projects');
@@ -103,10 +124,16 @@ export class Navigation {
     this.#host.focus(PROJECT_FIELD);
   }
 
-  /** In the projects view, shows or hides its sidebar; elsewhere goes to that view (which shows it). */
-  projectsSidebar(): void {
-    if (this.#host.view() === 'projects') this.#host.layout.toggleSidebar();
-    else void this.switchView('projects');
+  /**
+   * In the projects view, shows or hides its sidebar; elsewhere goes to that
+   * view (which shows it). A pinned tab keeps its place: a Projects tab is
+   * selected or opened instead.
+   */
+  async projectsSidebar(): Promise<void> {
+    const host = this.#host;
+    if (host.view() === 'projects') host.layout.toggleSidebar();
+    else if (!host.pinnedHere()) await this.switchView('projects');
+    else if (await host.showTab(timeHref('projects'))) host.layout.showSidebar();
   }
 
   /** Goes to the projects view, shows its sidebar and moves focus into it. */

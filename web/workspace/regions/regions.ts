@@ -37,7 +37,7 @@ function candidates(region: HTMLElement): HTMLElement[] {
     const element = [...region.querySelectorAll<HTMLElement>(selector)].find((el) => shown(el) && enabled(el));
     if (element) found.push(element);
   };
-  first('[role="tab"][aria-selected="true"], [aria-current="page"]');
+  first('[role="tab"][aria-selected="true"], [aria-current="page"], [data-roving][tabindex="0"]');
   first('input[type="search"]');
   first('input:not([type="hidden"]), button, a[href], select, textarea, [tabindex="0"]');
   if (region.tagName === 'MAIN' || region.getAttribute('tabindex') === '-1') found.push(region);

@@ -77,16 +77,19 @@ export interface ToggleButton {
   tooltip: string;
   /** What a click does: toggle focus mode, or run the projects sidebar command. */
   action: 'focus' | 'sidebar';
+  /** A panel only where there is a sidebar to show; focus mode has its own. */
+  icon: 'sidebar' | 'focus' | 'unfocus';
 }
 
 /** The sidebar toggle's name, tooltip and action in the current situation. */
 export function toggleButton(focus: boolean, hasSidebar: boolean, shown: boolean): ToggleButton {
-  if (focus) return { label: 'Exit focus mode', tooltip: 'Exit focus mode', action: 'focus' };
-  if (!hasSidebar) return { label: 'Enter focus mode', tooltip: 'Enter focus mode', action: 'focus' };
+  if (focus) return { label: 'Exit focus mode', tooltip: 'Exit focus mode', action: 'focus', icon: 'unfocus' };
+  if (!hasSidebar) return { label: 'Enter focus mode', tooltip: 'Enter focus mode', action: 'focus', icon: 'focus' };
   return {
     label: shown ? 'Hide sidebar' : 'Show sidebar',
     tooltip: 'Toggle navigation sidebar · Ctrl/⌘ \\',
     action: 'sidebar',
+    icon: 'sidebar',
   };
 }
 

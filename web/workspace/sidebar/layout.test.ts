@@ -60,13 +60,13 @@ describe('the layout state', () => {
 
 describe('the sidebar toggle', () => {
   it.each([
-    [true, true, true, 'Exit focus mode', 'focus'],
-    [false, true, true, 'Hide sidebar', 'sidebar'],
-    [false, true, false, 'Show sidebar', 'sidebar'],
-    [false, false, false, 'Enter focus mode', 'focus'],
-  ] as const)('focus %s, sidebar exists %s, shown %s: "%s"', (focus, exists, shown, label, action) => {
+    [true, true, true, 'Exit focus mode', 'focus', 'unfocus'],
+    [false, true, true, 'Hide sidebar', 'sidebar', 'sidebar'],
+    [false, true, false, 'Show sidebar', 'sidebar', 'sidebar'],
+    [false, false, false, 'Enter focus mode', 'focus', 'focus'],
+  ] as const)('focus %s, sidebar exists %s, shown %s: "%s"', (focus, exists, shown, label, action, icon) => {
     const button = toggleButton(focus, exists, shown);
-    expect([button.label, button.action]).toEqual([label, action]);
+    expect([button.label, button.action, button.icon]).toEqual([label, action, icon]);
     expect(button.tooltip).toBe(action === 'focus' ? label : 'Toggle navigation sidebar · Ctrl/⌘ \\');
   });
 

@@ -15,6 +15,7 @@ import {
   reorderTabs,
   restoreTabs,
   selectTab,
+  showPlace,
   tabItems,
   tabTitle,
   togglePin,
@@ -111,6 +112,11 @@ export class TabActions {
     this.#shell.announce(ANNOUNCE.opened);
     await this.#shell.tick();
     this.#shell.focusSelected();
+  }
+
+  /** Selects a tab at `href`, or opens one there; false when settling failed. */
+  show(href: string): Promise<boolean> {
+    return this.#settled((state) => showPlace(state, href, this.#newId));
   }
 
   async select(id: string): Promise<void> {

@@ -72,6 +72,12 @@ export function openTab(state: TabsState, href: string, newId: NewId): TabsState
   return { ...state, tabs: [...state.tabs, tab], active: tab.id };
 }
 
+/** Selects the first tab at `href`, else opens one there. */
+export function showPlace(state: TabsState, href: string, newId: NewId): TabsState {
+  const there = state.tabs.find((tab) => tab.href === href);
+  return there ? selectTab(state, there.id) : openTab(state, href, newId);
+}
+
 export function selectTab(state: TabsState, id: string): TabsState {
   if (id === state.active || !state.tabs.some((tab) => tab.id === id)) return state;
   return { ...state, active: id };
