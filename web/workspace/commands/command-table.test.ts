@@ -104,7 +104,7 @@ describe('the command table', () => {
   it.each([
     ['> reports', 'Reports', 'showView:reports'],
     ['> timesheet', 'Timesheet', 'showView:timesheet'],
-    ['> timer', 'Timer', 'showView:timer'],
+    ['> timer', ['Timer', 'Start or stop the timer', 'Stop timer'], 'showView:timer'],
     ['> projects', 'Show projects', 'projectsSidebar'],
     ['> backup', ['Back up', 'Restore backup'], 'backup'],
     ['> log time', 'Log time', 'newEntry'],
