@@ -102,10 +102,8 @@ describe('built page', () => {
       const close = tab.getByRole('button', { name: 'Close window' });
       await close.click();
       await tab.getByRole('alert').waitFor();
-      assert.equal(
-        await tab.getByRole('alert').textContent(),
-        'Could not save before closing. Your draft is still open.',
-      );
+      // The notice offers a way out beside its message.
+      assert.match(await tab.getByRole('alert').textContent(), /^Could not save before closing\. Your draft is still open\./);
       host.failing = false;
       await close.click();
       await tab.waitForFunction(() => true);

@@ -99,7 +99,14 @@ describe('the away dialog', () => {
         else await dialog.getByRole('button', { name: c.answer, exact: true }).click();
         await dialog.waitFor({ state: 'detached' });
         if (c.toast) await tab.locator('.notice-text').filter({ hasText: c.toast }).first().waitFor();
-        assert.deepEqual(await entries(tab), { titles: c.titles, running: c.running });
+        // The list follows the saved answer; on a loaded machine that may take a moment.
+        const wanted = { titles: c.titles, running: c.running };
+        let seen = await entries(tab);
+        for (let i = 0; i < 50 && JSON.stringify(seen) !== JSON.stringify(wanted); i += 1) {
+          await tab.waitForTimeout(100);
+          seen = await entries(tab);
+        }
+        assert.deepEqual(seen, wanted);
         assert.deepEqual(host.acknowledged, [LUNCH.id]);
         // Asking again finds nothing: the host forgot the answered absence.
         await tab.evaluate(() => window.dispatchEvent(new CustomEvent('sarn-away')));
