@@ -45,7 +45,7 @@ describe("downloads from the desktop window", () => {
   /** Types into the field whose label text is `label` inside the dialog named `dialog`. */
   const type = (dialog, label, text) =>
     until(
-      `const box = [...document.querySelectorAll('[role="dialog"]')]
+      `const box = [...document.querySelectorAll('[role="dialog"], dialog[open]')]
          .find((d) => d.querySelector("h2")?.textContent.trim() === arguments[0]);
        const field = box && [...box.querySelectorAll("label")]
          .find((l) => l.textContent.trim().startsWith(arguments[1]))?.querySelector("input");
@@ -61,16 +61,23 @@ describe("downloads from the desktop window", () => {
 
   async function backUp() {
     const before = (await files()).length;
+    const savedBefore = await session.execute(
+      `return [...document.querySelectorAll('[role="status"] .notice-text')]
+         .filter((n) => n.textContent.trim().startsWith("Saved as ")).length`,
+      [],
+    );
     await press("Export backup", ".settings");
     await type("Choose a backup passphrase", "New passphrase", BACKUP_PASS);
     await type("Choose a backup passphrase", "Repeat passphrase", BACKUP_PASS);
-    await press("Continue", '[role="dialog"]');
+    await press("Continue", '[role="dialog"], dialog[open]');
     await waitFor(async () => (await files()).length === before + 1, { timeout: TIMEOUT, what: "the saved backup" });
+    // Each save gets a notice of its own; the newest names this file.
     return until(
-      `const notice = [...document.querySelectorAll('[role="status"]')].map((n) => n.textContent.trim())
-         .find((t) => t.startsWith("Saved as "));
-       return notice ?? false;`,
+      `const notices = [...document.querySelectorAll('[role="status"] .notice-text')]
+         .map((n) => n.textContent.trim()).filter((t) => t.startsWith("Saved as "));
+       return notices.length > arguments[0] ? notices.at(-1) : false;`,
       "the notice saying where the file was saved",
+      [savedBefore],
     );
   }
 
@@ -95,7 +102,7 @@ describe("downloads from the desktop window", () => {
     await press("Restore backup", ".settings");
     // The file chooser is the system's own; the test hands the file to the field directly.
     await until(
-      `const input = document.querySelector('[role="dialog"] input[type="file"]');
+      `const input = document.querySelector('[role="dialog"] input[type="file"], dialog[open] input[type="file"]');
        if (!input) return false;
        const data = new DataTransfer();
        data.items.add(new File([arguments[0]], arguments[1], { type: "application/json" }));
@@ -106,7 +113,7 @@ describe("downloads from the desktop window", () => {
       [bytes.toString("utf8"), chosen],
     );
     await until(
-      `const box = document.querySelector('[role="dialog"]');
+      `const box = document.querySelector('[role="dialog"], dialog[open]');
        const pass = box?.querySelector('input[type="password"]');
        const check = box?.querySelector('input[type="checkbox"]');
        if (!pass || !check) return false;
@@ -117,11 +124,11 @@ describe("downloads from the desktop window", () => {
       "the restore fields",
       [BACKUP_PASS],
     );
-    await press("Restore backup", '[role="dialog"]');
+    await press("Restore backup", '[role="dialog"], dialog[open]');
     // The vault it replaces is backed up first, under the same day's name.
     await type("Choose a backup passphrase", "New passphrase", BACKUP_PASS);
     await type("Choose a backup passphrase", "Repeat passphrase", BACKUP_PASS);
-    await press("Continue", '[role="dialog"]');
+    await press("Continue", '[role="dialog"], dialog[open]');
     await waitFor(async () => (await files()).length === 3, { timeout: TIMEOUT, what: "the pre-restore backup" });
     await until(`return document.querySelector('.app-shell[data-product="time"] .time-page') !== null`, "the restored workspace");
     assert.deepEqual(await readFile(path), bytes);

@@ -130,7 +130,7 @@ describe("the timer from the desktop, with the window open", () => {
       "the protection switch",
     );
     await until(
-      `const box = document.querySelector('[role="dialog"]');
+      `const box = document.querySelector('[role="dialog"], dialog[open]');
        const fields = box ? [...box.querySelectorAll('input[type="password"]')] : [];
        if (fields.length < 2) return false;
        for (const field of fields) {
