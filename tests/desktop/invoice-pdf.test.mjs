@@ -3,35 +3,24 @@
 // through WebKitGTK's own printing; the file's text (pdftotext) holds the
 // number, the client, the line and the total, and a second save keeps the
 // first file.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readdir } from "node:fs/promises";
 import { join } from "node:path";
-import { startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { waitFor, windowForSuite } from "./support/desktop.mjs";
 
 const TIMEOUT = 30000;
 const ENTER = "\uE007";
 
 describe("an invoice as a PDF", () => {
-  let desktop;
-  let session;
+  const held = windowForSuite();
 
-  before(async () => {
-    desktop = await startDesktop();
-    session = await startSession(desktop);
-  });
-
-  after(async () => {
-    await session?.end().catch(() => {});
-    await desktop?.close();
-  });
-
-  const until = (body, what, args = []) => waitFor(async () => session.execute(body, args), { timeout: TIMEOUT, what });
-  const focus = (selector) => session.execute(`document.querySelector(arguments[0]).focus()`, [selector]);
-  const type = (text) => session.keys(...text);
+  const until = (body, what, args = []) => waitFor(async () => held.session.execute(body, args), { timeout: TIMEOUT, what });
+  const focus = (selector) => held.session.execute(`document.querySelector(arguments[0]).focus()`, [selector]);
+  const type = (text) => held.session.keys(...text);
   const go = async (hash, view) => {
-    await session.execute(`location.hash = arguments[0]`, [hash]);
+    await held.session.execute(`location.hash = arguments[0]`, [hash]);
     await until(`return document.querySelector('.time-page')?.dataset.view === arguments[0]`, `the ${view} view`, [view]);
   };
   /** Sets a field by its label the way typing does. */
@@ -59,31 +48,31 @@ describe("an invoice as a PDF", () => {
   const pdfs = async (folder) => (await readdir(folder).catch(() => [])).filter((n) => n.endsWith(".pdf")).sort();
 
   test("Save as PDF writes the issued invoice into the download folder under a free name", async () => {
-    const folder = join(desktop.home, "Downloads");
+    const folder = join(held.desktop.home, "Downloads");
     await until(`return document.querySelector('.time-page') !== null`, "the workspace");
 
     await go("#/time?view=projects", "projects");
     await focus("input[data-project-name]");
     await type("Acme");
-    await session.keys(ENTER);
+    await held.session.keys(ENTER);
     await until(`return [...document.querySelectorAll('.projects .row .title')].some((t) => t.textContent.trim() === 'Acme')`, "the project");
-    await session.execute(`document.querySelector('button[aria-label="Settings for Acme"]').click()`);
+    await held.session.execute(`document.querySelector('button[aria-label="Settings for Acme"]').click()`);
     await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') !== null`, "the project settings");
     await focus('dialog[open] input[inputmode="decimal"]');
     await type("80");
-    await session.keys(ENTER);
+    await held.session.keys(ENTER);
     await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') === null`, "the saved settings");
 
-    const today = await session.execute(`
+    const today = await held.session.execute(`
       const d = new Date();
       return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');`);
     await go("#/time", "timer");
-    await session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
+    await held.session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
     await until(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`, "the editor's focus");
     await type("9:00-10:30 homepage review #acme");
-    await session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
+    await held.session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
     await focus('input[aria-label="Entry description"]');
-    await session.keys(ENTER);
+    await held.session.keys(ENTER);
     await until(`return document.querySelector('[aria-label="Entry description"]') === null`, "the saved entry");
 
     await go("#/time?view=reports", "reports");

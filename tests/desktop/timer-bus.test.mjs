@@ -3,28 +3,17 @@
 // session bus, with the window open, with its vault locked, and with no window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { control, hostBinary, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { control, hostBinary, startDesktop, startSession, waitFor, windowForSuite } from "./support/desktop.mjs";
 import { gdbus } from "./support/mocks.mjs";
 
 const TIMEOUT = 20000;
 
 
 describe("the timer from the desktop, with the window open", () => {
-  let desktop;
-  let session;
-
-  before(async () => {
-    desktop = await startDesktop();
-    session = await startSession(desktop);
-  });
-
-  after(async () => {
-    await session?.end().catch(() => {});
-    await desktop?.close();
-  });
+  const held = windowForSuite();
 
   const until = (body, what, args = []) =>
-    waitFor(async () => session.execute(body, args), { timeout: TIMEOUT, what });
+    waitFor(async () => held.session.execute(body, args), { timeout: TIMEOUT, what });
 
   /** Clicks the enabled button whose text (or name) is `label` inside `scope`. */
   const press = (label, scope = "body") =>
@@ -40,7 +29,7 @@ describe("the timer from the desktop, with the window open", () => {
     );
 
   const running = () =>
-    session.execute(
+    held.session.execute(
       `const region = document.querySelector('section[aria-label="Timer"]');
        const stop = region && [...region.querySelectorAll("button")].some((b) => b.textContent.trim() === "Stop timer");
        return stop ? region.querySelector("h2")?.textContent.trim() : null;`,
@@ -67,19 +56,19 @@ describe("the timer from the desktop, with the window open", () => {
     );
     await until(`return document.body.textContent.includes("Acme") && document.querySelector("[data-project-name]").value === ""`, "the project");
 
-    const started = await control(desktop, "--start", "Write report #acme");
+    const started = await control(held.desktop, "--start", "Write report #acme");
     assert.deepEqual([started.code, started.stderr], [0, ""]);
     assert.match(started.stdout, /^Started .*Write report/);
     assert.equal(started.stdout.split("\n").length, 1);
 
-    const status = await control(desktop, "--status", "--json");
+    const status = await control(held.desktop, "--status", "--json");
     assert.equal(status.code, 0);
     const json = JSON.parse(status.stdout);
     assert.equal(json.state, "running");
     assert.equal(json.description, "Write report");
     assert.equal(json.project, "Acme");
     assert.match(json.start, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$/);
-    const line = await control(desktop, "--status", "--format", "{description} ({project}) {state}");
+    const line = await control(held.desktop, "--status", "--format", "{description} ({project}) {state}");
     assert.deepEqual([line.code, line.stdout], [0, "Write report (Acme) running"]);
 
     // The window shows it, under Acme.
@@ -91,31 +80,31 @@ describe("the timer from the desktop, with the window open", () => {
       "the timer view",
     );
     await waitFor(async () => (await running()) === "Write report", { timeout: TIMEOUT, what: "the running timer in the window" });
-    assert.match(await session.execute(`return document.querySelector('section[aria-label="Timer"]').textContent`), /Acme/);
+    assert.match(await held.session.execute(`return document.querySelector('section[aria-label="Timer"]').textContent`), /Acme/);
 
-    const toggled = await control(desktop, "--toggle");
+    const toggled = await control(held.desktop, "--toggle");
     assert.equal(toggled.code, 0);
     assert.match(toggled.stdout, /^(Stopped |Saved a session under a minute$)/);
     await waitFor(async () => (await running()) === null, { timeout: TIMEOUT, what: "the stopped timer" });
-    const stopped = await control(desktop, "--stop");
+    const stopped = await control(held.desktop, "--stop");
     assert.deepEqual([stopped.code, stopped.stderr], [1, "No timer is running"]);
   });
 
   test("the interface is on the bus, and --new-entry opens Log time in this window", async () => {
-    const xml = await gdbus(desktop, "introspect", "--session", "--dest", "app.sarn.Time", "--object-path", "/app/sarn/Time");
+    const xml = await gdbus(held.desktop, "introspect", "--session", "--dest", "app.sarn.Time", "--object-path", "/app/sarn/Time");
     assert.match(xml, /interface app\.sarn\.Time \{/);
     for (const member of ["Start(in  s text", "Stop(", "Toggle(", "Status(", "NewEntry(", "signal", "Changed("]) {
       assert.ok(xml.includes(member), member);
     }
 
-    const before = (await desktop.windows()).length;
-    const opened = await control(desktop, "--new-entry");
+    const before = (await held.desktop.windows()).length;
+    const opened = await control(held.desktop, "--new-entry");
     assert.equal(opened.code, 0);
     await until(
       `return [...document.querySelectorAll("h2, h3")].some((h) => h.textContent.trim() === "Log time");`,
       "Log time in the open window",
     );
-    assert.equal((await desktop.windows()).length, before);
+    assert.equal((await held.desktop.windows()).length, before);
   });
 
   test("locked: every call fails with the locked message and Status says only locked", async () => {
@@ -154,11 +143,11 @@ describe("the timer from the desktop, with the window open", () => {
     );
     await until(`return document.querySelector(".lock-card") !== null`, "the lock screen");
 
-    const start = await control(desktop, "--start", "Secret work");
+    const start = await control(held.desktop, "--start", "Secret work");
     assert.deepEqual([start.code, start.stderr], [2, "Unlock Sarn Time first"]);
-    const status = await control(desktop, "--status", "--json");
+    const status = await control(held.desktop, "--status", "--json");
     assert.deepEqual([status.code, status.stdout], [0, '{"state":"locked"}']);
-    const raw = await gdbus(desktop, "call", "--session", "--dest", "app.sarn.Time", "--object-path", "/app/sarn/Time",
+    const raw = await gdbus(held.desktop, "call", "--session", "--dest", "app.sarn.Time", "--object-path", "/app/sarn/Time",
       "--method", "app.sarn.Time.Status");
     assert.equal(raw.trim(), "({'state': <'locked'>},)");
   });

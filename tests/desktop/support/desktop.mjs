@@ -2,6 +2,7 @@
 // window manager, WebKitWebDriver, and fresh
 // per-user folders so no test touches a person's real data.
 import { spawn, execFile } from "node:child_process";
+import { after, before } from "node:test";
 import { mkdtemp, rm } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { createServer } from "node:net";
@@ -263,4 +264,21 @@ export async function startSession(desktop, { group = false, args = [], env } = 
       }
     },
   };
+}
+
+/**
+ * A desktop and one window for the tests of a suite: started before them and
+ * ended after them. Read `held.desktop` and `held.session` inside the tests.
+ */
+export function windowForSuite(sessionOptions) {
+  const held = { desktop: null, session: null };
+  before(async () => {
+    held.desktop = await startDesktop();
+    held.session = await startSession(held.desktop, sessionOptions);
+  });
+  after(async () => {
+    await held.session?.end().catch(() => {});
+    await held.desktop?.close();
+  });
+  return held;
 }
