@@ -82,7 +82,13 @@ describe("the panel indicator on a desktop with a tray", () => {
       ["Quit", true],
     ]);
 
-    // Its own menu stops the timer, and offers the entry again.
+    // Its own menu stops the timer, and offers the entry again. Instants
+    // are whole seconds and a stop in the second the timer started is
+    // refused, so the click waits for the title to tick once.
+    await waitFor(async () => /^Write report · 0:00:(?!00)\d\d$/.test(await item.property("Title")), {
+      timeout: TIMEOUT,
+      what: "the title's first second",
+    });
     await item.click("Stop timer");
     await waitFor(async () => (await item.property("IconName")) === "app.sarn.Time", {
       timeout: TIMEOUT,
@@ -132,11 +138,16 @@ describe("the panel indicator on a desktop without a tray", () => {
     await waitFor(async () => (await control(desktop, "--status")).code === 0, { timeout: TIMEOUT, what: "the bus name" });
     assert.equal(await exported(), false);
 
-    await session.execute(`[...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === 'Settings' || b.textContent.trim() === 'Settings').click()`);
+    // Settings opens (again, should a click land before the shell is ready)
+    // and its switch turns on once the host has answered.
     await waitFor(
       () =>
         session.execute(`const s = document.querySelector('[aria-labelledby="settings-indicator-label"]');
-          if (!s || s.disabled) return false;
+          if (!s) {
+            [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === 'Settings' || b.textContent.trim() === 'Settings')?.click();
+            return false;
+          }
+          if (s.disabled) return false;
           if (s.getAttribute('aria-checked') === 'false') s.click();
           return true;`),
       { timeout: TIMEOUT, what: "the panel icon switch" },
