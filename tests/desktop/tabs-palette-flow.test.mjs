@@ -34,11 +34,7 @@ describe("palette and tabs in the desktop window", () => {
   const tabTitles = () =>
     session.execute(`return [...document.querySelectorAll('[data-tab-id] [role="tab"]')].map((tab) => tab.textContent.trim())`);
 
-  // Known fault, open: in the WebKitGTK window Enter on the found entry closes the
-  // palette on the timer view without opening the entry's editor (Chromium opens it).
-  test("Ctrl+K finds an entry and Enter opens it; a pinned tab comes back after a restart", {
-    todo: "Enter on a found entry does not open its editor in the desktop window",
-  }, async () => {
+  test("Ctrl+K finds an entry and Enter opens it; a pinned tab comes back after a restart", async () => {
     session = await startSession(desktop);
     await workspace();
 

@@ -99,6 +99,39 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     engine.session.close();
   });
 
+  it('shows the committed document while a save is pending, whether nobody read it since the last change or not', (t) => {
+    if (!ready) return t.skip();
+    const engine = createCoreEngine();
+    const seed = engine.seedVault();
+    engine.session.open(seed, 'time');
+    const add = (desc: string) => ({
+      opId: engine.newKey(),
+      op: 'time.add',
+      args: { id: `timeentry:${engine.newKey()}`, fields: { date: '2026-10-19', minutes: 30, desc, tags: [], billable: false } },
+      at: '2026-10-19T09:00:00',
+      actor: { who: 'ollen', device: 'test' },
+    });
+    const descs = () => (engine.session.document().recs ?? []).map((rec) => rec.desc).filter(Boolean);
+
+    engine.session.prepare(add('First'));
+    engine.session.adopt();
+    // Nobody has read the document since that change: a read during the next
+    // save still answers, with what is stored.
+    engine.session.prepare(add('Second'));
+    expect(descs()).toEqual(['First']);
+    engine.session.adopt();
+    expect(descs()).toEqual(['First', 'Second']);
+
+    engine.session.preparePrefs({ theme: 'dark' });
+    expect(descs()).toEqual(['First', 'Second']);
+    engine.session.discard();
+    engine.session.prepare(add('Third'));
+    expect(descs()).toEqual(['First', 'Second']);
+    engine.session.discard();
+    expect(descs()).toEqual(['First', 'Second']);
+    engine.session.close();
+  });
+
   it('opens a document it checked without sending it to the core again', (t) => {
     if (!ready) return t.skip();
     const names: string[] = [];

@@ -148,11 +148,36 @@ export function createCoreEngine(
   // Reads of the whole document, cached until the held document changes. No
   // text of it is kept on this side: the core writes it when it is read.
   let cached: VaultDocument | null = null;
+  // While a save is pending the core holds the prepared document, which is
+  // not stored yet, and refuses to show it: readers then get the committed
+  // one. Its bytes are kept when a preparation starts and no reader has the
+  // document yet (a copy of the text, parsed only if someone reads it).
+  let committed: Uint8Array | null = null;
   const held = (): VaultDocument => {
-    cached ??= functions.has(OPTIONAL_CORE_FUNCTIONS.documentText)
+    if (cached) return cached;
+    if (committed) {
+      cached = JSON.parse(decoder.decode(committed)) as VaultDocument;
+      committed = null;
+      return cached;
+    }
+    cached = functions.has(OPTIONAL_CORE_FUNCTIONS.documentText)
       ? lendText(OPTIONAL_CORE_FUNCTIONS.documentText, [], (bytes) => JSON.parse(decoder.decode(bytes)) as VaultDocument)
       : call<VaultDocument>(CORE_FUNCTIONS.document);
     return cached;
+  };
+  const keepCommitted = (): void => {
+    committed = null;
+    if (cached) return;
+    try {
+      if (functions.has(OPTIONAL_CORE_FUNCTIONS.documentText)) {
+        committed = lendText(OPTIONAL_CORE_FUNCTIONS.documentText, [], (bytes) => bytes.slice());
+      } else {
+        cached = call<VaultDocument>(CORE_FUNCTIONS.document);
+      }
+    } catch {
+      // Nothing open, or an earlier preparation still pending (the core
+      // drops it): there is no committed document to keep.
+    }
   };
   // Whether the pending preparation (held by the core) changes the document;
   // a preparation this side holds is `staged`.
@@ -160,6 +185,11 @@ export function createCoreEngine(
   const prepared = (holds: boolean): void => {
     staged = null;
     preparedChanges = holds;
+  };
+  /** Before the core prepares: what readers see until it is adopted or discarded. */
+  const beginPreparation = (): void => {
+    prepared(false);
+    keepCommitted();
   };
 
   // Preferences saved since the core opened its document, and the JSON text of
@@ -222,13 +252,13 @@ export function createCoreEngine(
   const session: VaultSession = {
     open: (document, openKind) => {
       kind = openKind;
-      cached = staged = view = prefs = corePrefsText = null;
+      cached = staged = view = prefs = corePrefsText = committed = null;
       preparedChanges = false;
       if (!openChecked(document)) call(CORE_FUNCTIONS.open, document, openKind);
       return refresh();
     },
     prepare: (request: OpRequest): Prepared => {
-      prepared(false);
+      beginPreparation();
       if (holdsText) {
         const kept = call<{ result: OpResult; document: true | null }>(OPTIONAL_CORE_FUNCTIONS.prepareHeld, request);
         prepared(kept.document === true);
@@ -240,7 +270,7 @@ export function createCoreEngine(
       return { result: answer.result, document: text === null ? null : withPrefs(documentBytesOf(text)) };
     },
     prepareCommit: (batch: CommitBatch) => {
-      prepared(false);
+      beginPreparation();
       if (holdsText && functions.has(OPTIONAL_CORE_FUNCTIONS.prepareCommitHeld)) {
         call(OPTIONAL_CORE_FUNCTIONS.prepareCommitHeld, batch);
         prepared(true);
@@ -256,7 +286,7 @@ export function createCoreEngine(
     // With the core's function the core holds the preferences: they are in
     // every document it prepares from then on, and none are kept here.
     preparePrefs: (next) => {
-      prepared(false);
+      beginPreparation();
       if (holdsText && functions.has(OPTIONAL_CORE_FUNCTIONS.preparePrefsHeld)) {
         call(OPTIONAL_CORE_FUNCTIONS.preparePrefsHeld, next);
         prepared(true);
@@ -272,6 +302,7 @@ export function createCoreEngine(
     adopt: () => {
       const next = staged;
       staged = null;
+      committed = null;
       if (next?.prefsOnly) {
         prefs = next.document.prefs ?? {};
         return refresh();
@@ -290,6 +321,7 @@ export function createCoreEngine(
     },
     discard: () => {
       preparedChanges = false;
+      committed = null;
       if (staged) staged = null;
       else call(CORE_FUNCTIONS.discard);
     },
@@ -303,7 +335,7 @@ export function createCoreEngine(
         .reverse(),
     activityCount: () => held().activity?.length ?? 0,
     close: () => {
-      checked = cached = staged = view = prefs = corePrefsText = null;
+      checked = cached = staged = view = prefs = corePrefsText = committed = null;
       preparedChanges = false;
       call(CORE_FUNCTIONS.close);
     },
