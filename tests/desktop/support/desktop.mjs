@@ -3,7 +3,7 @@
 // per-user folders so no test touches a person's real data.
 import { spawn, execFile } from "node:child_process";
 import { after, before } from "node:test";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -87,6 +87,23 @@ function track(children, child) {
   return child;
 }
 
+const xmlText = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+
+/** An openbox configuration with only these key bindings (the rest is openbox's default). */
+function openboxConfig(keys) {
+  const bindings = Object.entries(keys).map(
+    ([key, command]) =>
+      `    <keybind key="${xmlText(key)}"><action name="Execute"><command>${xmlText(command)}</command></action></keybind>`,
+  );
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+${bindings.join("\n")}
+  </keyboard>
+</openbox_config>
+`;
+}
+
 /** A private message bus (with the session bus's rules); answers its address. */
 async function startBus(children, env) {
   const daemon = track(
@@ -103,7 +120,11 @@ async function startBus(children, env) {
   });
 }
 
-export async function startDesktop() {
+/**
+ * `keys` binds keys of the window manager to commands, as a person binds a
+ * desktop-wide shortcut: {"C-A-t": "sarn-time --toggle"} (openbox's key names).
+ */
+export async function startDesktop({ keys = {} } = {}) {
   const children = [];
   const home = await mkdtemp(join(tmpdir(), "sarn-desktop-"));
   // A display of its own, always: a window manager started on a shared
@@ -136,7 +157,13 @@ export async function startDesktop() {
   // system services (tests stand in for those with python-dbusmock).
   env.DBUS_SESSION_BUS_ADDRESS = await startBus(children, env);
   env.DBUS_SYSTEM_BUS_ADDRESS = await startBus(children, env);
-  const startManager = () => track(children, spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
+  const managerArgs = ["--sm-disable"];
+  if (Object.keys(keys).length > 0) {
+    const config = join(home, "openbox-rc.xml");
+    await writeFile(config, openboxConfig(keys));
+    managerArgs.push("--config-file", config);
+  }
+  const startManager = () => track(children, spawn("openbox", managerArgs, { env, stdio: "ignore" }));
   let manager = startManager();
   await waitFor(async () => {
     try {
