@@ -2,35 +2,24 @@
 // project with an hourly rate, a past session logged with clock times and a
 // #word, its date typed digit by digit, and the result in the week, the
 // reports with its amount, and the review.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { waitFor, windowForSuite } from "./support/desktop.mjs";
 
 const TIMEOUT = 20000;
 const CONTROL = "\uE009";
 const ENTER = "\uE007";
 
 describe("the first day in the desktop window", () => {
-  let desktop;
-  let session;
-
-  before(async () => {
-    desktop = await startDesktop();
-    session = await startSession(desktop);
-  });
-
-  after(async () => {
-    await session?.end().catch(() => {});
-    await desktop?.close();
-  });
+  const held = windowForSuite();
 
   const until = (body, what, args = []) =>
-    waitFor(async () => session.execute(body, args), { timeout: TIMEOUT, what });
-  const focused = () => session.execute(`return document.activeElement?.getAttribute('aria-label') ?? null`);
-  const focus = (selector) => session.execute(`document.querySelector(arguments[0]).focus()`, [selector]);
-  const type = (text) => session.keys(...text);
+    waitFor(async () => held.session.execute(body, args), { timeout: TIMEOUT, what });
+  const focused = () => held.session.execute(`return document.activeElement?.getAttribute('aria-label') ?? null`);
+  const focus = (selector) => held.session.execute(`document.querySelector(arguments[0]).focus()`, [selector]);
+  const type = (text) => held.session.keys(...text);
   const go = async (hash, view) => {
-    await session.execute(`location.hash = arguments[0]`, [hash]);
+    await held.session.execute(`location.hash = arguments[0]`, [hash]);
     await until(`return document.querySelector('.time-page')?.dataset.view === arguments[0]`, `the ${view} view`, [view]);
   };
 
@@ -42,33 +31,33 @@ describe("the first day in the desktop window", () => {
     await go("#/time?view=projects", "projects");
     await focus("input[data-project-name]");
     await type("Acme");
-    await session.keys(ENTER);
+    await held.session.keys(ENTER);
     await until(`return [...document.querySelectorAll('.projects .row .title')].some((t) => t.textContent.trim() === 'Acme')`, "the project");
 
     // Its settings: an hourly rate of 80.
-    await session.execute(`document.querySelector('button[aria-label="Settings for Acme"]').click()`);
+    await held.session.execute(`document.querySelector('button[aria-label="Settings for Acme"]').click()`);
     await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') !== null`, "the project settings");
     await focus('dialog[open] input[inputmode="decimal"]');
     await type("80");
-    await session.keys(ENTER);
+    await held.session.keys(ENTER);
     await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') === null`, "the saved settings");
 
     // Yesterday, 9:00–10:30, typed into Log time.
-    const yesterday = await session.execute(`
+    const yesterday = await held.session.execute(`
       const d = new Date(); d.setDate(d.getDate() - 1);
       return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');`);
     await go("#/time", "timer");
-    await session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
+    await held.session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
     await until(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`, "the editor's focus");
     await type("9:00-10:30 review #acme");
     await focus('input[aria-label="Entry date"]');
-    await session.keys([CONTROL, "a"]);
+    await held.session.keys([CONTROL, "a"]);
     await type(yesterday);
-    assert.equal(await session.execute(`return document.querySelector('input[aria-label="Entry date"]').value`), yesterday);
+    assert.equal(await held.session.execute(`return document.querySelector('input[aria-label="Entry date"]').value`), yesterday);
     assert.equal(await focused(), "Entry date");
-    await session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
+    await held.session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
     await focus('input[aria-label="Entry date"]');
-    await session.keys(ENTER);
+    await held.session.keys(ENTER);
     await until(`return document.querySelector('[aria-label="Entry description"]') === null`, "the saved entry");
 
     const row = await until(
@@ -81,7 +70,7 @@ describe("the first day in the desktop window", () => {
     assert.match(row, /1:30/);
 
     // The week counts it (on the week it falls in), the report prices it, the review sees a timed entry.
-    const weekOf = await session.execute(`
+    const weekOf = await held.session.execute(`
       const d = new Date(arguments[0] + 'T12:00:00'); const back = (d.getDay() + 6) % 7; d.setDate(d.getDate() - back);
       return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');`,
       [yesterday]);
@@ -89,7 +78,7 @@ describe("the first day in the desktop window", () => {
     await until(`return document.querySelector('.time-page')?.textContent.includes('1:30')`, "the week's 1:30");
 
     await go("#/time?view=reports", "reports");
-    await session.execute(`
+    await held.session.execute(`
       const set = (label, value) => {
         const field = document.querySelector('[aria-label="' + label + '"]');
         field.value = value;
@@ -105,7 +94,7 @@ describe("the first day in the desktop window", () => {
     );
     assert.equal(amount, "120,00 €");
 
-    const review = await session.execute(`return document.querySelector('details.review')?.textContent.replace(/\\s+/g, ' ') ?? ''`);
+    const review = await held.session.execute(`return document.querySelector('details.review')?.textContent.replace(/\\s+/g, ' ') ?? ''`);
     assert.match(review, /Gaps · 0/);
     assert.match(review, /Overlaps · 0/);
   });

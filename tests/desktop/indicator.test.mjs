@@ -4,7 +4,7 @@
 // away until Settings turns it on.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { control, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { control, startDesktop, startSession, waitFor, windowForSuite } from "./support/desktop.mjs";
 import { gdbus, mockTray } from "./support/mocks.mjs";
 
 const TIMEOUT = 20000;
@@ -115,34 +115,23 @@ describe("the panel indicator on a desktop with a tray", () => {
 });
 
 describe("the panel indicator on a desktop without a tray", () => {
-  let desktop;
-  let session;
-
-  before(async () => {
-    desktop = await startDesktop();
-    session = await startSession(desktop);
-  });
-
-  after(async () => {
-    await session?.end().catch(() => {});
-    await desktop?.close();
-  });
+  const held = windowForSuite();
 
   const exported = async () =>
     /^\s+node \S+ \{/m.test(
-      await gdbus(desktop, "introspect", "--session", "--dest", "app.sarn.Time", "--object-path", "/org/ayatana/NotificationItem").catch(() => ""),
+      await gdbus(held.desktop, "introspect", "--session", "--dest", "app.sarn.Time", "--object-path", "/org/ayatana/NotificationItem").catch(() => ""),
     );
 
   test("is off until Settings turns it on", async () => {
-    await waitFor(() => session.execute(workspace), { timeout: TIMEOUT, what: "the workspace" });
-    await waitFor(async () => (await control(desktop, "--status")).code === 0, { timeout: TIMEOUT, what: "the bus name" });
+    await waitFor(() => held.session.execute(workspace), { timeout: TIMEOUT, what: "the workspace" });
+    await waitFor(async () => (await control(held.desktop, "--status")).code === 0, { timeout: TIMEOUT, what: "the bus name" });
     assert.equal(await exported(), false);
 
     // Settings opens (again, should a click land before the shell is ready)
     // and its switch turns on once the host has answered.
     await waitFor(
       () =>
-        session.execute(`const s = document.querySelector('[aria-labelledby="settings-indicator-label"]');
+        held.session.execute(`const s = document.querySelector('[aria-labelledby="settings-indicator-label"]');
           if (!s) {
             [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === 'Settings' || b.textContent.trim() === 'Settings')?.click();
             return false;
@@ -154,7 +143,7 @@ describe("the panel indicator on a desktop without a tray", () => {
     );
     await waitFor(exported, { timeout: TIMEOUT, what: "the indicator on the bus" });
     await waitFor(
-      () => session.execute(`return document.querySelector('[aria-labelledby="settings-indicator-label"]').getAttribute('aria-checked') === 'true'`),
+      () => held.session.execute(`return document.querySelector('[aria-labelledby="settings-indicator-label"]').getAttribute('aria-checked') === 'true'`),
       { timeout: TIMEOUT, what: "the switch on" },
     );
   });

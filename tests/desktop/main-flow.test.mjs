@@ -1,32 +1,21 @@
 // The main time-tracking flow in the real sarn-time window: a first start
 // opens the workspace on the time page, a timer is started, shows on another
 // view, is stopped, and its entry lands in the list.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { waitFor, windowForSuite } from "./support/desktop.mjs";
 
 const TIMEOUT = 15000;
 
 describe("time tracking in the desktop window", () => {
-  let desktop;
-  let session;
-
-  before(async () => {
-    desktop = await startDesktop();
-    session = await startSession(desktop);
-  });
-
-  after(async () => {
-    await session?.end().catch(() => {});
-    await desktop?.close();
-  });
+  const held = windowForSuite();
 
   /** Polls a page expression (a script body that returns a value) until it is truthy. */
   const until = (body, what, args = []) =>
-    waitFor(async () => session.execute(body, args), { timeout: TIMEOUT, what });
+    waitFor(async () => held.session.execute(body, args), { timeout: TIMEOUT, what });
 
   /** The current time view, as the page names it. */
-  const view = () => session.execute(`return document.querySelector(".time-page")?.dataset.view ?? null`);
+  const view = () => held.session.execute(`return document.querySelector(".time-page")?.dataset.view ?? null`);
 
   /** Clicks the enabled button in the timer region whose text is `label`. */
   const pressTimerButton = (label) =>
@@ -48,10 +37,10 @@ describe("time tracking in the desktop window", () => {
       "the workspace or the lock screen",
     );
     assert.equal(screen, "workspace");
-    assert.match(await session.url(), /^sarn:\/\/localhost\//);
+    assert.match(await held.session.url(), /^sarn:\/\/localhost\//);
     assert.equal(await view(), "timer");
     // Nothing is tracked yet: the composer is idle and there is no running line.
-    const idle = await session.execute(`return {
+    const idle = await held.session.execute(`return {
       field: document.querySelector('input[aria-label="What are you working on?"]')?.value ?? null,
       running: document.querySelector(".running-line") !== null,
       entries: document.querySelectorAll(".entries .entry").length,
@@ -84,7 +73,7 @@ describe("time tracking in the desktop window", () => {
     );
     assert.equal(heading, desc);
     // The clock advances while the timer runs.
-    const first = await session.execute(
+    const first = await held.session.execute(
       `return document.querySelector('section[aria-label="Timer"] [role="timer"]').textContent.trim()`,
     );
     await until(
@@ -110,7 +99,7 @@ describe("time tracking in the desktop window", () => {
     assert.equal(line, `Timer running · ${desc}`);
 
     // "Go to timer" returns; stopping there ends the timer and lists the entry.
-    await session.execute(
+    await held.session.execute(
       `[...document.querySelectorAll(".running-line button")].find((b) => b.textContent.trim() === "Go to timer").click()`,
     );
     await until(`return document.querySelector(".time-page")?.dataset.view === "timer";`, "the timer view");
@@ -126,9 +115,9 @@ describe("time tracking in the desktop window", () => {
       "the stopped entry in the list",
     );
     assert.deepEqual(titles, [desc]);
-    assert.equal(await session.execute(`return document.querySelector(".running-line") !== null`), false);
+    assert.equal(await held.session.execute(`return document.querySelector(".running-line") !== null`), false);
     assert.equal(
-      await session.execute(`return document.querySelector('input[aria-label="What are you working on?"]').value`),
+      await held.session.execute(`return document.querySelector('input[aria-label="What are you working on?"]').value`),
       "",
     );
   });
