@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { railGroups, timeRailTools } from './rail-tools';
+import { tableFixture } from './commands/fixture';
+import { railGroups, railTools, timeRailTools } from './rail-tools';
 import { railUtilities, type RootActions } from './root-commands';
 
 const actions = () => ({ newEntry: vi.fn(), switchView: vi.fn(), projectsSidebar: vi.fn() });
@@ -39,5 +40,19 @@ describe('the rail tools', () => {
     expect(railGroups(tools, { top: ['lock', 'reports'], bottom: [] }).top.map((tool) => tool.id)).toEqual([
       'reports',
     ]);
+  });
+
+  it('shows the keys of the command table on the tools whose commands have one', () => {
+    const { table } = tableFixture();
+    const utilities = railUtilities({ theme: 'light', busy: false, protected: true }, rootActions);
+    const tools = railTools('timer', false, () => {}, utilities, (id) => table.entry(id)?.key);
+    const shown = Object.fromEntries(tools.map((tool) => [tool.id, [tool.hint, tool.keys]]));
+    expect(shown).toMatchObject({
+      search: ['Search · Ctrl/⌘ K', 'Control+k Meta+k'],
+      capture: ['Log time · Ctrl/⌘ N', 'Control+n Meta+n'],
+      timer: [undefined, undefined],
+      settings: ['Settings · Ctrl/⌘ ,', 'Control+, Meta+,'],
+      lock: ['Lock · Ctrl/⌘ Shift L', undefined],
+    });
   });
 });

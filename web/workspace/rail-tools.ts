@@ -1,6 +1,8 @@
 // The tools of the workspace rail: the Time tools above, the root's utilities
 // below, and the lock tool always last.
+import { keyHint } from './commands/command-table.svelte';
 import type { IconName } from './icons';
+import { ariaKeyShortcuts } from './keys/combos';
 
 export interface RailTool {
   id: string;
@@ -34,12 +36,26 @@ export interface TimeRailActions {
   projectsSidebar(): void;
 }
 
+/** The key of a command in registry notation, undefined when it has none. */
+export type KeyOf = (command: string) => string | undefined;
+
+/** A tool's tooltip and assistive key text for the key of its command, if it has one. */
+function withKey(tool: RailTool, command: string, name: string, keyOf: KeyOf): RailTool {
+  const key = keyOf(command);
+  return key === undefined ? tool : { ...tool, hint: `${name} · ${keyHint(key)}`, keys: ariaKeyShortcuts(key) };
+}
+
 /**
  * The Time product's tools for the current view; `sidebarShown` tells
  * whether the projects view shows its sidebar. The `search` tool joins them
  * with the command palette.
  */
-export function timeRailTools(view: string, actions: TimeRailActions, sidebarShown = false): RailTool[] {
+export function timeRailTools(
+  view: string,
+  actions: TimeRailActions,
+  sidebarShown = false,
+  keyOf: KeyOf = () => undefined,
+): RailTool[] {
   const viewTool = (id: string, label: string, icon: IconName): RailTool => ({
     id,
     label,
@@ -48,14 +64,7 @@ export function timeRailTools(view: string, actions: TimeRailActions, sidebarSho
     run: () => actions.switchView(id),
   });
   return [
-    {
-      id: 'capture',
-      label: 'Log time',
-      icon: 'plus',
-      hint: 'Log time · Ctrl/⌘ N',
-      keys: 'Control+n Meta+n',
-      run: actions.newEntry,
-    },
+    withKey({ id: 'capture', label: 'Log time', icon: 'plus', run: actions.newEntry }, 'capture', 'Log time', keyOf),
     viewTool('timer', 'Timer', 'timer'),
     viewTool('timesheet', 'Timesheet', 'calendar'),
     viewTool('reports', 'Reports', 'chart'),
@@ -69,23 +78,23 @@ export function timeRailTools(view: string, actions: TimeRailActions, sidebarSho
 
 /**
  * The whole rail: the search tool, the Time tools for the view and the
- * root's utilities. Each Time tool runs its command by id.
+ * root's utilities. Each Time tool runs its command by id; a tool whose
+ * command has a key shows that key (`keyOf`, from the command table).
  */
 export function railTools(
   view: string,
   sidebarShown: boolean,
   run: (command: string) => void,
   utilities: readonly RailTool[],
+  keyOf: KeyOf = () => undefined,
 ): RailTool[] {
   return [
-    {
-      id: 'search',
-      label: 'Search time and commands',
-      icon: 'search',
-      hint: 'Search · Ctrl/⌘ K',
-      keys: 'Control+k Meta+k',
-      run: () => run('search'),
-    },
+    withKey(
+      { id: 'search', label: 'Search time and commands', icon: 'search', run: () => run('search') },
+      'search',
+      'Search',
+      keyOf,
+    ),
     ...timeRailTools(
       view,
       {
@@ -94,8 +103,9 @@ export function railTools(
         projectsSidebar: () => run('navigation'),
       },
       sidebarShown,
+      keyOf,
     ),
-    ...utilities,
+    ...utilities.map((tool) => withKey(tool, tool.id, tool.label, keyOf)),
   ];
 }
 

@@ -17,3 +17,22 @@ export function runningEntryOf(document: VaultDocument): RunningEntry | null {
     return null;
   }
 }
+
+/**
+ * The running entry to mention on a view: none on the timer (which shows it
+ * itself) or without an open document. The document is read only when needed.
+ */
+export function runningToMention(
+  view: string,
+  document: () => VaultDocument | null,
+  find: (document: VaultDocument) => RunningEntry | null = runningEntryOf,
+): RunningEntry | null {
+  if (view === 'timer') return null;
+  const open = document();
+  if (!open) return null;
+  try {
+    return find(open);
+  } catch {
+    return null;
+  }
+}

@@ -4,7 +4,6 @@
 import { untrack } from 'svelte';
 import type { IconName } from '../icons';
 import { comboFromNotation } from '../keys/combos';
-import type { Shortcut } from '../keys/shortcuts';
 
 export type CommandGroup = 'Workspace' | 'Tabs' | 'Navigation' | 'Editing' | 'Places' | 'Vault';
 
@@ -17,6 +16,10 @@ export interface Command {
   label: string | ((args: CommandArgs) => string);
   group: CommandGroup;
   icon?: IconName;
+  /** Its key in registry notation ("Mod-Shift-z"); the key listener, the help and every list read it here. */
+  key?: string;
+  /** Further keys that run it without being shown ("Mod-y" beside "Mod-Shift-z"). */
+  aliases?: readonly string[];
   /** Words that find the command in the palette without being shown. */
   keywords?: string;
   /** Text shown beside the label when the command has no key of its own. */
@@ -63,29 +66,57 @@ export function keyHint(notation: string): string {
     .join(' ');
 }
 
+/** Every key and alias of the commands in combo form ("mod+shift+z"), with the command it runs. */
+function keysOf(commands: readonly Command[]): Map<string, string> {
+  const keys = new Map<string, string>();
+  for (const command of commands) {
+    for (const key of [command.key, ...(command.aliases ?? [])]) {
+      if (key !== undefined) keys.set(comboFromNotation(key), command.id);
+    }
+  }
+  return keys;
+}
+
 export class CommandTable {
   #commands = $state.raw<readonly Command[]>([]);
-  #keys: ReadonlyMap<string, Shortcut>;
+  /** Combo → command id, made again whenever the commands change. */
+  #keys = new Map<string, string>();
 
-  constructor(shortcuts: readonly Shortcut[] = []) {
-    this.#keys = new Map(shortcuts.map((shortcut) => [shortcut.id, shortcut]));
-  }
-
-  /** Adds commands; answers the function that takes them out again. An id already taken is refused. */
+  /**
+   * Adds commands; answers the function that takes them out again. An id
+   * already taken is refused, and so is a key that another command runs.
+   */
   register(commands: readonly Command[]): () => void {
     return untrack(() => this.#add(commands));
   }
 
   #add(commands: readonly Command[]): () => void {
     const taken = new Set(this.#commands.map((command) => command.id));
+    const keys = new Map(this.#keys);
     for (const command of commands) {
       if (taken.has(command.id)) throw new Error(`The command "${command.id}" is already registered.`);
       taken.add(command.id);
+      for (const key of [command.key, ...(command.aliases ?? [])]) {
+        if (key === undefined) continue;
+        const holder = keys.get(comboFromNotation(key));
+        if (holder !== undefined) {
+          throw new Error(`The key ${key} of the command "${command.id}" already runs the command "${holder}".`);
+        }
+        keys.set(comboFromNotation(key), command.id);
+      }
     }
-    this.#commands = [...this.#commands, ...commands];
-    return () => {
-      this.#commands = this.#commands.filter((command) => !commands.includes(command));
-    };
+    this.#set([...this.#commands, ...commands]);
+    return () => this.#set(this.#commands.filter((command) => !commands.includes(command)));
+  }
+
+  #set(commands: readonly Command[]): void {
+    this.#commands = commands;
+    this.#keys = keysOf(commands);
+  }
+
+  /** The command a key runs, by the key's combo form ("mod+n"); undefined when none does. */
+  commandForKey(combo: string): string | undefined {
+    return this.#keys.get(combo);
   }
 
   /** The registered ids, in order (whether available or not). */
@@ -101,7 +132,7 @@ export class CommandTable {
   entry(id: string, args: CommandArgs = NO_ARGS): CommandEntry | null {
     const command = this.#find(id);
     if (!command) return null;
-    const shortcut = this.#keys.get(id);
+    const key = command.key;
     const label = typeof command.label === 'function' ? command.label(args) : command.label;
     return {
       id,
@@ -109,9 +140,9 @@ export class CommandTable {
       group: command.group,
       icon: command.icon,
       keywords: command.keywords,
-      key: shortcut?.key,
-      combo: shortcut ? comboFromNotation(shortcut.key) : undefined,
-      hint: shortcut ? keyHint(shortcut.key) : command.hint,
+      key,
+      combo: key === undefined ? undefined : comboFromNotation(key),
+      hint: key === undefined ? command.hint : keyHint(key),
       palette: command.palette !== false,
       disabled: command.disabled?.(args) || false,
     };

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { helpRows } from '../help/help-model';
 import { comboFromNotation, helpNotation } from '../keys/combos';
-import { TIME_SHORTCUTS } from '../keys/shortcuts';
 import { CommandTable, keyHint } from './command-table.svelte';
 import { tableFixture } from './fixture';
 import { helpShortcuts, menuCommands, paletteCommands } from './surfaces';
@@ -10,16 +9,82 @@ import { paletteResults, parseQuery } from '../palette/palette-model';
 import { timeRailTools } from '../rail-tools';
 import { workspaceCommands, type WorkspaceActions } from './workspace-commands';
 
+/** Every key of the workspace, with the command it runs and its further keys. */
+const KEYS: readonly (readonly [string, string, ...string[]])[] = [
+  ['settings', 'Mod-,'],
+  ['help', 'F1'],
+  ['search', 'Mod-k'],
+  ['capture', 'Mod-n', 'Mod-Shift-a'],
+  ['timer-toggle', 'Mod-Shift-s'],
+  ['close-window', 'Mod-q'],
+  ['new-tab', 'Mod-t'],
+  ['close-tab', 'Mod-w'],
+  ['next-tab', 'Mod-Tab'],
+  ['previous-tab', 'Mod-Shift-Tab'],
+  ['focus-mode', 'Mod-Alt-Shift-f'],
+  ['navigation', 'Mod-\\'],
+  ['lists', 'Mod-Shift-e'],
+  ['region-next', 'F6'],
+  ['region-previous', 'Shift-F6'],
+  ['back', 'Alt-ArrowLeft'],
+  ['forward', 'Alt-ArrowRight'],
+  ['undo', 'Mod-z'],
+  ['redo', 'Mod-Shift-z', 'Mod-y'],
+];
+
 const pinned = { tabs: [{ id: 'p', href: '#/time' }, { id: 'u', href: '#/time?view=reports' }], active: 'p', pins: ['p'] };
 
 describe('the command table', () => {
-  it('has exactly one command for every shortcut of the registry, and every id once', () => {
+  it('runs exactly one command for every key and alias, and has every id once', () => {
     const { table } = tableFixture();
-    for (const shortcut of TIME_SHORTCUTS) {
-      expect(table.ids.filter((id) => id === shortcut.id), shortcut.id).toHaveLength(1);
-      expect(table.entry(shortcut.id)?.key).toBe(shortcut.key);
+    for (const [id, key, ...aliases] of KEYS) {
+      expect(table.ids.filter((taken) => taken === id), id).toHaveLength(1);
+      expect(table.entry(id)?.key).toBe(key);
+      for (const notation of [key, ...aliases]) expect(table.commandForKey(comboFromNotation(notation)), notation).toBe(id);
     }
+    const keyed = table.list().filter((entry) => entry.key !== undefined);
+    expect(keyed.map((entry) => entry.id).sort()).toEqual(KEYS.map(([id]) => id).sort());
     expect(new Set(table.ids).size).toBe(table.ids.length);
+  });
+
+  it.each([
+    ['its key', { key: 'Mod-n' }, 'The key Mod-n of the command "mine" already runs the command "capture".'],
+    ['an alias', { key: 'Mod-j', aliases: ['Mod-Shift-a'] }, 'The key Mod-Shift-a of the command "mine" already runs the command "capture".'],
+    ['a key written otherwise', { key: 'mod-Y' }, 'The key mod-Y of the command "mine" already runs the command "redo".'],
+  ])('refuses a command whose %s another command already runs', (_name, keys, error) => {
+    const { table } = tableFixture();
+    const ids = table.ids;
+    expect(() => table.register([{ id: 'mine', label: 'Mine', group: 'Workspace', ...keys, run: () => 1 }])).toThrow(error);
+    expect(table.ids).toEqual(ids);
+    expect(table.commandForKey('mod+j')).toBeUndefined();
+  });
+
+  it('refuses two commands of one registration with the same key, and frees a key when its command goes', () => {
+    const table = new CommandTable();
+    const twice = [
+      { id: 'a', label: 'A', group: 'Workspace' as const, key: 'F2', run: () => 1 },
+      { id: 'b', label: 'B', group: 'Workspace' as const, key: 'F2', run: () => 2 },
+    ];
+    expect(() => table.register(twice)).toThrow('The key F2 of the command "b" already runs the command "a".');
+    expect(table.ids).toEqual([]);
+    const remove = table.register(twice.slice(0, 1));
+    remove();
+    expect(table.commandForKey('f2')).toBeUndefined();
+    table.register(twice.slice(1));
+    expect(table.commandForKey('f2')).toBe('b');
+  });
+
+  it('shows a command added later in the keys, the palette and the help, and takes it out of all three again', () => {
+    const { table } = tableFixture();
+    const remove = table.register([{ id: 'mine', label: 'Start a break', group: 'Workspace', key: 'Mod-Shift-b', run: () => 1 }]);
+    const shown = () => ({
+      key: table.commandForKey('mod+shift+b'),
+      palette: paletteCommands(table, table.run.bind(table)).find((item) => item.key === 'mine')?.hint,
+      help: helpRows(helpShortcuts(table), [], false).find((row) => row.label === 'Start a break')?.keys,
+    });
+    expect(shown()).toEqual({ key: 'mine', palette: 'Ctrl/⌘ Shift B', help: 'Ctrl + Shift + B' });
+    remove();
+    expect(shown()).toEqual({ key: undefined, palette: undefined, help: undefined });
   });
 
   it('refuses a second command under a taken id, and takes registered commands out again', () => {
@@ -132,7 +197,7 @@ describe('the command table', () => {
   it('offers closing the window only where there is a window to close', () => {
     const { table } = tableFixture();
     expect(table.entry('close-window')).toMatchObject({ label: 'Close window', hint: 'Ctrl/⌘ Q' });
-    const bare = new CommandTable(TIME_SHORTCUTS);
+    const bare = new CommandTable();
     bare.register(workspaceCommands({} as WorkspaceActions, { focus: () => false, sidebarShown: () => false, tabs: () => pinned }));
     expect(bare.entry('close-window')).toBeNull();
     expect(bare.press('close-window')).toBe(false);

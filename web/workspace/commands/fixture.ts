@@ -1,11 +1,10 @@
-// A workspace command table for tests: every workspace command and the
-// root's, each recording its call instead of acting.
-import { TIME_SHORTCUTS } from '../keys/shortcuts';
+// A workspace command table for tests, made as the shell makes it, with the
+// root's commands: each records its call instead of acting.
 import { rootCommands, type RootActions } from '../root-commands';
 import type { TabsState } from '../tabs/tabs-model';
-import { timerCommands } from '../desktop/timer-control';
-import { CommandTable } from './command-table.svelte';
-import { workspaceCommands, type WorkspaceActions } from './workspace-commands';
+import type { CommandTable } from './command-table.svelte';
+import { shellCommandTable } from './shell-table';
+import type { WorkspaceActions } from './workspace-commands';
 
 export interface TableFixture {
   table: CommandTable;
@@ -22,24 +21,18 @@ export function tableFixture(tabs: TabsState = { tabs: [{ id: 'a', href: '#/time
   const actions = new Proxy({} as WorkspaceActions, {
     get: (_, name: string) => (name === 'settings' && !state.settings ? undefined : record(name)),
   });
-  const table = new CommandTable(TIME_SHORTCUTS);
-  table.register(
-    workspaceCommands(actions, {
-      focus: () => state.focus,
-      sidebarShown: () => state.sidebarShown,
-      tabs: () => state.tabs,
-    }),
-  );
-  const root = new Proxy({} as RootActions, { get: (_, name: string) => record(name) });
-  table.register(rootCommands({ theme: 'light', busy: false, protected: true }, root));
-  table.register(
-    timerCommands({
+  const table = shellCommandTable(
+    actions,
+    { focus: () => state.focus, sidebarShown: () => state.sidebarShown, tabs: () => state.tabs },
+    {
       dispatch: async (op) => void calls.push(op),
       fail: () => {},
       snapshot: () => null,
       clock: { instant: () => '2026-10-19T09:00:00+02:00', epoch: () => 0, today: () => '2026-10-19' },
       newId: () => 'a',
-    }),
+    },
   );
+  const root = new Proxy({} as RootActions, { get: (_, name: string) => record(name) });
+  table.register(rootCommands({ theme: 'light', busy: false, protected: true }, root));
   return { table, calls, state };
 }

@@ -1,6 +1,6 @@
 // The command table as each list shows it: palette items, help rows and
 // menu items, all with the command's one label and key.
-import type { Shortcut } from '../keys/shortcuts';
+import type { HelpShortcut } from '../help/help-model';
 import type { MenuItem } from '../menus/menu-model';
 import type { PaletteItem } from '../palette/palette-model';
 import type { CommandArgs, CommandEntry, CommandResult, CommandTable } from './command-table.svelte';
@@ -26,12 +26,12 @@ export function paletteCommands(table: CommandTable, run: RunCommand): PaletteIt
     }));
 }
 
-/** The help's rows: every available command with a key, as registry shortcuts. */
-export function helpShortcuts(table: CommandTable): Shortcut[] {
+/** The help's rows: every available command with a key. */
+export function helpShortcuts(table: CommandTable): HelpShortcut[] {
   return table
     .list()
     .filter((entry): entry is CommandEntry & { key: string } => entry.key !== undefined)
-    .map((entry) => ({ id: entry.id, label: entry.label, key: entry.key, group: entry.group as Shortcut['group'] }));
+    .map((entry) => ({ label: entry.label, key: entry.key, group: entry.group }));
 }
 
 export interface MenuCommand {

@@ -139,6 +139,7 @@ export function timerCommands(deps: TimerDeps): Command[] {
       id: TIMER_COMMANDS.toggle,
       label: 'Start or stop the timer',
       group: 'Workspace',
+      key: 'Mod-Shift-s',
       icon: 'timer',
       keywords: 'start stop timer track pause resume',
       run: () => toggle(),

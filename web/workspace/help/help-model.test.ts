@@ -1,8 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { TIME_SHORTCUTS } from '../keys/shortcuts';
+import { tableFixture } from '../commands/fixture';
+import { helpShortcuts } from '../commands/surfaces';
 import { helpRows, helpSections, TIME_HELP_GROUPS } from './help-model';
 
-const rows = helpRows(TIME_SHORTCUTS, [], false);
+const shortcuts = helpShortcuts(tableFixture().table);
+const rows = helpRows(shortcuts, [], false);
 
 describe('keyboard help', () => {
   it('lists every section in order, the general keys last', () => {
@@ -13,7 +15,7 @@ describe('keyboard help', () => {
   });
 
   it('shows ⌘ on Apple platforms', () => {
-    expect(helpRows(TIME_SHORTCUTS, [], true).find((row) => row.label === 'Lock protected vault')?.keys).toBe('⌘ + Shift + L');
+    expect(helpRows(shortcuts, [], true).find((row) => row.label === 'Lock protected vault')?.keys).toBe('⌘ + Shift + L');
   });
 
   it('filters by label, group and keys', () => {

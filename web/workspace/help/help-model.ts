@@ -1,7 +1,14 @@
-// The keyboard help as data: one row per registry shortcut, the general keys
+// The keyboard help as data: one row per command with a key, the general keys
 // of lists and menus, the search filter and the sections in their order.
 import { helpNotation, isApplePlatform, platformText } from '../keys/combos';
-import type { Shortcut } from '../keys/shortcuts';
+
+/** A command with a key, as the help lists it. */
+export interface HelpShortcut {
+  label: string;
+  /** Registry notation, such as "Mod-Shift-z". */
+  key: string;
+  group: string;
+}
 
 export interface HelpRow {
   label: string;
@@ -19,7 +26,7 @@ export const TIME_HELP_GROUPS = ['Workspace', 'Tabs', 'Navigation', 'Tasks', 'Ed
 export const TIME_HELP_INTRO = 'Track and review your time from the keyboard.';
 export const DEFAULT_HELP_INTRO = 'Navigate and organise without leaving the keyboard.';
 
-/** Keys that every list and menu knows, shown after the registry's. */
+/** Keys that every list and menu knows, shown after the commands' own. */
 export const GENERAL_KEYS: readonly Omit<HelpRow, 'group'>[] = [
   { label: 'Lock protected vault', keys: 'Ctrl / ⌘ + Shift + L' },
   { label: 'Move focus / move back', keys: 'Tab / Shift + Tab' },
@@ -31,9 +38,9 @@ export const GENERAL_KEYS: readonly Omit<HelpRow, 'group'>[] = [
   { label: 'Close top menu or cancel edit', keys: 'Escape' },
 ];
 
-/** Every row of the help: the registry, then any extra rows, then the general keys. */
+/** Every row of the help: the commands' keys, then any extra rows, then the general keys. */
 export function helpRows(
-  shortcuts: readonly Shortcut[],
+  shortcuts: readonly HelpShortcut[],
   extra: readonly HelpRow[] = [],
   apple: boolean = isApplePlatform(),
 ): HelpRow[] {

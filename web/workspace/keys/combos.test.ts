@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { KeyLayer } from './bindings';
-import { comboFromEvent, comboFromNotation, helpNotation, keyCaps, platformText, type KeyPress } from './combos';
+import {
+  ariaKeyShortcuts,
+  comboFromEvent,
+  comboFromNotation,
+  helpNotation,
+  keyCaps,
+  platformText,
+  type KeyPress,
+} from './combos';
 
 const press = (key: string, code: string, held: Partial<KeyPress> = {}): KeyPress => ({
   key,
@@ -56,6 +64,16 @@ describe('key caps and help notation', () => {
     expect(helpNotation('', false)).toBe('—');
     expect(platformText('Settings · Ctrl/⌘ ,', true)).toBe('Settings · ⌘ ,');
     expect(platformText('Lock · Ctrl / ⌘ Shift L', false)).toBe('Lock · Ctrl Shift L');
+  });
+
+  it.each([
+    ['Mod-n', 'Control+n Meta+n'],
+    ['Mod-Shift-Tab', 'Control+Shift+Tab Meta+Shift+Tab'],
+    ['Alt-ArrowLeft', 'Alt+ArrowLeft'],
+    ['Mod--', 'Control+- Meta+-'],
+    ['F6', 'F6'],
+  ])('writes %s for assistive technology as %s', (notation, aria) => {
+    expect(ariaKeyShortcuts(notation)).toBe(aria);
   });
 });
 

@@ -110,6 +110,18 @@ export function helpNotation(notation: string, apple: boolean = isApplePlatform(
     .join(' + ');
 }
 
+/**
+ * A registry shortcut as `aria-keyshortcuts` writes it, both modifiers
+ * offered for Mod: `Mod-n` → "Control+n Meta+n".
+ */
+export function ariaKeyShortcuts(notation: string): string {
+  const tokens = notation.split(/-(?=.)/);
+  const key = tokens.pop() ?? '';
+  const held = tokens.filter((token) => token !== 'Mod');
+  const written = (mod: string[]) => [...mod, ...held, key].join('+');
+  return tokens.includes('Mod') ? `${written(['Control'])} ${written(['Meta'])}` : written([]);
+}
+
 /** Replaces "Ctrl / ⌘" (and "Ctrl/⌘") in a text with the platform's own modifier. */
 export function platformText(text: string, apple: boolean = isApplePlatform()): string {
   return text.replace(/Ctrl ?\/ ?⌘/g, apple ? '⌘' : 'Ctrl');

@@ -1,18 +1,24 @@
 import { describe, expect, it, vi } from 'vitest';
-import { TIME_SHORTCUTS } from './shortcuts';
+import { tableFixture } from '../commands/fixture';
 import { escapeTopmost, shortcutDispatcher } from './dispatch';
 
 const press = (target: unknown = null) => ({ target }) as unknown as KeyboardEvent;
+/** Every command that has a key. */
+const KEYED = tableFixture()
+  .table.list()
+  .filter((entry) => entry.key !== undefined)
+  .map((entry) => entry.id);
 
 function setup(open: { palette?: boolean; help?: boolean; menu?: boolean } = {}) {
   const ran: string[] = [];
-  const commands = Object.fromEntries(
-    TIME_SHORTCUTS.map((shortcut) => [shortcut.id, () => void ran.push(shortcut.id)]),
-  ) as Record<string, () => boolean | void>;
+  const commands = Object.fromEntries(KEYED.map((id) => [id, () => void ran.push(id)])) as Record<
+    string,
+    () => boolean | void
+  >;
   commands.settings = () => false;
   const closePalette = vi.fn();
   const dispatch = shortcutDispatcher(
-    commands,
+    (id) => (commands[id] ? commands[id]() : false),
     {
       paletteOpen: () => !!open.palette,
       helpOpen: () => !!open.help,
@@ -24,12 +30,12 @@ function setup(open: { palette?: boolean; help?: boolean; menu?: boolean } = {})
 }
 
 describe('shortcut dispatcher', () => {
-  it('runs every command of the registry when nothing is open', () => {
+  it('runs every command with a key when nothing is open', () => {
     const { dispatch, ran } = setup();
-    const handled = TIME_SHORTCUTS.filter((shortcut) => dispatch(shortcut.id, press()));
+    const handled = KEYED.filter((id) => dispatch(id, press()));
     // Settings reports that it did nothing (no settings panel here).
-    expect(handled.map((shortcut) => shortcut.id)).toEqual(TIME_SHORTCUTS.map((s) => s.id).filter((id) => id !== 'settings'));
-    expect(ran).toEqual(handled.map((shortcut) => shortcut.id));
+    expect(handled).toEqual(KEYED.filter((id) => id !== 'settings'));
+    expect(ran).toEqual(handled);
   });
 
   it.each([

@@ -2,8 +2,8 @@
 // and text fields, apart from the commands themselves (which the shell gives).
 import { isEditableField } from './combos';
 
-/** A command answers false when it did nothing (the press then goes on to the page). */
-export type ShortcutCommand = (event: KeyboardEvent) => boolean | void;
+/** Runs the command of a key; false when it did nothing (the press then goes on to the page). */
+export type ShortcutCommand = (id: string, event: KeyboardEvent) => boolean | void;
 
 export interface OverlayState {
   paletteOpen(): boolean;
@@ -33,7 +33,7 @@ function fromField(event: KeyboardEvent): boolean {
  * opens the keyboard help only when nothing is open.
  */
 export function shortcutDispatcher(
-  commands: Readonly<Record<string, ShortcutCommand>>,
+  run: ShortcutCommand,
   overlays: OverlayState,
   closePalette: () => void,
 ): (id: string, event: KeyboardEvent) => boolean {
@@ -44,9 +44,7 @@ export function shortcutDispatcher(
       return true;
     }
     if (overlays.overlayOpen()) return false;
-    const command = commands[id];
-    if (!command) return false;
-    return command(event) !== false;
+    return run(id, event) !== false;
   };
 }
 

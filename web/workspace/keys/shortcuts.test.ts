@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { shortcutHandler, shortcutMap } from './shortcuts';
+import { tableFixture } from '../commands/fixture';
+import { shortcutHandler } from './shortcuts';
 
 interface FakePress {
   key: string;
@@ -29,14 +30,16 @@ function keydown(press: FakePress) {
   return event as unknown as KeyboardEvent & { preventDefault: ReturnType<typeof vi.fn> };
 }
 
-describe('the shortcut registry', () => {
-  it('maps keys and aliases to their ids in combo form', () => {
-    const map = shortcutMap();
-    expect(map.get('mod+n')).toBe('capture');
-    expect(map.get('mod+shift+a')).toBe('capture');
-    expect(map.get('mod+y')).toBe('redo');
-    expect(map.get('mod+backslash')).toBe('navigation');
-    expect(map.get('shift+f6')).toBe('region-previous');
+const { table } = tableFixture();
+const commandFor = (combo: string) => table.commandForKey(combo);
+
+describe('the shortcut listener', () => {
+  it('finds the command of a key or alias in combo form', () => {
+    expect(commandFor('mod+n')).toBe('capture');
+    expect(commandFor('mod+shift+a')).toBe('capture');
+    expect(commandFor('mod+y')).toBe('redo');
+    expect(commandFor('mod+backslash')).toBe('navigation');
+    expect(commandFor('shift+f6')).toBe('region-previous');
   });
 
   it.each<[string, FakePress, { inert?: boolean }, string | null]>([
@@ -50,14 +53,14 @@ describe('the shortcut registry', () => {
   ])('%s', (_name, press, { inert = false }, expected) => {
     const dispatch = vi.fn((_id: string) => true);
     const event = keydown(press);
-    shortcutHandler({ dispatch, inert: () => inert, apple: false })(event);
+    shortcutHandler({ commandFor, dispatch, inert: () => inert, apple: false })(event);
     expect(dispatch.mock.calls.map(([id]) => id)).toEqual(expected === null ? [] : [expected]);
     expect(event.preventDefault).toHaveBeenCalledTimes(expected === null ? 0 : 1);
   });
 
   it('keeps the default when the shell does not handle the shortcut', () => {
     const event = keydown({ key: 't', code: 'KeyT', ctrlKey: true });
-    shortcutHandler({ dispatch: () => false, apple: false })(event);
+    shortcutHandler({ commandFor, dispatch: () => false, apple: false })(event);
     expect(event.preventDefault).not.toHaveBeenCalled();
   });
 });
