@@ -37,7 +37,15 @@ describe("the first day in the desktop window", () => {
     // Its settings: an hourly rate of 80.
     await held.session.execute(`document.querySelector('button[aria-label="Settings for Acme"]').click()`);
     await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') !== null`, "the project settings");
+    // The sheet holds still under the pointer while focus moves from its name to its rate.
+    const layout = () =>
+      held.session.execute(`
+        const form = document.querySelector('dialog[open] form');
+        const rate = form.querySelector('input[inputmode="decimal"]');
+        return [Math.round(form.getBoundingClientRect().height), Math.round(rate.getBoundingClientRect().top)];`);
+    const opened = await layout();
     await focus('dialog[open] input[inputmode="decimal"]');
+    assert.deepEqual(await layout(), opened);
     await type("80");
     await held.session.keys(ENTER);
     await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') === null`, "the saved settings");

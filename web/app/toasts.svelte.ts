@@ -130,11 +130,12 @@ export class ToastQueue {
 }
 
 /**
- * A text cut after each path separator, so that a long path wraps between
- * its folders rather than inside a name.
+ * A text cut after each path separator and around each run of spaces, so that
+ * a long path wraps between its folders or at a space, never inside a name:
+ * every piece holds either no space or nothing but spaces.
  */
 export function pathPieces(text: string): string[] {
-  return text.split(/(?<=[/\\])/);
+  return text.split(/(?<=[/\\])|(\s+)/).filter((piece) => piece !== undefined && piece !== '');
 }
 
 /** The page's one toast queue. */

@@ -93,11 +93,13 @@ describe('a notice that holds a path', () => {
   it.each([
     [
       'Saved as /home/ana/Downloads/sarn-time-2026-12-16.velto',
-      ['Saved as /', 'home/', 'ana/', 'Downloads/', 'sarn-time-2026-12-16.velto'],
+      ['Saved', ' ', 'as', ' ', '/', 'home/', 'ana/', 'Downloads/', 'sarn-time-2026-12-16.velto'],
     ],
-    ['Saved as C:\\Users\\ana\\x.velto', ['Saved as C:\\', 'Users\\', 'ana\\', 'x.velto']],
-    ['No path here.', ['No path here.']],
-  ])('cuts %s after its separators', (text, pieces) => {
+    ['Saved as C:\\Users\\ana\\x.velto', ['Saved', ' ', 'as', ' ', 'C:\\', 'Users\\', 'ana\\', 'x.velto']],
+    // A second download of a name gets a number after a space; the name before it stays whole.
+    ['/home/ana/time-2026-12-01 (2).csv', ['/', 'home/', 'ana/', 'time-2026-12-01', ' ', '(2).csv']],
+    ['No path here.', ['No', ' ', 'path', ' ', 'here.']],
+  ])('cuts %s after its separators and around its spaces', (text, pieces) => {
     expect(pathPieces(text)).toEqual(pieces);
     expect(pathPieces(text).join('')).toBe(text);
   });

@@ -69,6 +69,50 @@ describe('focus after overlays', () => {
     }
   });
 
+  it('stays on the page when a start, a save or Today removes the focused control', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await profile.open('/#/time');
+      await screen(tab);
+      await tab.locator('.time-page').waitFor();
+      const main = tab.getByRole('main');
+
+      // Enter in the timer field starts the timer; the form it was in is gone.
+      await tab.getByLabel('What are you working on?').fill('Morning review');
+      await tab.keyboard.press('Enter');
+      await main.getByRole('button', { name: 'Stop timer' }).waitFor();
+      assert.deepEqual(await focused(tab), { name: 'Stop timer', tag: 'BUTTON', titlebar: false });
+
+      // Log time saved with Enter: back to the button that opened it.
+      await main.getByRole('button', { name: 'Log time', exact: true }).click();
+      await editor(tab).getByLabel('Entry description').fill('Call with Bob 30m');
+      await tab.keyboard.press('Enter');
+      await editor(tab).waitFor({ state: 'detached' });
+      assert.deepEqual(await focused(tab), { name: 'Log time', tag: 'BUTTON', titlebar: false });
+
+      // An entry opened from its row and saved: back to the row.
+      const row = main.getByRole('button', { name: /^Call with Bob/ });
+      await row.focus();
+      await tab.keyboard.press('Enter');
+      await editor(tab).getByLabel('Entry description').fill('Call with Bob and Ana');
+      await tab.keyboard.press('Enter');
+      await editor(tab).waitFor({ state: 'detached' });
+      const back = await focused(tab);
+      assert.match(back.name, /^Call with Bob and Ana/);
+      assert.equal(back.tag, 'BUTTON');
+
+      // Today, pressed on a past week, is not shown on this week: Next week takes the focus.
+      await main.getByRole('button', { name: 'Previous week' }).click();
+      await main.getByRole('button', { name: 'Today', exact: true }).focus();
+      await tab.keyboard.press('Enter');
+      await main.getByRole('button', { name: 'Today', exact: true }).waitFor({ state: 'detached' });
+      assert.deepEqual(await focused(tab), { name: 'Next week', tag: 'BUTTON', titlebar: false });
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('keeps focus inside the passphrase prompt, runs no shortcut behind it, and gives focus back', async () => {
     const profile = await app.profile();
     try {

@@ -402,23 +402,25 @@ describe('application root', () => {
       const tab = await open();
       await screen(tab);
       await tab.locator('.time-page').waitFor();
-      const path = `/home/ana/Downloads/${'quarterly-reports/'.repeat(5)}sarn-time-2026-12-16.velto`;
+      // A second download of a name is numbered after a space, as the host saves it.
+      const path = `/home/ana/Downloads/${'quarterly-reports/'.repeat(5)}sarn-time-2026-12-16-quarterly-close-for-the-board (2).velto`;
       await hostSaved(tab, path);
       const saved = tab.locator('[data-toast]').filter({ hasText: 'Saved as' });
       await saved.waitFor();
       const shown = await saved.locator('.notice-text').evaluate((text) => {
-        // Each run of the path between separators stays on one line.
+        // Each run of the path between separators and spaces stays on one line.
         const walker = document.createTreeWalker(text, NodeFilter.SHOW_TEXT);
-        const nodes = [];
-        while (walker.nextNode()) nodes.push(walker.currentNode);
-        const cut = nodes
-          .filter((node) => /^\S+$/.test(node.textContent))
-          .filter((node) => {
+        const cut = [];
+        while (walker.nextNode()) {
+          const node = walker.currentNode;
+          for (const word of node.textContent.matchAll(/\S+/g)) {
             const range = document.createRange();
-            range.selectNodeContents(node);
-            return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size > 1;
-          })
-          .map((node) => node.textContent);
+            range.setStart(node, word.index);
+            range.setEnd(node, word.index + word[0].length);
+            const lines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+            if (lines.size > 1) cut.push(word[0]);
+          }
+        }
         return { text: text.textContent, cut, lines: Math.round(text.getBoundingClientRect().height / 18) };
       });
       assert.equal(shown.text, `Saved as ${path}`);
