@@ -113,6 +113,35 @@ describe('focus after overlays', () => {
     }
   });
 
+  it('keeps its place through the keys that settle first: Ctrl+N returns to where it was pressed, Ctrl+W to the tab now selected', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await profile.open('/#/time');
+      await screen(tab);
+      await tab.locator('.time-page').waitFor();
+      const main = tab.getByRole('main');
+
+      await main.getByRole('button', { name: 'Previous week' }).focus();
+      await tab.keyboard.press('Control+n');
+      await editor(tab).getByLabel('Entry description').waitFor();
+      await tab.keyboard.press('Escape');
+      await editor(tab).waitFor({ state: 'detached' });
+      assert.deepEqual(await focused(tab), { name: 'Previous week', tag: 'BUTTON', titlebar: false });
+
+      await tab.keyboard.press('Control+t');
+      await tab.locator('[data-tab-id]').nth(1).waitFor();
+      await tab.locator('.time-page').waitFor();
+      await main.getByRole('button', { name: 'Previous week' }).focus();
+      await tab.keyboard.press('Control+w');
+      await tab.locator('[data-tab-id]').nth(1).waitFor({ state: 'detached' });
+      await tab.waitForFunction(() => document.activeElement?.getAttribute('role') === 'tab');
+      assert.equal(await tab.evaluate(() => document.activeElement?.getAttribute('aria-selected')), 'true');
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('keeps focus inside the passphrase prompt, runs no shortcut behind it, and gives focus back', async () => {
     const profile = await app.profile();
     try {

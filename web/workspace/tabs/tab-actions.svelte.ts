@@ -132,8 +132,16 @@ export class TabActions {
     if (await this.#settled((state) => closeTab(state, id, HOME, this.#newId))) this.#shell.announce(ANNOUNCE.closed);
   }
 
-  closeActive(): Promise<void> {
-    return this.close(this.state.active);
+  /**
+   * Closes the active tab from the keyboard. Its page goes, with the focus it
+   * held: the tab now selected takes the focus, as after Delete on a tab.
+   */
+  async closeActive(): Promise<void> {
+    const closing = this.state.active;
+    await this.close(closing);
+    if (this.state.tabs.some((tab) => tab.id === closing)) return;
+    await this.#shell.tick();
+    this.#shell.focusSelected();
   }
 
   async closeSeveral(id: string, mode: CloseMode): Promise<void> {

@@ -53,6 +53,21 @@ describe('tab actions', () => {
     expect(shell.go).not.toHaveBeenCalled();
   });
 
+  it('gives the tab now selected the focus after Ctrl+W, and leaves it where it is when a pinned tab stays', async () => {
+    const { tabs, shell } = setup();
+    await tabs.newTab('#/time?view=reports');
+    shell.focusSelected.mockClear();
+    await tabs.closeActive();
+    expect(tabs.state.tabs).toHaveLength(1);
+    expect(shell.focusSelected).toHaveBeenCalledTimes(1);
+
+    tabs.pin(tabs.state.active);
+    shell.focusSelected.mockClear();
+    await tabs.closeActive();
+    expect(tabs.state.tabs).toHaveLength(1);
+    expect(shell.focusSelected).not.toHaveBeenCalled();
+  });
+
   it('cycles from the state as it is once settled', async () => {
     const { tabs, hold } = setup();
     await tabs.newTab('#/time?view=reports');
