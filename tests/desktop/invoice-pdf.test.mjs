@@ -73,6 +73,15 @@ describe("an invoice as a PDF", () => {
     await until(`return document.querySelector('[aria-label="Entry description"]') === null`, `the saved entry ${desc}`);
   };
 
+  /** Opens "Invoice billable time…" in Reports for Acme's days `from` to `to`. */
+  const invoicePreview = async (from, to) => {
+    await go("#/time?view=reports", "reports");
+    await fill('[aria-label="Report from"]', from);
+    await fill('[aria-label="Report to"]', to);
+    await choose('[aria-label="Report project"]', "Acme");
+    await press("Invoice billable time…");
+  };
+
   test("Save as PDF writes the issued invoice into the download folder under a free name", async () => {
     const folder = join(held.desktop.home, "Downloads");
     await until(`return document.querySelector('.time-page') !== null`, "the workspace");
@@ -118,11 +127,7 @@ describe("an invoice as a PDF", () => {
     await press("Back to time");
     await until(`return document.querySelector('form.seller') === null`, "the closed settings");
 
-    await go("#/time?view=reports", "reports");
-    await fill('[aria-label="Report from"]', monthAgo);
-    await fill('[aria-label="Report to"]', today);
-    await choose('[aria-label="Report project"]', "Acme");
-    await press("Invoice billable time…");
+    await invoicePreview(monthAgo, today);
     await until(`return document.querySelector('.invoice-draft')?.textContent.includes('4 entries')`, "the preview of four entries");
     await press("Draft invoice");
     await until(`return location.hash.startsWith('#/invoices/draft/')`, "the draft invoice");
@@ -179,11 +184,7 @@ describe("an invoice as a PDF", () => {
     assert.deepEqual(await pdfs(folder), [second, name].sort());
 
     // The invoiced hours are gone from the next invoice, and their entries are locked.
-    await go("#/time?view=reports", "reports");
-    await fill('[aria-label="Report from"]', monthAgo);
-    await fill('[aria-label="Report to"]', today);
-    await choose('[aria-label="Report project"]', "Acme");
-    await press("Invoice billable time…");
+    await invoicePreview(monthAgo, today);
     await until(`return document.querySelector('.invoice-draft')?.textContent.includes('No unbilled billable time in this range.')`, "an empty preview");
     await go("#/time", "timer");
     const lock = `On invoice ${number[0]}/${number[1]}`;
