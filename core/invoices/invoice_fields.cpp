@@ -4,6 +4,7 @@
 #include "invoices/invoice_ops.h"
 #include "invoices/invoice_rules.h"
 #include "ops/rules.h"
+#include "schemas/text_rules.h"
 #include "text/money.h"
 #include "time/entry_rules.h"
 
@@ -102,7 +103,7 @@ Json editedLines(const Json& value) {
     if (!line.is_object()) throw OpError("invalid", name + " needs a description", "lines");
     const std::string desc = textMember(line, "desc");
     if (desc.empty()) throw OpError("invalid", name + " needs a description", "lines");
-    if (desc.size() > 500) throw OpError("invalid", "Keep the description of line " + std::to_string(n + 1) +
+    if (!textrule::lengthWithin(desc, 1, 500)) throw OpError("invalid", "Keep the description of line " + std::to_string(n + 1) +
                                                         " to 500 characters", "lines");
     const Json null;
     const double qty = lineHours(line.contains("qty") ? line["qty"] : null, name);

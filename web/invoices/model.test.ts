@@ -10,7 +10,7 @@ import {
   withoutLine,
   type EditedInvoice,
   type InvoiceForm,
-  type InvoiceLine,
+  type InvoiceViewLine,
   type LineForm,
   type InvoiceRecord,
   type Seller,
@@ -28,7 +28,7 @@ const record: InvoiceRecord = {
   vatNote: '',
 };
 
-const line = (desc: string, qtyInput: string, priceInput: string): InvoiceLine => ({
+const line = (desc: string, qtyInput: string, priceInput: string): InvoiceViewLine => ({
   desc,
   sub: '30 Nov',
   qty: Number(qtyInput.replace(',', '.')),

@@ -18,9 +18,12 @@ export interface InvoiceLine {
   amountText: string;
   qtyText: string;
   priceText: string;
-  /** The hours and the price as a draft's form shows them: "2,5" and "85,00". */
-  qtyInput?: string;
-  priceInput?: string;
+}
+
+/** A line of a stored invoice, with its hours and price as a draft's form shows them: "2,5" and "85,00". */
+export interface InvoiceViewLine extends InvoiceLine {
+  qtyInput: string;
+  priceInput: string;
 }
 
 export type InvoiceStatus = 'draft' | 'scheduled' | 'issued' | 'void';
@@ -56,7 +59,7 @@ export interface InvoiceView {
   status: InvoiceStatus;
   editable: boolean;
   route: string;
-  lines: InvoiceLine[];
+  lines: InvoiceViewLine[];
   total: number;
   totalText: string;
   roundingText: string;
@@ -171,7 +174,7 @@ export interface InvoiceForm {
 /** What the form edits: the stored invoice and its lines as the core shows them. */
 export interface EditedInvoice {
   invoice: InvoiceRecord;
-  lines: readonly InvoiceLine[];
+  lines: readonly InvoiceViewLine[];
 }
 
 export function formOf({ invoice, lines }: EditedInvoice): InvoiceForm {
@@ -185,8 +188,8 @@ export function formOf({ invoice, lines }: EditedInvoice): InvoiceForm {
       desc: line.desc,
       sub: line.sub,
       unit: line.unit,
-      qty: line.qtyInput ?? String(line.qty),
-      price: line.priceInput ?? String(line.price),
+      qty: line.qtyInput,
+      price: line.priceInput,
     })),
   };
 }

@@ -330,6 +330,11 @@ TEST(InvoiceFields, EditedLinesOfADraft) {
         << c.qty << " " << c.price;
   }
 
+  // The limit counts letters, as an entry's description does, not bytes.
+  std::string accented;
+  for (int i = 0; i < 500; ++i) accented += "\xC4\x8D";  // č
+  EXPECT_EQ(lines(Json::array({typed(accented.c_str(), "1", "60")}))[0]["desc"], accented);
+
   // The view hands the form figures it reads back unchanged, thousands included.
   const Json two = lines(Json::array({typed("Design", 12.5, 123456), typed("Review", 0.33, 6000)}));
   const Json view = invoiceView(v.state(), "invoice:n");
