@@ -15,10 +15,11 @@ namespace sarn::invoices {
 void registerInvoiceOps(ops::Registry& r);
 
 // What prop.set writes for `key` on an invoice, and the label it logs: the
-// bill-to party ({name, address} or null) and the dates (an issue date moves
-// the invoice's year). Refuses every edit but the internal note once the
+// bill-to party ({name, address} or null), the dates (an issue date moves
+// the invoice's year) and the lines (hours and prices as numbers or as typed,
+// "2,5" and "85,00"). Refuses every edit but the internal note once the
 // invoice is no longer a draft (`locked`). Nothing for keys it leaves to the
-// generic rules (the lines, the VAT note …).
+// generic rules (the VAT note …).
 std::optional<std::pair<Json, std::string>> invoiceFields(ops::ExecContext& ctx, const Json& invoice,
                                                           const std::string& key, const Json& value);
 

@@ -296,6 +296,10 @@ Json invoiceView(const VaultState& state, const std::string& id) {
       l["amountText"] = moneyText(lineAmount(line));
       l["qtyText"] = textOf(line, "unit") == "h" ? hoursText(qty) : numberText(qty) + " " + textOf(line, "unit");
       l["priceText"] = moneyText(price);
+      // The figures as a draft's form shows them for editing: "2,5" and "85,00".
+      const std::string hours = hoursText(qty);
+      l["qtyInput"] = hours.substr(0, hours.size() - 2);  // without " h"
+      l["priceInput"] = moneyText(price, {.noSymbol = true});
       lines.push_back(std::move(l));
     }
   const double total = linesTotal(fieldOf(*inv, "lines") ? (*inv)["lines"] : Json::array());

@@ -77,7 +77,8 @@ Json invoicePreview(const VaultState& state, const std::string& project, const s
                     const std::string& to, const LineOptions& options);
 
 // The invoice as it prints, with everything the view shows computed:
-// {invoice, name, title, editable, lines: [{…, amount, qtyText, priceText, amountText}],
+// {invoice, name, title, editable,
+//  lines: [{…, amount, qtyText, priceText, amountText, qtyInput, priceInput}],
 //  total, totalText, roundingText, issueText, dueText, seller {name, address, …},
 //  entries: [ids], projectName}. Not-found for a missing invoice.
 Json invoiceView(const VaultState& state, const std::string& id);

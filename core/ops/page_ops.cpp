@@ -196,26 +196,6 @@ std::optional<Outcome> propSet(ExecContext& ctx, const Json& args) {
   if (type == "invoice") invoiceEdit = invoices::invoiceFields(ctx, *rec, key, value);
   if (invoiceEdit) {
     std::tie(fields, label) = *invoiceEdit;
-  } else if (type == "invoice" && key == "lines") {
-    if (!value.is_array() || value.empty())
-      throw OpError("invalid", "An invoice needs at least one line", key);
-    Json lines = Json::array();
-    int n = 0;
-    for (const auto& line : value) {
-      ++n;
-      const Json& qty = member(line, "qty");
-      const Json& price = member(line, "price");
-      if (!qty.is_number() || !price.is_number())
-        throw OpError("invalid", "Line " + std::to_string(n) + ": quantity and price must be numbers", key);
-      std::string unit = stringMember(line, "unit");
-      lines.push_back(Json{{"desc", stringMember(line, "desc")},
-                           {"sub", stringMember(line, "sub")},
-                           {"qty", qty},
-                           {"unit", unit.empty() ? "item" : unit},
-                           {"price", static_cast<std::int64_t>(std::llround(price.get<double>()))}});
-    }
-    fields[key] = lines;
-    label = "Lines";
   } else {
     std::optional<Json> desc = fieldDef(type, key);
     if (!desc) throw OpError("invalid", "Unknown property " + key, key);

@@ -1,8 +1,9 @@
-// An invoice saved as a PDF from the real sarn-time window: a priced project's
-// billable session drafted from Reports, issued, and saved with "Save as PDF"
-// through WebKitGTK's own printing; the file's text (pdftotext) holds the
-// number, the client, the line and the total, and a second save keeps the
-// first file.
+// An invoice saved as a PDF from the real sarn-time window: a month of a
+// priced project's billable sessions drafted from Reports, issued, and saved
+// with "Save as PDF" through WebKitGTK's own printing; the file's text
+// (pdftotext) holds the number, the client, every line and the total, and a
+// second save keeps the first file. Once issued, the same hours can't go on
+// another invoice and their entries refuse changes.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -35,6 +36,18 @@ describe("an invoice as a PDF", () => {
       selector,
       [selector, value],
     );
+  /** Picks an option of a select by its text. */
+  const choose = (selector, label) =>
+    until(
+      `const select = document.querySelector(arguments[0]);
+       const option = select && [...select.options].find((o) => o.textContent.trim() === arguments[1]);
+       if (!option) return false;
+       select.value = option.value;
+       select.dispatchEvent(new Event('change', { bubbles: true }));
+       return true;`,
+      `${label} in ${selector}`,
+      [selector, label],
+    );
   const press = (label, scope = "body") =>
     until(
       `const root = document.querySelector(arguments[1]);
@@ -46,6 +59,28 @@ describe("an invoice as a PDF", () => {
       [label, scope],
     );
   const pdfs = async (folder) => (await readdir(folder).catch(() => [])).filter((n) => n.endsWith(".pdf")).sort();
+
+  /** Logs a billable session of Acme through the entry editor. */
+  const logBillable = async (desc, duration, date) => {
+    await held.session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
+    await until(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`, "the editor's focus");
+    await fill('[aria-label="Entry description"]', desc);
+    await fill('[aria-label="Entry duration"]', duration);
+    await fill('[aria-label="Entry date"]', date);
+    await choose('[aria-label="Entry project"]', "Acme");
+    await held.session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
+    await press("Save entry", 'section[aria-label="Entry editor"]');
+    await until(`return document.querySelector('[aria-label="Entry description"]') === null`, `the saved entry ${desc}`);
+  };
+
+  /** Opens "Invoice billable time…" in Reports for Acme's days `from` to `to`. */
+  const invoicePreview = async (from, to) => {
+    await go("#/time?view=reports", "reports");
+    await fill('[aria-label="Report from"]', from);
+    await fill('[aria-label="Report to"]', to);
+    await choose('[aria-label="Report project"]', "Acme");
+    await press("Invoice billable time…");
+  };
 
   test("Save as PDF writes the issued invoice into the download folder under a free name", async () => {
     const folder = join(held.desktop.home, "Downloads");
@@ -63,10 +98,17 @@ describe("an invoice as a PDF", () => {
     await held.session.keys(ENTER);
     await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') === null`, "the saved settings");
 
-    const today = await held.session.execute(`
-      const d = new Date();
-      return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');`);
+    // Today and three earlier days of the last month, oldest first.
+    const [monthAgo, twoWeeksAgo, weekAgo, today] = await held.session.execute(`
+      return [20, 13, 6, 0].map((back) => {
+        const d = new Date();
+        d.setDate(d.getDate() - back);
+        return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
+      });`);
     await go("#/time", "timer");
+    await logBillable("wireframes", "2h", monthAgo);
+    await logBillable("kick-off meeting", "45m", twoWeeksAgo);
+    await logBillable("wireframes", "3h", weekAgo);
     await held.session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
     await until(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`, "the editor's focus");
     await type("9:00-10:30 homepage review #acme");
@@ -75,19 +117,18 @@ describe("an invoice as a PDF", () => {
     await held.session.keys(ENTER);
     await until(`return document.querySelector('[aria-label="Entry description"]') === null`, "the saved entry");
 
-    await go("#/time?view=reports", "reports");
-    await fill('[aria-label="Report from"]', today);
-    await fill('[aria-label="Report to"]', today);
-    await until(
-      `const select = document.querySelector('[aria-label="Report project"]');
-       const option = select && [...select.options].find((o) => o.textContent.trim() === 'Acme');
-       if (!option) return false;
-       select.value = option.value;
-       select.dispatchEvent(new Event('change', { bubbles: true }));
-       return true;`,
-      "the report's project",
-    );
-    await press("Invoice billable time…");
+    // Your own details, printed at the top of the invoice.
+    await held.session.execute(`location.hash = '#/settings'`);
+    await fill("form.seller label:nth-of-type(1) input", "Ana Novak s.p.");
+    await fill("form.seller textarea", "Trg 2\n1000 Ljubljana");
+    await fill("form.seller label:nth-of-type(4) input", "SI56 1910 0000 0123 438");
+    await press("Save details", "form.seller");
+    await until(`return document.querySelector('form.seller [role="status"]') !== null`, "the saved details");
+    await press("Back to time");
+    await until(`return document.querySelector('form.seller') === null`, "the closed settings");
+
+    await invoicePreview(monthAgo, today);
+    await until(`return document.querySelector('.invoice-draft')?.textContent.includes('4 entries')`, "the preview of four entries");
     await press("Draft invoice");
     await until(`return location.hash.startsWith('#/invoices/draft/')`, "the draft invoice");
 
@@ -124,11 +165,16 @@ describe("an invoice as a PDF", () => {
       { timeout: TIMEOUT, what: "the PDF's text" },
     );
     assert.match(text, new RegExp(`Invoice ${number[0]}/${number[1]}`));
+    assert.match(text, /Ana Novak s\.p\./);
+    assert.match(text, /Trg 2/);
     assert.match(text, /Acme d\.o\.o\./);
     assert.match(text, /1000 Ljubljana/);
-    assert.match(text, /homepage review/);
-    assert.match(text, /1,5 h\s+80,00 €\s+120,00 €/);
-    assert.match(text, /Total\s+120,00 €/);
+    assert.match(text, /wireframes\s+2 ?h\s+80,00 €\s+160,00 €/);
+    assert.match(text, /kick-off meeting\s+0,75 h\s+80,00 €\s+60,00 €/);
+    assert.match(text, /wireframes\s+3 ?h\s+80,00 €\s+240,00 €/);
+    assert.match(text, /homepage review\s+1,5 h\s+80,00 €\s+120,00 €/);
+    assert.match(text, /Total\s+580,00 €/);
+    assert.match(text, /Please pay by .+ to SI56 1910 0000 0123 438\./);
     // The same page shows nothing of the window around the invoice.
     assert.doesNotMatch(text, /Log time|Timesheet/);
 
@@ -136,5 +182,24 @@ describe("an invoice as a PDF", () => {
     const second = name.replace(".pdf", " (1).pdf");
     await waitFor(async () => (await pdfs(folder)).includes(second), { timeout: TIMEOUT, what: `the file ${second}` });
     assert.deepEqual(await pdfs(folder), [second, name].sort());
+
+    // The invoiced hours are gone from the next invoice, and their entries are locked.
+    await invoicePreview(monthAgo, today);
+    await until(`return document.querySelector('.invoice-draft')?.textContent.includes('No unbilled billable time in this range.')`, "an empty preview");
+    await go("#/time", "timer");
+    const lock = `On invoice ${number[0]}/${number[1]}`;
+    await until(
+      `const row = [...document.querySelectorAll('.entry')].find((r) => r.textContent.includes('homepage review'));
+       if (!row || !row.textContent.includes(arguments[0])) return false;
+       row.querySelector('.open').click();
+       return true;`,
+      "the entry's invoice",
+      [lock],
+    );
+    await until(
+      `return document.querySelector('section[aria-label="Entry editor"]')?.textContent.includes(arguments[0])`,
+      "the lock message",
+      [`${lock}: void the invoice to change it`],
+    );
   });
 });

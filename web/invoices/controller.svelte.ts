@@ -3,7 +3,16 @@
 // pipeline one at a time; a failure stays as the place's error.
 import { isOpError } from '../engine/core';
 import type { TimeWorkspace } from '../workspace/time-page';
-import { actionsFor, formChanges, formOf, invoiceCore, type InvoiceAction, type InvoiceForm, type InvoiceView } from './model';
+import {
+  actionsFor,
+  formChanges,
+  formOf,
+  invoiceCore,
+  withoutLine,
+  type InvoiceAction,
+  type InvoiceForm,
+  type InvoiceView,
+} from './model';
 
 const OPS: Record<InvoiceAction, string> = {
   issue: 'invoice.issue',
@@ -22,7 +31,7 @@ export class InvoiceController {
   error = $state('');
   /** The field the last refusal named, for showing the message beside it. */
   errorField = $state('');
-  form = $state<InvoiceForm>({ name: '', address: '', issueDate: '', dueDate: '', vatNote: '' });
+  form = $state<InvoiceForm>({ name: '', address: '', issueDate: '', dueDate: '', vatNote: '', lines: [] });
   #formOf = '';
 
   constructor(ws: TimeWorkspace, key: () => string) {
@@ -56,15 +65,16 @@ export class InvoiceController {
   syncForm(): void {
     const view = this.view;
     if (!view) return;
-    const stamp = JSON.stringify(formOf(view.invoice));
+    const stored = formOf(view);
+    const stamp = JSON.stringify(stored);
     if (stamp === this.#formOf) return;
     this.#formOf = stamp;
-    this.form = formOf(view.invoice);
+    this.form = stored;
   }
 
   get dirty(): boolean {
     const view = this.view;
-    return !!view && view.editable && formChanges(view.invoice, this.form).length > 0;
+    return !!view && view.editable && formChanges(view, this.form).length > 0;
   }
 
   async #dispatch(op: string, args: Record<string, unknown>, nav = false): Promise<void> {
@@ -99,27 +109,34 @@ export class InvoiceController {
     }
   }
 
+  /** Drops a line from the form; it goes from the invoice when the form is saved. */
+  removeLine(index: number): void {
+    this.form = withoutLine(this.form, index);
+  }
+
+  async #saveForm(view: InvoiceView): Promise<void> {
+    if (!view.editable) return;
+    for (const change of formChanges(view, this.form)) {
+      await this.#dispatch('prop.set', { id: this.id, key: change.key, value: change.value });
+    }
+  }
+
   /** Saves every changed field of the draft's form, one undoable edit each. */
   save(): Promise<boolean> {
     return this.#guard(async () => {
-      const view = this.view;
-      if (!view || !view.editable) return;
-      for (const change of formChanges(view.invoice, this.form)) {
-        await this.#dispatch('prop.set', { id: this.id, key: change.key, value: change.value });
-      }
+      if (this.view) await this.#saveForm(this.view);
     });
   }
 
-  /** Issues, voids or removes the invoice; a draft's unsaved form is saved first. */
+  /**
+   * Issues, voids or removes the invoice. A draft's unsaved form is saved
+   * before it is issued; removing a draft drops the edits with it.
+   */
   run(action: InvoiceAction): Promise<boolean> {
     return this.#guard(async () => {
       const view = this.view;
       if (!view) return;
-      if (view.editable) {
-        for (const change of formChanges(view.invoice, this.form)) {
-          await this.#dispatch('prop.set', { id: this.id, key: change.key, value: change.value });
-        }
-      }
+      if (action === 'issue') await this.#saveForm(view);
       await this.#dispatch(OPS[action], { id: this.id }, action === 'issue');
     });
   }

@@ -7,12 +7,17 @@ import {
   sellerChanges,
   sellerFormOf,
   sellerLines,
+  withoutLine,
+  type EditedInvoice,
+  type InvoiceForm,
+  type InvoiceViewLine,
+  type LineForm,
   type InvoiceRecord,
   type Seller,
 } from './model';
 import { savePdf } from './pdf';
 
-const draft: InvoiceRecord = {
+const record: InvoiceRecord = {
   id: 'invoice:n1',
   status: 'draft',
   number: null,
@@ -22,6 +27,21 @@ const draft: InvoiceRecord = {
   printedParty: { name: 'Acme d.o.o.', address: 'Main street 1\n1000 Ljubljana' },
   vatNote: '',
 };
+
+const line = (desc: string, qtyInput: string, priceInput: string): InvoiceViewLine => ({
+  desc,
+  sub: '30 Nov',
+  qty: Number(qtyInput.replace(',', '.')),
+  unit: 'h',
+  price: Number(priceInput.replace('.', '').replace(',', '.')) * 100,
+  qtyText: `${qtyInput} h`,
+  priceText: `${priceInput} €`,
+  amountText: '',
+  qtyInput,
+  priceInput,
+});
+
+const draft: EditedInvoice = { invoice: record, lines: [line('Design', '1,25', '60,00'), line('Review', '0,5', '1.200,00')] };
 
 describe('invoice places', () => {
   it.each([
@@ -59,7 +79,47 @@ describe('the draft form', () => {
   });
 
   it('fills a blank form for an invoice without a client', () => {
-    expect(formOf({ ...draft, printedParty: null, vatNote: undefined })).toMatchObject({ name: '', address: '', vatNote: '' });
+    expect(formOf({ ...draft, invoice: { ...record, printedParty: null, vatNote: undefined } })).toMatchObject({
+      name: '',
+      address: '',
+      vatNote: '',
+    });
+  });
+});
+
+describe("a draft's lines", () => {
+  // The changes after typing into some lines of the stored form.
+  const typed = (lines: Record<number, Partial<LineForm>>, rest: Partial<InvoiceForm> = {}) => {
+    const form = formOf(draft);
+    return formChanges(draft, { ...form, ...rest, lines: form.lines.map((l, i) => ({ ...l, ...lines[i] })) });
+  };
+
+  it('shows the figures as the core gives them for editing, and sends nothing for spaces around them', () => {
+    expect(formOf(draft).lines).toEqual([
+      { desc: 'Design', sub: '30 Nov', unit: 'h', qty: '1,25', price: '60,00' },
+      { desc: 'Review', sub: '30 Nov', unit: 'h', qty: '0,5', price: '1.200,00' },
+    ]);
+    expect(typed({ 0: { qty: ' 1,25 ' }, 1: { desc: 'Review ' } })).toEqual([]);
+  });
+
+  it('sends every line, trimmed, when one changes, and before any other field', () => {
+    expect(typed({ 1: { price: ' 90 ' } }, { vatNote: 'Reverse charge' })).toEqual([
+      {
+        key: 'lines',
+        value: [
+          { desc: 'Design', sub: '30 Nov', unit: 'h', qty: '1,25', price: '60,00' },
+          { desc: 'Review', sub: '30 Nov', unit: 'h', qty: '0,5', price: '90' },
+        ],
+      },
+      { key: 'vatNote', value: 'Reverse charge' },
+    ]);
+  });
+
+  it('drops a line, but never the last one', () => {
+    const form = withoutLine(formOf(draft), 0);
+    expect(form.lines.map((l) => l.desc)).toEqual(['Review']);
+    expect(formChanges(draft, form)).toEqual([{ key: 'lines', value: [formOf(draft).lines[1]] }]);
+    expect(withoutLine(form, 0)).toBe(form);
   });
 });
 

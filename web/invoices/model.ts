@@ -20,6 +20,12 @@ export interface InvoiceLine {
   priceText: string;
 }
 
+/** A line of a stored invoice, with its hours and price as a draft's form shows them: "2,5" and "85,00". */
+export interface InvoiceViewLine extends InvoiceLine {
+  qtyInput: string;
+  priceInput: string;
+}
+
 export type InvoiceStatus = 'draft' | 'scheduled' | 'issued' | 'void';
 
 export interface InvoiceRecord {
@@ -53,7 +59,7 @@ export interface InvoiceView {
   status: InvoiceStatus;
   editable: boolean;
   route: string;
-  lines: InvoiceLine[];
+  lines: InvoiceViewLine[];
   total: number;
   totalText: string;
   roundingText: string;
@@ -146,6 +152,15 @@ export function invoiceHref(key: string, draft: boolean): string {
   return `#/invoices/${draft ? 'draft/' : ''}${encodeURIComponent(key)}`;
 }
 
+/** One line of a draft as typed: hours and price are left for the core to read. */
+export interface LineForm {
+  desc: string;
+  sub: string;
+  unit: string;
+  qty: string;
+  price: string;
+}
+
 /** The fields of the invoice form, as typed. */
 export interface InvoiceForm {
   name: string;
@@ -153,31 +168,61 @@ export interface InvoiceForm {
   issueDate: string;
   dueDate: string;
   vatNote: string;
+  lines: LineForm[];
 }
 
-export function formOf(invoice: InvoiceRecord): InvoiceForm {
+/** What the form edits: the stored invoice and its lines as the core shows them. */
+export interface EditedInvoice {
+  invoice: InvoiceRecord;
+  lines: readonly InvoiceViewLine[];
+}
+
+export function formOf({ invoice, lines }: EditedInvoice): InvoiceForm {
   return {
     name: invoice.printedParty?.name ?? '',
     address: invoice.printedParty?.address ?? '',
     issueDate: invoice.issueDate,
     dueDate: invoice.dueDate,
     vatNote: invoice.vatNote ?? '',
+    lines: lines.map((line) => ({
+      desc: line.desc,
+      sub: line.sub,
+      unit: line.unit,
+      qty: line.qtyInput,
+      price: line.priceInput,
+    })),
   };
 }
 
 export interface FieldChange {
-  key: 'printedParty' | 'issueDate' | 'dueDate' | 'vatNote';
+  key: 'lines' | 'printedParty' | 'issueDate' | 'dueDate' | 'vatNote';
   value: unknown;
+}
+
+const trimmedLine = (line: LineForm): LineForm => ({
+  ...line,
+  desc: line.desc.trim(),
+  qty: line.qty.trim(),
+  price: line.price.trim(),
+});
+
+function sameLines(a: readonly LineForm[], b: readonly LineForm[]): boolean {
+  const text = (lines: readonly LineForm[]) => JSON.stringify(lines.map(trimmedLine));
+  return text(a) === text(b);
 }
 
 /**
  * What saving the form changes, one prop.set per field that differs from the
  * stored invoice; the name and address go together as the printed party
- * (both blank clears it).
+ * (both blank clears it). The lines go first and whole, so a line the core
+ * refuses stops the save before anything else is written.
  */
-export function formChanges(invoice: InvoiceRecord, form: InvoiceForm): FieldChange[] {
-  const stored = formOf(invoice);
+export function formChanges(source: EditedInvoice, form: InvoiceForm): FieldChange[] {
+  const stored = formOf(source);
   const changes: FieldChange[] = [];
+  if (!sameLines(form.lines, stored.lines)) {
+    changes.push({ key: 'lines', value: form.lines.map(trimmedLine) });
+  }
   const name = form.name.trim();
   const address = form.address.trim();
   if (name !== stored.name || address !== stored.address.trim()) {
@@ -188,6 +233,12 @@ export function formChanges(invoice: InvoiceRecord, form: InvoiceForm): FieldCha
   }
   if (form.vatNote.trim() !== stored.vatNote) changes.push({ key: 'vatNote', value: form.vatNote.trim() });
   return changes;
+}
+
+/** The form without its line at `index`; an invoice keeps at least one line. */
+export function withoutLine(form: InvoiceForm, index: number): InvoiceForm {
+  if (form.lines.length <= 1) return form;
+  return { ...form, lines: form.lines.filter((_, i) => i !== index) };
 }
 
 export type InvoiceAction = 'issue' | 'void' | 'remove';

@@ -302,6 +302,82 @@ TEST(InvoiceFields, PropSetOnADraft) {
   }
 }
 
+// A draft's lines as a person edits them: figures as typed or as numbers, a
+// line dropped; a bad line refuses the whole edit and leaves the lines alone.
+TEST(InvoiceFields, EditedLinesOfADraft) {
+  Vault v = november();
+  v.run("time.invoice", invoiceTime("n", kFour));
+  const auto lines = [&v](Json value) {
+    v.run("prop.set", args({{"id", "invoice:n"}, {"key", "lines"}, {"value", std::move(value)}}));
+    return (*v.rec("invoice:n"))["lines"];
+  };
+  const auto typed = [](const char* desc, Json qty, Json price) {
+    return Json::object(
+        {{"desc", desc}, {"sub", "2 Nov"}, {"qty", std::move(qty)}, {"unit", "h"}, {"price", std::move(price)}});
+  };
+  struct Accepted {
+    Json qty, price;
+    double hours;
+    std::int64_t cents;
+  } accepted[] = {
+      {"2,5", "85,00", 2.5, 8500},   {"1.75", "1.234,56", 1.75, 123456}, {" 3 h ", "60 \xE2\x82\xAC", 3, 6000},
+      {",5", "0", 0.5, 0},           {1.333, 6000.4, 1.33, 6000},        {"0", "12,5", 0, 1250},
+  };
+  for (const auto& c : accepted) {
+    EXPECT_EQ(lines(Json::array({typed(" Design ", c.qty, c.price)})),
+              Json::array({Json::object({{"desc", "Design"}, {"sub", "2 Nov"}, {"qty", c.hours}, {"unit", "h"},
+                                         {"price", c.cents}})}))
+        << c.qty << " " << c.price;
+  }
+
+  // The limit counts letters, as an entry's description does, not bytes.
+  std::string accented;
+  for (int i = 0; i < 500; ++i) accented += "\xC4\x8D";  // č
+  EXPECT_EQ(lines(Json::array({typed(accented.c_str(), "1", "60")}))[0]["desc"], accented);
+
+  // The view hands the form figures it reads back unchanged, thousands included.
+  const Json two = lines(Json::array({typed("Design", 12.5, 123456), typed("Review", 0.33, 6000)}));
+  const Json view = invoiceView(v.state(), "invoice:n");
+  Json retyped = Json::array();
+  for (const auto& l : view["lines"])
+    retyped.push_back(typed(l["desc"].get<std::string>().c_str(), l["qtyInput"], l["priceInput"]));
+  EXPECT_EQ(view["lines"][0]["qtyInput"], "12,5");
+  EXPECT_EQ(view["lines"][0]["priceInput"], "1.234,56");
+  EXPECT_EQ(lines(retyped), two);
+  EXPECT_EQ(view["totalText"], "15.451,80 \xE2\x82\xAC");
+
+  struct Refused {
+    Json line;
+    const char* message;
+  } refused[] = {
+      {typed("  ", "2", "60"), "Line 2 needs a description"},
+      {Json::object({{"qty", 1}, {"price", 100}}), "Line 2 needs a description"},
+      {"Design", "Line 2 needs a description"},
+      {typed("Design", "-1", "60"), "Line 2: hours can't be negative"},
+      {typed("Design", -0.5, "60"), "Line 2: hours can't be negative"},
+      {typed("Design", "two", "60"), "Line 2: enter hours like 2,5"},
+      {typed("Design", "1,333", "60"), "Line 2: enter hours like 2,5"},
+      {typed("Design", "1,2,3", "60"), "Line 2: enter hours like 2,5"},
+      {typed("Design", "", "60"), "Line 2: enter hours like 2,5"},
+      {typed("Design", nullptr, "60"), "Line 2: enter hours like 2,5"},
+      {typed("Design", "2", "\xE2\x88\x92" "5,00"), "Line 2: the price can't be negative"},
+      {typed("Design", "2", -100), "Line 2: the price can't be negative"},
+      {typed("Design", "2", "cheap"), "Line 2: enter a price like 85,00"},
+      {typed("Design", "2", ""), "Line 2: enter a price like 85,00"},
+      {typed("Design", "2", Json::array()), "Line 2: enter a price like 85,00"},
+      {typed(std::string(501, 'x').c_str(), "2", "60"), "Keep the description of line 2 to 500 characters"},
+  };
+  for (const auto& c : refused) {
+    const OpError e = failure(v, "prop.set",
+                              args({{"id", "invoice:n"}, {"key", "lines"},
+                                    {"value", Json::array({typed("Design", "1", "60"), c.line})}}));
+    EXPECT_EQ(e.code, "invalid") << c.line;
+    EXPECT_EQ(e.message, c.message) << c.line;
+    EXPECT_EQ(e.field, "lines") << c.line;
+    EXPECT_EQ((*v.rec("invoice:n"))["lines"], two) << c.line;
+  }
+}
+
 // The records as stored, without the stamps: undo is itself a change, made now
 // by whoever asks, so it stamps what it restores.
 Json unstamped(const VaultState& state) {

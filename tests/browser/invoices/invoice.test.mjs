@@ -1,5 +1,5 @@
 // Invoicing in the built interface: billable time of one project drafted
-// from Reports, the bill-to edited on the draft, the invoice issued (its
+// from Reports, the bill-to and the lines edited on the draft, the invoice issued (its
 // entries then lock), and voided (they are free again); the invoice page's
 // accessibility.
 import assert from 'node:assert/strict';
@@ -41,7 +41,7 @@ async function logBillable(tab, desc, duration, date) {
 }
 
 describe('invoices', () => {
-  it('drafts billable time from Reports, edits the bill-to, issues, locks the entries and voids', async () => {
+  it('drafts billable time from Reports, edits the bill-to and the lines, issues, locks the entries and voids', async () => {
     const profile = await app.profile();
     try {
       const tab = await openTime(profile);
@@ -78,6 +78,23 @@ describe('invoices', () => {
       await details.getByRole('button', { name: 'Save changes' }).click();
       await sheet(tab).getByText('Acme d.o.o.').waitFor();
       await sheet(tab).getByText('1000 Ljubljana').waitFor();
+
+      // A bad line is refused and nothing is saved; an edited line and a
+      // removed one change the total.
+      const first = details.getByRole('group', { name: 'Line 1' });
+      await first.getByLabel('Hours').fill('-1');
+      await first.getByLabel('Description').fill('Design of the home page');
+      await details.getByRole('button', { name: 'Save changes' }).click();
+      await place(tab).getByRole('alert').getByText("Line 1: hours can't be negative").waitFor();
+      assert.equal(await sheet(tab).locator('tfoot td').textContent(), '105,00 €');
+      assert.equal(await sheet(tab).getByText('Design of the home page').count(), 0);
+      await first.getByLabel('Hours').fill('1,5');
+      await details.getByRole('button', { name: 'Remove line 2' }).click();
+      await details.getByRole('button', { name: 'Save changes' }).click();
+      await sheet(tab).getByText('Design of the home page').waitFor();
+      assert.equal(await sheet(tab).locator('tfoot td').textContent(), '90,00 €');
+      assert.equal(await details.getByRole('group').count(), 1);
+      assert.equal(await place(tab).getByRole('alert').count(), 0);
 
       assert.deepEqual(await axeViolations(tab, '.invoice-place'), []);
       await shoot(tab, 'invoice-draft');
