@@ -181,8 +181,10 @@ describe('application root', () => {
       await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
 
       // Five idle minutes on the app clock lock it too; a key press resets the count.
+      // After the unlock the keys go to the page, not to the start of the document.
       await unlock(tab);
       await workspaceShown(tab);
+      await tab.waitForFunction(() => document.activeElement !== document.body && document.activeElement?.closest('main') !== null);
       await tab.evaluate(() => window.__SARN_CLOCK__.advance(200_000));
       await tab.keyboard.press('Shift');
       await tab.evaluate(() => window.__SARN_CLOCK__.advance(200_000));

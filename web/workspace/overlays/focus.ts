@@ -41,3 +41,9 @@ export function returnFocus(target: Element | null, root: Document = document): 
   if (!main.hasAttribute('tabindex')) main.tabIndex = -1;
   main.focus({ preventScroll: true });
 }
+
+/** When nothing holds the focus (it fell to the document's body), the page's main field takes it. */
+export function claimLostFocus(root: Document = document): void {
+  const active = root.activeElement;
+  if (active === null || active === root.body) returnFocus(null, root);
+}
