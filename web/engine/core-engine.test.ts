@@ -2,7 +2,7 @@ import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { callCore, loadCore, type CoreModule } from './core';
+import { READS_VAULT_STATE, callCore, loadCore, type CoreModule } from './core';
 import { OPTIONAL_CORE_FUNCTIONS, applyBatch, createCoreEngine } from './core-engine';
 import { textOf, type Prepared } from './engine';
 import type { CommitBatch, VaultDocument } from './types';
@@ -245,6 +245,21 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     ];
     for (const c of cases) expect(running(c.document), c.name).toBe(c.running);
     expect(() => running({ heldRev: rev - 1 })).toThrow('names a revision of the held vault that is no longer held');
+    // Every function that takes the reference answers for it as for the document itself.
+    const project = { id: 'project:x', project: 'project:x' };
+    const argsOf: Record<string, unknown[]> = {
+      todayTotal: ['2026-10-19', Date.parse(`${at}+02:00`) + 3_600_000],
+      weekSheet: ['2026-10-19', Date.parse(`${at}+02:00`) + 3_600_000],
+      projectName: [project, 'list'],
+      filteredEntries: [{ query: 'Running' }],
+    };
+    for (const name of READS_VAULT_STATE) {
+      const rest = argsOf[name] ?? [];
+      expect(callCore(name, after, ...rest), name).toEqual(callCore(name, structuredClone(after), ...rest));
+      expect(callCore(name, { heldRev: rev }, ...rest), name).toEqual(callCore(name, structuredClone(after), ...rest));
+    }
+    // Any other function is given the document itself.
+    expect(callCore('deepEqual', after, structuredClone(after))).toBe(true);
     engine.session.close();
     expect(() => running({ heldRev: rev })).toThrow('Vault is locked');
   });

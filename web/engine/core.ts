@@ -145,22 +145,35 @@ export interface HeldReference {
 
 // Documents read from the vault the core holds open, each with its way to
 // answer a reference to that vault (null once the core holds another). Passed
-// back as an argument, such a document crosses as the reference instead of
-// as megabytes of JSON that the core would read and index again.
+// back to a core function that reads the vault's state from its argument,
+// such a document crosses as the reference instead of as megabytes of JSON
+// that the core would read and index again. Every other function is given
+// the document itself.
 const heldDocuments = new WeakMap<object, () => HeldReference | null>();
+
+/** The core functions that read a vault argument as its state, and so take a held reference. */
+export const READS_VAULT_STATE: ReadonlySet<string> = new Set([
+  'runningEntry',
+  'todayTotal',
+  'weekSheet',
+  'projectName',
+  'activeProjects',
+  'filteredEntries',
+]);
 
 /** Marks `document` as the held vault's for as long as `reference` answers one. */
 export function referToHeld(document: object, reference: () => HeldReference | null): void {
   heldDocuments.set(document, reference);
 }
 
-function argumentsText(args: unknown[]): string {
+function argumentsText(name: string, args: unknown[]): string {
+  if (!READS_VAULT_STATE.has(name)) return JSON.stringify(args);
   return JSON.stringify(args.map((value) => (value !== null && typeof value === 'object' && heldDocuments.get(value)?.()) || value));
 }
 
 /** Calls a core function by name; `loadCore` must have finished first. */
 export function callCore<T>(name: string, ...args: unknown[]): T {
-  return answerOf<T>(name, callWith(loaded(name), loaded(name)._sarn_call, name, argumentsText(args)));
+  return answerOf<T>(name, callWith(loaded(name), loaded(name)._sarn_call, name, argumentsText(name, args)));
 }
 
 /** `callCore` with the arguments already written as one JSON array text. */
@@ -176,7 +189,7 @@ export function callCoreArgsText<T>(name: string, argsText: string): T {
 export function callCoreText(name: string, ...args: unknown[]): string {
   const core = loaded(name);
   if (!core._sarn_call_text) return callCore<string>(name, ...args);
-  const reply = callWith(core, core._sarn_call_text, name, argumentsText(args));
+  const reply = callWith(core, core._sarn_call_text, name, argumentsText(name, args));
   if (reply.startsWith('=')) return reply.slice(1);
   return answerOf<string>(name, reply.slice(1));
 }
@@ -193,7 +206,7 @@ export function lendCoreText<T>(name: string, args: unknown[], use: (bytes: Uint
   const namePointer = heapString(core, name);
   let argsPointer = 0;
   try {
-    argsPointer = heapString(core, argumentsText(args));
+    argsPointer = heapString(core, argumentsText(name, args));
     const replyPointer = core._sarn_call_text(namePointer, argsPointer);
     try {
       const heap = core.HEAPU8;
