@@ -19,7 +19,8 @@
 //
 //   node bench/window-bench.mjs [--entries=20000] [--runs=15] [--starts=3] [--compare] [--no-growth]
 // --compare repeats the large vault's start, CPU and memory with accelerated
-// compositing switched the other way (SARN_TIME_COMPOSITING).
+// compositing switched the other way (SARN_TIME_COMPOSITING), and without
+// the web view's optimizing WebAssembly tier (JSC_useOMGJIT=0).
 import { readFile, readdir } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { pageScript } from './support/page-script.mjs';
@@ -64,14 +65,37 @@ async function descendants(pid) {
   return found;
 }
 
+const ticksOf = (stat) => {
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+};
+
 /** CPU time in ms used so far by all the given processes. */
 async function cpuMs(pids) {
   let ticks = 0;
   for (const pid of pids) {
     try {
-      const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);
+      ticks += ticksOf(await readFile(`/proc/${pid}/stat`, 'utf8'));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return (ticks * 1000) / TICKS_PER_SECOND;
+}
+
+/**
+ * CPU time in ms used so far by the web view's compiler threads: JavaScriptCore
+ * names them "… Worklist Helper Thread", which the system shortens to its
+ * last 15 characters.
+ */
+async function compilerMs(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      for (const tid of await readdir(`/proc/${pid}/task`)) {
+        if ((await readFile(`/proc/${pid}/task/${tid}/comm`, 'utf8')).trim() !== 't Helper Thread') continue;
+        ticks += ticksOf(await readFile(`/proc/${pid}/task/${tid}/stat`, 'utf8'));
+      }
     } catch {
       // gone meanwhile
     }
@@ -122,12 +146,12 @@ async function coldStarts() {
   }
 }
 
-/** CPU used by the host's processes over `seconds` after `action`. */
+/** CPU used by the host's processes over `seconds` after `action`; `compiling` is the compiler threads' share. */
 async function cpuOver(pids, seconds, action = async () => {}) {
-  const before = await cpuMs(pids);
+  const [before, compilingBefore] = [await cpuMs(pids), await compilerMs(pids)];
   await action();
   await delay(seconds * 1000);
-  return (await cpuMs(pids)) - before;
+  return { used: (await cpuMs(pids)) - before, compiling: (await compilerMs(pids)) - compilingBefore };
 }
 
 async function settle(seconds = 3) {
@@ -228,15 +252,16 @@ async function largeVaultWindow(records, emptyPage, floor) {
     await session.execute(startButton('Stop timer'));
     await settle();
   }
-  const idle = await cpuOver(pids, 5);
+  const { used: idle } = await cpuOver(pids, 5);
   const start = await cpuOver(pids, 3, () => session.execute(startButton('Start timer')));
-  const ticking = await cpuOver(pids, 10);
+  const { used: ticking } = await cpuOver(pids, 10);
   const stop = await cpuOver(pids, 3, () => session.execute(startButton('Stop timer')));
   const idleRate = idle / 5;
   row('CPU idle, all processes', `${((idleRate / 1000) * 100).toFixed(1).padStart(6)} %`);
   row('CPU while a timer runs, all processes', `${((ticking / 10 / 1000) * 100).toFixed(1).padStart(6)} %`, 'target under 5% of a core');
-  row('CPU for a timer start (3 s after the click)', ms(start - idleRate * 3), 'target under 300 ms');
-  row('CPU for a timer stop (3 s after the click)', ms(stop - idleRate * 3), 'target under 300 ms');
+  const compiling = (used) => `of which compiling in the web view ${ms(used.compiling).trim()}; `;
+  row('CPU for a timer start (3 s after the click)', ms(start.used - idleRate * 3), `${compiling(start)}target under 300 ms`);
+  row('CPU for a timer stop (3 s after the click)', ms(stop.used - idleRate * 3), `${compiling(stop)}target under 300 ms`);
   return session;
 }
 
@@ -309,6 +334,12 @@ try {
     console.log(`the same vault, ${compositing()}:`);
     await (await largeVaultWindow(seeded.records, emptyPage, floorStart)).end();
     desktop.env.SARN_TIME_COMPOSITING = desktop.env.SARN_TIME_COMPOSITING === '1' ? '0' : '1';
+    // JavaScriptCore's optimizing WebAssembly tier compiles the core's hot
+    // functions again and again as they warm up; the same window without it.
+    desktop.env.JSC_useOMGJIT = '0';
+    console.log(`the same vault, ${compositing()}, WebAssembly without its optimizing tier (JSC_useOMGJIT=0):`);
+    await (await largeVaultWindow(seeded.records, emptyPage, floorStart)).end();
+    delete desktop.env.JSC_useOMGJIT;
   }
 
   if (GROWTH) {

@@ -2,6 +2,7 @@
 #include "bindings/table.h"
 #include "bindings/import_bindings.h"
 #include "bindings/invoice_bindings.h"
+#include "bindings/state_arg.h"
 #include "bindings/time_bindings.h"
 #include "session/session.h"
 
@@ -13,9 +14,16 @@ session::Session& current() {
   static session::Session s;
   return s;
 }
+
+StatePtr heldState() {
+  if (!current().isOpen()) throw OpError("locked", "Vault is locked");
+  return current().state();
+}
 }  // namespace
 
 void bindSession(Table& t) {
+  // A document read from the session comes back by reference to it.
+  setHeldState(heldState);
   // The document is moved out of the arguments, not copied.
   t.addConsuming("sessionOpen", 1, 2, [](Json& args) {
     std::string kind = args.size() > 1 ? argString(args, 1) : "time";
@@ -92,26 +100,19 @@ void bindSession(Table& t) {
     if (!current().isOpen()) throw OpError("locked", "Vault is locked");
     return current().documentText();
   });
+  // What the last adopted change did to the held document (see Session::lastChanges).
+  t.add("sessionLastChanges", 0, 0, [](const Json&) -> Json { return current().lastChanges(); });
   t.add("sessionRev", 0, 0, [](const Json&) -> Json {
     if (!current().isOpen()) throw OpError("locked", "Vault is locked");
     return current().state()->rev();
   });
   // The time page's view models over the held vault: sessionTimePage,
   // sessionTimeReview, sessionSplitReview, sessionExportCsv.
-  bindTimeViewsOn(t, "session", [] {
-    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
-    return current().state();
-  });
+  bindTimeViewsOn(t, "session", heldState);
   // sessionInvoicePreview, sessionInvoiceView, sessionProjectInvoices, sessionEntryBilling.
-  bindInvoicesOn(t, "session", [] {
-    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
-    return current().state();
-  });
+  bindInvoicesOn(t, "session", heldState);
   // sessionImportPreview: the preview of a file against the held vault.
-  bindImportOn(t, "session", [] {
-    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
-    return current().state();
-  });
+  bindImportOn(t, "session", heldState);
 }
 
 }  // namespace sarn::bindings

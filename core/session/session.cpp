@@ -20,6 +20,7 @@ void Session::hold(Json opened) {
   state_ = std::move(state);
   journal_.clear();
   prepared_.reset();
+  adopted_.reset();
   open_ = true;
 }
 
@@ -46,6 +47,7 @@ void Session::close() {
   state_.reset();
   journal_.clear();
   prepared_.reset();
+  adopted_.reset();
 }
 
 void CommitLog::undo(Json& document) {
@@ -387,8 +389,38 @@ Json Session::adopt() {
   prepared_.reset();
   texts_.settle();
   state_ = p.state;
+  adopted_ = std::move(p.log);
   if (!p.result.is_null()) journal_[p.result["txId"].get<std::string>()] = p.result;
   return p.result;
+}
+
+Json Session::lastChanges() const {
+  if (!open_ || prepared_ || !adopted_) return Json();
+  const CommitLog& log = *adopted_;
+  // New entries stand after the ones the list had, in the order they came.
+  std::size_t appendedRecs = 0, appendedBodies = 0;
+  for (const auto& step : log.steps()) {
+    if (step.kind == CommitLog::Step::Remove) return Json();
+    if (step.kind == CommitLog::Step::Append) ++(step.recs ? appendedRecs : appendedBodies);
+  }
+  const Json& recs = document_["recs"];
+  const Json& bodies = document_["bodies"];
+  std::size_t nextRec = recs.size() - appendedRecs, nextBody = bodies.size() - appendedBodies;
+  Json changedRecs = Json::array(), changedBodies = Json::array();
+  for (const auto& step : log.steps()) {
+    const std::size_t index = step.kind == CommitLog::Step::Append ? (step.recs ? nextRec++ : nextBody++) : step.index;
+    (step.recs ? changedRecs : changedBodies).push_back(Json::array({index, (step.recs ? recs : bodies)[index]}));
+  }
+  const Json& activity = document_["activity"];
+  Json appended = Json::array();
+  for (std::size_t i = activity.size() - log.appendedActivity(); i < activity.size(); ++i) appended.push_back(activity[i]);
+  Json out = Json::object();
+  out["recs"] = std::move(changedRecs);
+  out["bodies"] = std::move(changedBodies);
+  out["activity"] = std::move(appended);
+  out["meta"] = document_["meta"];
+  if (log.replacedPrefs()) out["prefs"] = document_.contains("prefs") ? document_["prefs"] : Json();
+  return out;
 }
 
 void Session::keepPreparedText(std::string text) {
@@ -402,6 +434,7 @@ const std::string* Session::preparedText() const {
 void Session::discard() {
   if (prepared_ && prepared_->log) takeBack(*prepared_->log);
   prepared_.reset();
+  adopted_.reset();
 }
 
 std::optional<Json> Session::journal(const std::string& txId) const {

@@ -45,6 +45,8 @@ class CommitLog {
   void undo(Json& document);
   // The record and body steps, in the order they were taken.
   const std::vector<Step>& steps() const { return steps_; }
+  std::size_t appendedActivity() const { return activity_; }
+  bool replacedPrefs() const { return prefsReplaced_; }
 
  private:
   std::vector<Step> steps_;
@@ -113,6 +115,14 @@ class Session {
   // JSON.stringify(document()), written from the kept texts of its entries.
   std::string documentText();
   const StatePtr& state() const { return state_; }
+  // What the last adopted change did to the document, for a reader that keeps
+  // a copy of it: {recs: [[index, record]…], bodies: [[index, [id, text]]…],
+  // activity: [appended entries…], meta, prefs?}, each index the entry's place
+  // in the adopted document (replaced ones keep theirs, new ones follow the
+  // others). Null when there is nothing to tell (nothing adopted since the
+  // vault was opened or a preparation began) or the change removed entries:
+  // such a reader reads the whole document again.
+  Json lastChanges() const;
 
  private:
   struct Pending {
@@ -142,6 +152,7 @@ class Session {
   DocumentTexts texts_;
   StatePtr state_;
   std::map<std::string, Json> journal_;
+  std::optional<CommitLog> adopted_;  // the log of the last adopted change, for lastChanges
   std::optional<Pending> prepared_;
 };
 

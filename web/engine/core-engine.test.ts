@@ -2,7 +2,7 @@ import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { callCore, loadCore, type CoreModule } from './core';
+import { READS_VAULT_STATE, callCore, loadCore, type CoreModule } from './core';
 import { OPTIONAL_CORE_FUNCTIONS, applyBatch, createCoreEngine } from './core-engine';
 import { textOf, type Prepared } from './engine';
 import type { CommitBatch, VaultDocument } from './types';
@@ -255,6 +255,48 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
     expect(here.journaled).toBe(false);
   });
 
+  // A document read from the session crosses back to the core as a reference
+  // to the held vault; one read before a later change must still answer for
+  // itself, not for the vault as it is now.
+  it('answers for the document given, whether it is the held one or an older read', (t) => {
+    if (!ready) return t.skip();
+    const engine = createCoreEngine();
+    const at = '2026-10-19T09:00:00';
+    const actor = { who: 'ollen', device: 'test' };
+    const id = `timeentry:${engine.newKey()}`;
+    engine.session.open(engine.seedVault(), 'time');
+    const before = engine.session.document();
+    engine.session.prepare({ opId: engine.newKey(), op: 'time.start', args: { id, at: `${at}+02:00`, desc: 'Running', tags: [], billable: false }, at, actor });
+    const rev = engine.session.adopt().rev;
+    const after = engine.session.document();
+    const running = (document: unknown) => callCore<{ id: string } | null>('runningEntry', document)?.id ?? null;
+    const cases: { name: string; document: unknown; running: string | null }[] = [
+      { name: 'the held document', document: after, running: id },
+      { name: 'a copy of it', document: structuredClone(after), running: id },
+      { name: 'a document read before the start', document: before, running: null },
+      { name: 'the held vault named by its revision', document: { heldRev: rev }, running: id },
+    ];
+    for (const c of cases) expect(running(c.document), c.name).toBe(c.running);
+    expect(() => running({ heldRev: rev - 1 })).toThrow('names a revision of the held vault that is no longer held');
+    // Every function that takes the reference answers for it as for the document itself.
+    const project = { id: 'project:x', project: 'project:x' };
+    const argsOf: Record<string, unknown[]> = {
+      todayTotal: ['2026-10-19', Date.parse(`${at}+02:00`) + 3_600_000],
+      weekSheet: ['2026-10-19', Date.parse(`${at}+02:00`) + 3_600_000],
+      projectName: [project, 'list'],
+      filteredEntries: [{ query: 'Running' }],
+    };
+    for (const name of READS_VAULT_STATE) {
+      const rest = argsOf[name] ?? [];
+      expect(callCore(name, after, ...rest), name).toEqual(callCore(name, structuredClone(after), ...rest));
+      expect(callCore(name, { heldRev: rev }, ...rest), name).toEqual(callCore(name, structuredClone(after), ...rest));
+    }
+    // Any other function is given the document itself.
+    expect(callCore('deepEqual', after, structuredClone(after))).toBe(true);
+    engine.session.close();
+    expect(() => running({ heldRev: rev })).toThrow('Vault is locked');
+  });
+
   // The core keeps each record's text and writes only what changed: every
   // text it prepares must be, byte for byte, JSON.stringify of the document
   // it stands for, on awkward values and on a vault of thousands of entries.
@@ -316,10 +358,13 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       batch({ activity: awkward.map((value) => ({ verb: 'note', subject: 'person:me', value })) as never, meta: { 5: 'five', lastBackup: null } }),
       batch({ put: [{ ...(doc.recs![40] as Record<string, unknown>), desc: 'Tab\there, "q" \\ / é' } as never], del: ['timeentry:9'], bodies: [['timeentry:12', '\u001f body']] }),
       edit(1499, ''),
+      batch({ put: [{ ...(doc.recs![41] as Record<string, unknown>), id: 'timeentry:new', slug: 'new' } as never, { ...(doc.recs![42] as Record<string, unknown>), desc: 'replaced' } as never], bodies: [['timeentry:new', 'new body'], ['person:me', 'changed']] }),
       { name: 'prefs', text: () => textOf(engine.session.preparePrefs({ awkward: [...awkward].reverse() })), expected: () => ({ ...current, prefs: { awkward: [...awkward].reverse() } }) },
       edit(100, 'After the prefs'),
     );
     for (const step of steps) {
+      // A copy of the document read before the change must follow it.
+      engine.session.document();
       // Each step is first prepared and discarded, then prepared again and adopted.
       step.text();
       engine.session.discard();
@@ -327,6 +372,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       expect(text, step.name).not.toBeNull();
       expect(text, step.name).toBe(JSON.stringify(step.expected(text!)));
       engine.session.adopt();
+      expect(JSON.stringify(engine.session.document()), `${step.name}, the copy read before it`).toBe(text);
       current = JSON.parse(text!) as VaultDocument;
     }
     expect(JSON.stringify(engine.session.document())).toBe(JSON.stringify(current));

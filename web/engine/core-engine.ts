@@ -1,7 +1,7 @@
 // The product's engine: the core's function table, compiled to WebAssembly.
 // The core holds the open vault (document, state, journal); this file names
 // the calls and shapes their answers.
-import { callCore, callCoreArgsText, callCoreText, callCoreWithDocument, lendCoreText } from './core';
+import { callCore, callCoreArgsText, callCoreText, callCoreWithDocument, lendCoreText, referToHeld } from './core';
 import {
   documentBytesOf,
   type DocumentBytes,
@@ -10,6 +10,7 @@ import {
   type VaultEngine,
   type VaultSession,
 } from './engine';
+import { withChanges, type HeldChanges } from './held-changes';
 import type {
   ActivityEntry,
   CommitBatch,
@@ -54,6 +55,7 @@ export const OPTIONAL_CORE_FUNCTIONS = {
   prepareCommitHeld: 'sessionPrepareCommitHeld',
   preparePrefsHeld: 'sessionPreparePrefsHeld',
   documentText: 'sessionDocumentText',
+  lastChanges: 'sessionLastChanges',
 } as const;
 
 type Call = <T>(name: string, ...args: unknown[]) => T;
@@ -147,7 +149,17 @@ export function createCoreEngine(
 
   // Reads of the whole document, cached until the held document changes. No
   // text of it is kept on this side: the core writes it when it is read.
+  // A document read this way and passed back to a core function refers to
+  // the held vault for as long as the core holds that very revision.
   let cached: VaultDocument | null = null;
+  const keep = (document: VaultDocument): VaultDocument => {
+    cached = document;
+    const rev = view?.rev;
+    if (call === callCore && rev !== undefined) {
+      referToHeld(document, () => (cached === document && prefs === null && view?.rev === rev ? { heldRev: rev } : null));
+    }
+    return document;
+  };
   // While a save is pending the core holds the prepared document, which is
   // not stored yet, and refuses to show it: readers then get the committed
   // one. Its bytes are kept when a preparation starts and no reader has the
@@ -156,14 +168,25 @@ export function createCoreEngine(
   const held = (): VaultDocument => {
     if (cached) return cached;
     if (committed) {
-      cached = JSON.parse(decoder.decode(committed)) as VaultDocument;
+      const text = committed;
       committed = null;
-      return cached;
+      return keep(JSON.parse(decoder.decode(text)) as VaultDocument);
     }
-    cached = functions.has(OPTIONAL_CORE_FUNCTIONS.documentText)
-      ? lendText(OPTIONAL_CORE_FUNCTIONS.documentText, [], (bytes) => JSON.parse(decoder.decode(bytes)) as VaultDocument)
-      : call<VaultDocument>(CORE_FUNCTIONS.document);
-    return cached;
+    return keep(
+      functions.has(OPTIONAL_CORE_FUNCTIONS.documentText)
+        ? lendText(OPTIONAL_CORE_FUNCTIONS.documentText, [], (bytes) => JSON.parse(decoder.decode(bytes)) as VaultDocument)
+        : call<VaultDocument>(CORE_FUNCTIONS.document),
+    );
+  };
+  // After an adopted change: the copy read before it, brought up to date from
+  // the change alone when the core can tell it, else dropped to be read again.
+  const followAdopted = (): void => {
+    const before = cached;
+    cached = null;
+    if (!before || !functions.has(OPTIONAL_CORE_FUNCTIONS.lastChanges)) return;
+    const changes = call<HeldChanges | null>(OPTIONAL_CORE_FUNCTIONS.lastChanges);
+    const after = changes && withChanges(before, changes);
+    if (after) keep(after);
   };
   const keepCommitted = (): void => {
     committed = null;
@@ -172,7 +195,7 @@ export function createCoreEngine(
       if (functions.has(OPTIONAL_CORE_FUNCTIONS.documentText)) {
         committed = lendText(OPTIONAL_CORE_FUNCTIONS.documentText, [], (bytes) => bytes.slice());
       } else {
-        cached = call<VaultDocument>(CORE_FUNCTIONS.document);
+        keep(call<VaultDocument>(CORE_FUNCTIONS.document));
       }
     } catch {
       // Nothing open, or an earlier preparation still pending (the core
@@ -313,9 +336,11 @@ export function createCoreEngine(
         prefs = corePrefsText = null;
       } else {
         call(CORE_FUNCTIONS.adopt);
-        // A preparation that changed nothing leaves the held document as it was.
-        if (preparedChanges) cached = null;
+        const changed = preparedChanges;
         preparedChanges = false;
+        refresh();
+        // A preparation that changed nothing leaves the held document as it was.
+        if (changed) followAdopted();
       }
       return refresh();
     },

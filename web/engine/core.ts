@@ -138,9 +138,42 @@ function loaded(name: string): CoreModule {
   return module;
 }
 
+/** A held vault named by reference, as the core reads it in place of its document. */
+export interface HeldReference {
+  heldRev: number;
+}
+
+// Documents read from the vault the core holds open, each with its way to
+// answer a reference to that vault (null once the core holds another). Passed
+// back to a core function that reads the vault's state from its argument,
+// such a document crosses as the reference instead of as megabytes of JSON
+// that the core would read and index again. Every other function is given
+// the document itself.
+const heldDocuments = new WeakMap<object, () => HeldReference | null>();
+
+/** The core functions that read a vault argument as its state, and so take a held reference. */
+export const READS_VAULT_STATE: ReadonlySet<string> = new Set([
+  'runningEntry',
+  'todayTotal',
+  'weekSheet',
+  'projectName',
+  'activeProjects',
+  'filteredEntries',
+]);
+
+/** Marks `document` as the held vault's for as long as `reference` answers one. */
+export function referToHeld(document: object, reference: () => HeldReference | null): void {
+  heldDocuments.set(document, reference);
+}
+
+function argumentsText(name: string, args: unknown[]): string {
+  if (!READS_VAULT_STATE.has(name)) return JSON.stringify(args);
+  return JSON.stringify(args.map((value) => (value !== null && typeof value === 'object' && heldDocuments.get(value)?.()) || value));
+}
+
 /** Calls a core function by name; `loadCore` must have finished first. */
 export function callCore<T>(name: string, ...args: unknown[]): T {
-  return answerOf<T>(name, callWith(loaded(name), loaded(name)._sarn_call, name, JSON.stringify(args)));
+  return answerOf<T>(name, callWith(loaded(name), loaded(name)._sarn_call, name, argumentsText(name, args)));
 }
 
 /** `callCore` with the arguments already written as one JSON array text. */
@@ -156,7 +189,7 @@ export function callCoreArgsText<T>(name: string, argsText: string): T {
 export function callCoreText(name: string, ...args: unknown[]): string {
   const core = loaded(name);
   if (!core._sarn_call_text) return callCore<string>(name, ...args);
-  const reply = callWith(core, core._sarn_call_text, name, JSON.stringify(args));
+  const reply = callWith(core, core._sarn_call_text, name, argumentsText(name, args));
   if (reply.startsWith('=')) return reply.slice(1);
   return answerOf<string>(name, reply.slice(1));
 }
@@ -173,7 +206,7 @@ export function lendCoreText<T>(name: string, args: unknown[], use: (bytes: Uint
   const namePointer = heapString(core, name);
   let argsPointer = 0;
   try {
-    argsPointer = heapString(core, JSON.stringify(args));
+    argsPointer = heapString(core, argumentsText(name, args));
     const replyPointer = core._sarn_call_text(namePointer, argsPointer);
     try {
       const heap = core.HEAPU8;
