@@ -20,7 +20,7 @@
 //   node bench/window-bench.mjs [--entries=20000] [--runs=15] [--starts=3] [--compare] [--no-growth]
 // --compare repeats the large vault's start, CPU and memory with accelerated
 // compositing switched the other way (SARN_TIME_COMPOSITING), and without
-// the web view's optimizing WebAssembly tier (JSC_useOMGJIT=0).
+// the web view's optimizing WebAssembly tier on (JSC_useOMGJIT=1; the host turns it off).
 import { readFile, readdir } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { pageScript } from './support/page-script.mjs';
@@ -334,10 +334,11 @@ try {
     console.log(`the same vault, ${compositing()}:`);
     await (await largeVaultWindow(seeded.records, emptyPage, floorStart)).end();
     desktop.env.SARN_TIME_COMPOSITING = desktop.env.SARN_TIME_COMPOSITING === '1' ? '0' : '1';
-    // JavaScriptCore's optimizing WebAssembly tier compiles the core's hot
-    // functions again and again as they warm up; the same window without it.
-    desktop.env.JSC_useOMGJIT = '0';
-    console.log(`the same vault, ${compositing()}, WebAssembly without its optimizing tier (JSC_useOMGJIT=0):`);
+    // The host turns JavaScriptCore's optimizing WebAssembly tier off (it
+    // compiles the core's hot functions again and again as they warm up);
+    // the same window with it on.
+    desktop.env.JSC_useOMGJIT = '1';
+    console.log(`the same vault, ${compositing()}, WebAssembly with its optimizing tier (JSC_useOMGJIT=1):`);
     await (await largeVaultWindow(seeded.records, emptyPage, floorStart)).end();
     delete desktop.env.JSC_useOMGJIT;
   }

@@ -547,6 +547,13 @@ bool GtkShell::start() {
   const WindowConfig* main = config_.window(kMainWindowLabel);
   if (main == nullptr) return false;
 
+  // JavaScriptCore's optimizing WebAssembly tier compiles the core's hot
+  // functions again at every start and stop of the timer as they warm up:
+  // more CPU than the work itself. Without it starting, stopping, opening and
+  // unlocking a large vault all cost less (bench/window-bench.mjs --compare).
+  // The web process inherits the setting; one set by the person stands.
+  g_setenv("JSC_useOMGJIT", "0", FALSE);
+
   // Persistent storage per user and identifier: $XDG_DATA_HOME/com.velto.time.
   gchar* dataDir = g_build_filename(g_get_user_data_dir(), config_.identifier.c_str(), nullptr);
   gchar* cacheDir = g_build_filename(g_get_user_cache_dir(), config_.identifier.c_str(), nullptr);
