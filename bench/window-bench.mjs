@@ -19,8 +19,8 @@
 //
 //   node bench/window-bench.mjs [--entries=20000] [--runs=15] [--starts=3] [--compare] [--no-growth]
 // --compare repeats the large vault's start, CPU and memory with accelerated
-// compositing switched the other way (SARN_TIME_COMPOSITING), and without
-// the web view's optimizing WebAssembly tier on (JSC_useOMGJIT=1; the host turns it off).
+// compositing switched the other way (SARN_TIME_COMPOSITING), and with the
+// web view's optimizing WebAssembly tier on (JSC_useOMGJIT=1; the host turns it off).
 import { readFile, readdir } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { pageScript } from './support/page-script.mjs';
