@@ -29,6 +29,20 @@ const focused = (tab) =>
     };
   });
 
+/** Runs `body` on a fresh profile's time page; no page problems may remain. */
+async function onTimePage(body) {
+  const profile = await app.profile();
+  try {
+    const tab = await profile.open('/#/time');
+    await screen(tab);
+    await tab.locator('.time-page').waitFor();
+    await body(tab, tab.getByRole('main'));
+    assert.deepEqual(profile.problems, []);
+  } finally {
+    await profile.context.close();
+  }
+}
+
 const editor = (tab) => tab.getByRole('region', { name: 'Entry editor' });
 
 /** Changes the open editor's description, presses Escape and discards the changes. */
@@ -69,14 +83,8 @@ describe('focus after overlays', () => {
     }
   });
 
-  it('stays on the page when a start, a save or Today removes the focused control', async () => {
-    const profile = await app.profile();
-    try {
-      const tab = await profile.open('/#/time');
-      await screen(tab);
-      await tab.locator('.time-page').waitFor();
-      const main = tab.getByRole('main');
-
+  it('stays on the page when a start, a save or Today removes the focused control', () =>
+    onTimePage(async (tab, main) => {
       // Enter in the timer field starts the timer; the form it was in is gone.
       await tab.getByLabel('What are you working on?').fill('Morning review');
       await tab.keyboard.press('Enter');
@@ -107,20 +115,10 @@ describe('focus after overlays', () => {
       await tab.keyboard.press('Enter');
       await main.getByRole('button', { name: 'Today', exact: true }).waitFor({ state: 'detached' });
       assert.deepEqual(await focused(tab), { name: 'Next week', tag: 'BUTTON', titlebar: false });
-      assert.deepEqual(profile.problems, []);
-    } finally {
-      await profile.context.close();
-    }
-  });
+    }));
 
-  it('keeps its place through the keys that settle first: Ctrl+N returns to where it was pressed, Ctrl+W to the tab now selected', async () => {
-    const profile = await app.profile();
-    try {
-      const tab = await profile.open('/#/time');
-      await screen(tab);
-      await tab.locator('.time-page').waitFor();
-      const main = tab.getByRole('main');
-
+  it('keeps its place through the keys that settle first: Ctrl+N returns to where it was pressed, Ctrl+W to the tab now selected', () =>
+    onTimePage(async (tab, main) => {
       await main.getByRole('button', { name: 'Previous week' }).focus();
       await tab.keyboard.press('Control+n');
       await editor(tab).getByLabel('Entry description').waitFor();
@@ -136,11 +134,7 @@ describe('focus after overlays', () => {
       await tab.locator('[data-tab-id]').nth(1).waitFor({ state: 'detached' });
       await tab.waitForFunction(() => document.activeElement?.getAttribute('role') === 'tab');
       assert.equal(await tab.evaluate(() => document.activeElement?.getAttribute('aria-selected')), 'true');
-      assert.deepEqual(profile.problems, []);
-    } finally {
-      await profile.context.close();
-    }
-  });
+    }));
 
   it('keeps focus inside the passphrase prompt, runs no shortcut behind it, and gives focus back', async () => {
     const profile = await app.profile();
