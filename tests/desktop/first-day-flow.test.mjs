@@ -4,35 +4,24 @@
 // reports with its amount, and the review.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { waitFor, windowForSuite } from "./support/desktop.mjs";
+import { windowForSuite } from "./support/desktop.mjs";
+import { ENTER, pageSteps } from "./support/page-steps.mjs";
 
 const TIMEOUT = 20000;
 const CONTROL = "\uE009";
-const ENTER = "\uE007";
 
 describe("the first day in the desktop window", () => {
   const held = windowForSuite();
 
-  const until = (body, what, args = []) =>
-    waitFor(async () => held.session.execute(body, args), { timeout: TIMEOUT, what });
+  const { until, focus, type, go, newProject } = pageSteps(held, TIMEOUT);
   const focused = () => held.session.execute(`return document.activeElement?.getAttribute('aria-label') ?? null`);
-  const focus = (selector) => held.session.execute(`document.querySelector(arguments[0]).focus()`, [selector]);
-  const type = (text) => held.session.keys(...text);
-  const go = async (hash, view) => {
-    await held.session.execute(`location.hash = arguments[0]`, [hash]);
-    await until(`return document.querySelector('.time-page')?.dataset.view === arguments[0]`, `the ${view} view`, [view]);
-  };
 
   test("a past session with clock times under a priced project shows in the week, the reports and the review", async () => {
     await until(`return document.querySelector('.time-page') !== null`, "the workspace");
     // The keys go to the timer field from the start.
     await until(`return document.activeElement?.getAttribute('aria-label') === 'What are you working on?'`, "the timer field's focus");
 
-    await go("#/time?view=projects", "projects");
-    await focus("input[data-project-name]");
-    await type("Acme");
-    await held.session.keys(ENTER);
-    await until(`return [...document.querySelectorAll('.projects .row .title')].some((t) => t.textContent.trim() === 'Acme')`, "the project");
+    await newProject("Acme");
 
     // Its settings: an hourly rate of 80.
     await held.session.execute(`document.querySelector('button[aria-label="Settings for Acme"]').click()`);

@@ -10,20 +10,14 @@ import { execFileSync } from "node:child_process";
 import { readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { waitFor, windowForSuite } from "./support/desktop.mjs";
+import { ENTER, pageSteps } from "./support/page-steps.mjs";
 
 const TIMEOUT = 30000;
-const ENTER = "\uE007";
 
 describe("an invoice as a PDF", () => {
   const held = windowForSuite();
 
-  const until = (body, what, args = []) => waitFor(async () => held.session.execute(body, args), { timeout: TIMEOUT, what });
-  const focus = (selector) => held.session.execute(`document.querySelector(arguments[0]).focus()`, [selector]);
-  const type = (text) => held.session.keys(...text);
-  const go = async (hash, view) => {
-    await held.session.execute(`location.hash = arguments[0]`, [hash]);
-    await until(`return document.querySelector('.time-page')?.dataset.view === arguments[0]`, `the ${view} view`, [view]);
-  };
+  const { until, focus, type, go, newProject } = pageSteps(held, TIMEOUT);
   /** Sets a field by its label the way typing does. */
   const fill = (selector, value) =>
     until(
@@ -86,11 +80,7 @@ describe("an invoice as a PDF", () => {
     const folder = join(held.desktop.home, "Downloads");
     await until(`return document.querySelector('.time-page') !== null`, "the workspace");
 
-    await go("#/time?view=projects", "projects");
-    await focus("input[data-project-name]");
-    await type("Acme");
-    await held.session.keys(ENTER);
-    await until(`return [...document.querySelectorAll('.projects .row .title')].some((t) => t.textContent.trim() === 'Acme')`, "the project");
+    await newProject("Acme");
     await held.session.execute(`document.querySelector('button[aria-label="Settings for Acme"]').click()`);
     await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') !== null`, "the project settings");
     await focus('dialog[open] input[inputmode="decimal"]');
