@@ -5,6 +5,19 @@ export NODE_PATH=/usr/share/nodejs
 
 say() { printf '%s\n' "sarn: $*" >&2; }
 
+# Parallel build jobs: one per core, but no more than the memory holds at
+# about 1.5 GiB per compiler (the unity batches are large). SARN_JOBS overrides.
+build_jobs() {
+  if [[ -n "${SARN_JOBS:-}" ]]; then echo "$SARN_JOBS"; return; fi
+  local cores mem_kib by_mem
+  cores=$(nproc 2>/dev/null || echo 2)
+  mem_kib=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+  by_mem=$((mem_kib / 1572864))
+  ((by_mem < 1)) && by_mem=1
+  ((cores < by_mem)) && echo "$cores" || echo "$by_mem"
+}
+JOBS=$(build_jobs)
+
 # Installs the Debian packages of scripts/packages.txt that are missing.
 install_packages() {
   local wanted missing=()
@@ -41,7 +54,7 @@ build_wasm() {
   if [[ ! -f "$ROOT/build/wasm/Makefile" ]]; then
     emcmake cmake -S "$ROOT" -B "$ROOT/build/wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
-  cmake --build "$ROOT/build/wasm" -j2 >/dev/null
+  cmake --build "$ROOT/build/wasm" -j"$JOBS" >/dev/null
 }
 
 build_web() {
@@ -50,20 +63,23 @@ build_web() {
 }
 
 # Release build of the core, its tests, the driver, the host and the benchmarks.
-build_native() {
+# build/ is always configured with the same options, so scripts/run after
+# scripts/test (or the other way round) recompiles nothing; a caller that needs
+# only some programs names their targets instead.
+build_native() { # [TARGET…]
   say "building the core, the driver and the desktop host"
-  # Every option is given each time, so a setting one script passed is never
-  # left behind in the cache for the next.
   cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=Release \
-    -DSARN_BUILD_HOST=ON -DSARN_BUILD_TESTS=ON -DSARN_BENCH=ON -DSARN_FUZZ=OFF "$@" >/dev/null
-  cmake --build "$ROOT/build" -j2 >/dev/null
+    -DSARN_BUILD_HOST=ON -DSARN_BUILD_TESTS=ON -DSARN_BENCH=ON -DSARN_FUZZ=OFF >/dev/null
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$ROOT/build" -j"$JOBS" "${targets[@]}" >/dev/null
 }
 
 build_fuzz() {
   say "building the fuzz targets"
   cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSARN_FUZZ=ON >/dev/null
-  cmake --build "$ROOT/build/fuzz" -j2 >/dev/null
+  cmake --build "$ROOT/build/fuzz" -j"$JOBS" >/dev/null
 }
 
 build_all() {
