@@ -7,6 +7,10 @@
 // {"status":"rejected","error":{code, message, field?, hint?}}. With --write the
 // final document is written back to FILE (temporary file and rename), and only
 // when standard input was read to its end.
+//
+// FILE may be a vault folder (vault_folder.h): the requests run against its
+// live document, and --write saves the folder after moving the closed years
+// the live document is due to move.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <string>
 
 #include "commands.h"
+#include "vault_folder.h"
 #include "json/json.h"
 #include "records/ids.h"
 #include "records/op_error.h"
@@ -99,16 +104,26 @@ int execCommand(const std::vector<std::string>& args) {
   if (vaultPath.empty())
     return fail("usage: sarn-engine exec --vault FILE [--write]  (requests as JSON lines on standard input)");
 
-  std::ifstream in(vaultPath, std::ios::binary);
-  if (!in) return fail("cannot read " + vaultPath);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-
+  const bool asFolder = isVaultFolder(vaultPath);
+  VaultFolder folder;
   session::Session session;
-  try {
-    session.open(parseJson(buffer.str()), "time");
-  } catch (const std::exception& e) {
-    return fail(vaultPath + ": " + e.what());
+  if (asFolder) {
+    try {
+      folder = loadVaultFolder(vaultPath);
+      session.open(folder.live, "time");
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+  } else {
+    std::ifstream in(vaultPath, std::ios::binary);
+    if (!in) return fail("cannot read " + vaultPath);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    try {
+      session.open(parseJson(buffer.str()), "time");
+    } catch (const std::exception& e) {
+      return fail(vaultPath + ": " + e.what());
+    }
   }
 
   std::string line;
@@ -140,7 +155,16 @@ int execCommand(const std::vector<std::string>& args) {
   }
   if (std::cin.bad()) return fail("standard input could not be read to its end; nothing written");
 
-  if (write) {
+  if (write && asFolder) {
+    std::string error;
+    try {
+      folder.live = session.document();
+      moveDueYears(folder, currentYear());
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+    if (!saveVaultFolder(vaultPath, folder, error)) return fail(error);
+  } else if (write) {
     std::string error;
     if (!writeAtomically(vaultPath, stringify(session.document()), error)) return fail(error);
   }

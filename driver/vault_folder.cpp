@@ -1,0 +1,128 @@
+#include "vault_folder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "commands.h"
+#include "vault/document.h"
+#include "volumes/volume_index.h"
+
+namespace sarn::driver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::string fileOf(const Json& indexEntry) {
+  return indexEntry["key"].get<std::string>() + "." + std::to_string(indexEntry["rev"].get<std::int64_t>()) + ".json";
+}
+
+}  // namespace
+
+bool isVaultFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec) || !fs::exists(path, ec);
+}
+
+VaultFolder loadVaultFolder(const std::string& dir) {
+  VaultFolder folder;
+  const fs::path livePath = fs::path(dir) / "live.json";
+  std::error_code ec;
+  if (!fs::exists(livePath, ec)) {
+    folder.live = seedVault();
+    return folder;
+  }
+  try {
+    folder.live = openVault(parseJson(readText(livePath)), "time");
+    volumes::checkVolumeIndex(folder.live);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(livePath.string() + ": " + e.what());
+  }
+  const auto isProject = volumes::projectsOf(folder.live);
+  for (const auto& entry : volumes::vaultVolumes(folder.live)) {
+    const fs::path path = fs::path(dir) / "volumes" / fileOf(entry);
+    try {
+      Json volume = parseJson(readText(path));
+      volumes::validateVolume(volume, isProject);
+      if (volumes::volumeNameOf(volume).key() != entry["key"] || volumes::revisionOf(volume) != entry["rev"])
+        throw std::runtime_error("Volume " + entry["key"].get<std::string>() + ": not the one the index names");
+      folder.volumes.emplace(entry["key"].get<std::string>(), std::move(volume));
+    } catch (const std::exception& e) {
+      throw std::runtime_error(path.string() + ": " + e.what());
+    }
+  }
+  return folder;
+}
+
+void applyWrite(VaultFolder& folder, volumes::VolumeWrite write) {
+  folder.live = std::move(write.live);
+  for (const auto& key : write.removed) {
+    folder.volumes.erase(key);
+    folder.changed.erase(key);
+  }
+  for (auto& v : write.volumes) {
+    const std::string key = volumes::volumeNameOf(v).key();
+    folder.changed.insert(key);
+    folder.volumes[key] = std::move(v);
+  }
+}
+
+std::vector<Json> volumesOfYear(const VaultFolder& folder, int year) {
+  std::vector<Json> out;
+  for (const auto& [key, v] : folder.volumes)
+    if (volumes::volumeNameOf(v).year == year) out.push_back(v);
+  return out;
+}
+
+void moveDueYears(VaultFolder& folder, int year) {
+  for (int closed : volumes::planMoves(folder.live, year).years)
+    applyWrite(folder, volumes::moveYear(folder.live, closed, volumesOfYear(folder, closed)));
+}
+
+bool saveVaultFolder(const std::string& dir, VaultFolder& folder, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(fs::path(dir) / "volumes", ec);
+  if (ec) {
+    error = "cannot create " + dir + ": " + ec.message();
+    return false;
+  }
+  const Json index = volumes::vaultVolumes(folder.live);
+  for (const auto& entry : index) {
+    const std::string key = entry["key"].get<std::string>();
+    const fs::path path = fs::path(dir) / "volumes" / fileOf(entry);
+    if (!folder.changed.count(key) && fs::exists(path, ec)) continue;
+    if (!writeAtomically(path.string(), stringify(folder.volumes.at(key)), error)) return false;
+  }
+  if (!writeAtomically((fs::path(dir) / "live.json").string(), stringify(folder.live), error)) return false;
+  folder.changed.clear();
+  // Files no document names any more (older revisions, a crashed save's).
+  std::set<std::string> named;
+  for (const auto& entry : index) named.insert(fileOf(entry));
+  for (const auto& file : fs::directory_iterator(fs::path(dir) / "volumes", ec))
+    if (!named.count(file.path().filename().string())) fs::remove(file.path(), ec);
+  return true;
+}
+
+Json wholeVault(const VaultFolder& folder) {
+  Json doc = folder.live;
+  for (const auto& [_, v] : folder.volumes) {
+    for (const auto& rec : v["recs"]) doc["recs"].push_back(rec);
+    for (const auto& pair : v["bodies"]) doc["bodies"].push_back(pair);
+  }
+  doc["volumesIncluded"] = true;
+  return doc;
+}
+
+int currentYear() { return std::stoi(localNow().substr(0, 4)); }
+
+}  // namespace sarn::driver
