@@ -31,7 +31,9 @@ std::string fileOf(const Json& indexEntry) {
 
 bool isVaultFolder(const std::string& path) {
   std::error_code ec;
-  return fs::is_directory(path, ec) || !fs::exists(path, ec);
+  if (fs::is_directory(path, ec)) return true;
+  // A missing vault file stays an error; any other missing name is a new folder.
+  return !fs::exists(path, ec) && fs::path(path).extension() != ".json";
 }
 
 VaultFolder loadVaultFolder(const std::string& dir) {

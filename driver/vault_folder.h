@@ -26,7 +26,9 @@ struct VaultFolder {
   std::set<std::string> changed;        // keys of volumes to write
 };
 
-// Whether `path` names a vault folder: an existing folder, or nothing yet.
+// Whether `path` names a vault folder: an existing folder, or a name not yet
+// taken that does not end in ".json" (a missing FILE.json is still the
+// missing vault file it always was).
 bool isVaultFolder(const std::string& path);
 
 // Reads and checks every document (throws std::runtime_error naming the file

@@ -41,9 +41,12 @@ Json daysJson(const DayCells& days) {
   Json out = Json::object();
   for (const auto& [date, cells] : days) {
     Json list = Json::array();
-    for (const auto& [project, cell] : cells)
-      list.push_back(Json::array({project, cell.minutes, cell.billable, cell.count}));
-    out[date] = std::move(list);
+    for (const auto& [project, cell] : cells) {
+      Json c = Json::array({project, cell.minutes, cell.count});
+      if (cell.billable != 0) c.push_back(cell.billable);
+      list.push_back(std::move(c));
+    }
+    out[date.substr(5)] = std::move(list);
   }
   return out;
 }
@@ -51,6 +54,20 @@ Json daysJson(const DayCells& days) {
 [[noreturn]] void badIndex() { throw VaultError("Invalid volume index"); }
 
 }  // namespace
+
+std::optional<DayCell> readCell(const Json& c) {
+  if (!c.is_array() || c.size() < 3 || c.size() > 4 || !c[0].is_number_unsigned() || !c[1].is_number() ||
+      !c[2].is_number_integer() || (c.size() == 4 && !c[3].is_number()))
+    return std::nullopt;
+  DayCell cell;
+  cell.project = c[0].get<std::size_t>();
+  cell.minutes = c[1].get<double>();
+  cell.count = c[2].get<std::int64_t>();
+  if (c.size() == 4) cell.billable = c[3].get<double>();
+  return cell;
+}
+
+std::string cellDate(int year, const std::string& key) { return std::to_string(year) + "-" + key; }
 
 Json indexVolume(const Json& volume, std::size_t bytes) {
   const VolumeName name = volumeNameOf(volume);
@@ -93,10 +110,11 @@ Json indexVolume(const Json& volume, std::size_t bytes) {
   return out;
 }
 
-Json vaultVolumes(const Json& live) {
+const Json& vaultVolumes(const Json& live) {
+  static const Json none = Json::array();
   if (live.is_object())
     if (auto it = live.find("volumes"); it != live.end() && it->is_array()) return *it;
-  return Json::array();
+  return none;
 }
 
 void setVolumeIndex(Json& live, Json index) {
@@ -177,12 +195,12 @@ void checkVolumeIndex(const Json& live) {
     for (const char* field : {"days", "archivedDays"}) {
       if (!v.contains(field)) continue;
       if (!v[field].is_object()) badIndex();
-      for (const auto& [date, cells] : v[field].items()) {
-        if (!name.covers(date) || date.size() != 10 || !cells.is_array()) badIndex();
-        for (const auto& c : cells)
-          if (!c.is_array() || c.size() != 4 || !c[0].is_number_unsigned() || c[0].get<std::size_t>() >= projects ||
-              !c[1].is_number() || !c[2].is_number() || !c[3].is_number_integer())
-            badIndex();
+      for (const auto& [key, cells] : v[field].items()) {
+        if (key.size() != 5 || !name.covers(cellDate(name.year, key)) || !cells.is_array()) badIndex();
+        for (const auto& c : cells) {
+          auto cell = readCell(c);
+          if (!cell || cell->project >= projects) badIndex();
+        }
       }
     }
     previousKey = name.key();

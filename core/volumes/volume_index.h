@@ -8,7 +8,9 @@
 //    meta.rev, which its compare-and-swap expects), count, first, last (the
 //    dates of its earliest and latest entry), bytes (its JSON text), sealedSize
 //    (null until the store sets it), projects [identifier or "" for none…],
-//    days {date: [[project index, minutes, billable minutes, entries]…]},
+//    days {"MM-DD": [[project index, minutes, entries, billable minutes?]…]}
+//    (billable minutes left out when there are none: the index costs about
+//    30 KB for a year of 4500 entries over 40 projects),
 //    archivedDays? (the same for archived entries, which reports leave out and
 //    the week sheet counts), invoices? {invoice identifier: entries}}
 //
@@ -18,17 +20,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json.h"
 #include "volumes/volume_document.h"
 
 namespace sarn::volumes {
 
+// One cell of `days`: a project's time on one day.
+struct DayCell {
+  std::size_t project = 0;  // into `projects`
+  double minutes = 0;
+  std::int64_t count = 0;
+  double billable = 0;
+};
+// Nothing when the cell is malformed.
+std::optional<DayCell> readCell(const Json& cell);
+// The date of a `days` key in a volume of `year`.
+std::string cellDate(int year, const std::string& key);
+
 // The index entry of a volume document (validated), with its JSON text's size.
 Json indexVolume(const Json& volume, std::size_t bytes);
 
-// The index the live document holds (an empty list when it has none).
-Json vaultVolumes(const Json& live);
+// The index the live document holds (an empty list when it has none); valid
+// while the document lives unchanged.
+const Json& vaultVolumes(const Json& live);
 
 // The live document with its index replaced (sorted by key; the key removed
 // when the list is empty).

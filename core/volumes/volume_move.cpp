@@ -77,6 +77,11 @@ MovePlan planMoves(const LiveUsage& usage, int currentYear) {
     records -= std::min(records, y.entries);
     bytes -= std::min(bytes, y.bytes);
   }
+  // Two years of heavy use can fill a document on their own: rather than
+  // refuse the save (and stop the timer), the previous year goes as well.
+  if (!within(records, bytes, 1.0))
+    for (const YearUsage& y : usage.years)
+      if (y.year == currentYear - 1 && !y.running) plan.years.push_back(y.year);
   return plan;
 }
 

@@ -32,7 +32,10 @@ LiveUsage liveUsage(const Json& live, std::size_t bytes);
 // Which years should move, oldest first: none while the live document stays
 // within 60 % of both bounds; otherwise the oldest closed years (before
 // `currentYear` - 1, without the running entry) until it would be back
-// within them, or every closed year when even that is not enough. `urgent`
+// within them, or every closed year when even that is not enough; and when
+// the document would still pass a bound, the previous year too (two years of
+// heavy use fill a document on their own, and a save must never be refused
+// for room). `urgent`
 // says the document is over a bound: the save that made it so must move
 // these years first.
 struct MovePlan {

@@ -7,6 +7,7 @@
 #include "text/dates.h"
 #include "time/entry_rules.h"
 #include "volumes/volume_document.h"
+#include "volumes/volume_index.h"
 
 namespace sarn::volumes {
 
@@ -32,12 +33,15 @@ void forEachCell(const Json& index, std::string_view from, std::string_view to, 
     for (const char* field : {"days", "archivedDays"}) {
       if (!v.contains(field) || (!archived && std::string_view(field) == "archivedDays")) continue;
       const Json& days = v[field];
+      const int year = v["year"].get<int>();
       for (auto it = days.begin(); it != days.end(); ++it) {
-        const std::string& date = it.key();
+        const std::string date = cellDate(year, it.key());
         if (date < from || date > to) continue;
-        for (const auto& c : it.value())
-          f(date, SealedCell{projects[c[0].get<std::size_t>()].get<std::string>(), c[1].get<double>(), c[2].get<double>(),
-                       c[3].get<std::size_t>()});
+        for (const auto& c : it.value()) {
+          const DayCell cell = *readCell(c);
+          f(date, SealedCell{projects[cell.project].get<std::string>(), cell.minutes, cell.billable,
+                             static_cast<std::size_t>(cell.count)});
+        }
       }
     }
   }

@@ -39,10 +39,12 @@ DayTotals totalsOfEntries(const Json& doc, int year, bool archived) {
 DayTotals totalsOfIndex(const Json& entry, const char* field) {
   DayTotals out;
   if (!entry.contains(field)) return out;
-  for (const auto& [date, cells] : entry[field].items())
-    for (const auto& c : cells)
-      out[date + " " + entry["projects"][c[0].get<std::size_t>()].get<std::string>()] = {
-          c[1].get<double>(), c[2].get<double>(), c[3].get<std::int64_t>()};
+  for (const auto& [key, cells] : entry[field].items())
+    for (const auto& c : cells) {
+      const DayCell cell = *readCell(c);
+      out[cellDate(entry["year"], key) + " " + entry["projects"][cell.project].get<std::string>()] = {
+          cell.minutes, cell.billable, cell.count};
+    }
   return out;
 }
 
@@ -182,6 +184,11 @@ TEST(VolumeMove, PlanMovesOldestClosedYearsOnlyPastTheShare) {
        {2021},
        false},
       {"past the bound", usage(21000, mib, {{2020, 9000, 0, false}, {2026, 12000, 0, false}}), {2020}, true},
+      {"the open years alone past the bound: the previous one moves too",
+       usage(16000, 6 * mib, {{2024, 1000, mib / 4, false}, {2026, 7000, 2 * mib, false}, {2027, 8000, 3 * mib, false}}),
+       {2024, 2026},
+       true},
+      {"but never the current year", usage(16000, 5 * mib + 1, {{2027, 16000, 5 * mib, false}}), {}, true},
   };
   for (const auto& c : cases) {
     const MovePlan plan = planMoves(c.usage, 2027);
@@ -306,7 +313,7 @@ TEST(VolumeIndex, TodaysVaultsStayValidAndABrokenIndexIsRefused) {
   EXPECT_EQ(broken([](Json& d) { d["volumes"] = Json::object(); }), "Invalid volume index");
   EXPECT_EQ(broken([](Json& d) { std::swap(d["volumes"][0], d["volumes"][1]); }), "Invalid volume index");
   EXPECT_EQ(broken([](Json& d) { d["volumes"][0]["key"] = "2020"; }), "Invalid volume index");
-  EXPECT_EQ(broken([](Json& d) { d["volumes"][0]["days"]["2022-01-02"] = Json::array({Json::array({0, 1, 0, 1})}); }),
+  EXPECT_EQ(broken([](Json& d) { d["volumes"][0]["days"]["13-01"] = Json::array({Json::array({0, 1, 1})}); }),
             "Invalid volume index");
   EXPECT_EQ(broken([](Json& d) { d["volumes"][0]["days"].begin().value()[0][0] = 99; }), "Invalid volume index");
   Json sized = moved;
