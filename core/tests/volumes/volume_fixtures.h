@@ -88,14 +88,15 @@ inline std::vector<std::string> entryIds(const Json& doc, int year = 0) {
   return out;
 }
 
-inline ops::ExecResult runOp(const StatePtr& state, const std::string& op, const Json& args) {
+inline ops::ExecResult runOp(const StatePtr& state, const std::string& op, const Json& args,
+                             ops::JournalLookup journal = [](const std::string&) { return std::optional<Json>(); }) {
   ops::Request r;
-  r.opId = "op-volume-0123456789";
+  r.opId = "op-volume-" + op + "-0123456789";
   r.op = op;
   r.args = args;
   r.at = "2027-01-04T12:00:00";
   r.actor = Json{{"who", "ollen"}, {"device", "laptop"}};
-  return ops::execOp(state, r, ops::Env{r.at, r.actor, [](const std::string&) { return std::optional<Json>(); }});
+  return ops::execOp(state, r, ops::Env{r.at, r.actor, std::move(journal)});
 }
 
 }  // namespace sarn::volumetest

@@ -257,6 +257,35 @@ TEST(VolumeEdit, AnOpOnASealedEntryRewritesItsVolume) {
   EXPECT_EQ(entryIds(r.live, 2026).size(), entryIds(moved.live, 2026).size() + 1);
 }
 
+TEST(VolumeEdit, UndoOfAnEditMadeBeforeTheYearMovedRestoresTheSealedEntry) {
+  const Json vault = history();
+  const Json target = vault["recs"][30];  // an entry of 2021
+  ASSERT_EQ(target["date"].get<std::string>().substr(0, 4), "2021");
+  const std::string id = target["id"];
+  ops::ExecResult edit = runOp(stateFromDocument(vault), "time.edit", Json{{"id", id}, {"fields", {{"desc", "Edited"}}}});
+  Json edited = vault;
+  for (auto& r : edited["recs"])
+    if (r["id"] == id) r = *edit.state->record(id);
+  const VolumeWrite moved = moveYear(edited, 2021);
+
+  // The undo names the entry; its `before` date says which volume to open.
+  ASSERT_EQ(volumeForDate(moved.live, target["date"].get<std::string>()), "2021");
+  const auto journal = [&](const std::string& txId) {
+    return txId == edit.result["txId"] ? std::optional<Json>(edit.result) : std::nullopt;
+  };
+  ops::ExecResult undo = runOp(stateFromDocument(documentWithVolume(moved.live, moved.volumes[0])), "undo",
+                               Json{{"txId", edit.result["txId"]}}, journal);
+  const VolumeWrite w = applyVolumeChanges(moved.live, moved.volumes[0], undo.changes);
+  EXPECT_TRUE(entryIds(w.live, 2021).empty());
+  std::size_t copies = 0;
+  for (const auto& r : w.volumes[0]["recs"])
+    if (r["id"] == id) {
+      ++copies;
+      EXPECT_EQ(r["desc"], target["desc"]);
+    }
+  EXPECT_EQ(copies, 1u);
+}
+
 TEST(VolumeEdit, RemovingAVolumesLastEntryRemovesTheVolume) {
   Json vault = history(0);
   Json e = historyEntry(1);
