@@ -10,12 +10,14 @@
 //
 // FILE may be a vault folder (vault_folder.h): the requests run against its
 // live document, and --write saves the folder after moving the closed years
-// the live document is due to move.
+// the live document is due to move. A request naming an entry of a closed
+// year runs beside that year's volume and rewrites it.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -126,6 +128,14 @@ int execCommand(const std::vector<std::string>& args) {
     }
   }
 
+  // Every result of this run, for undo: reopening the session after an op on
+  // a volume forgets its own journal.
+  std::map<std::string, Json> results;
+  const ops::JournalLookup lookup = [&results](const std::string& txId) {
+    auto it = results.find(txId);
+    return it == results.end() ? std::optional<Json>() : std::optional<Json>(it->second);
+  };
+
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -140,10 +150,19 @@ int execCommand(const std::vector<std::string>& args) {
       }
       if (!parsed.is_object()) throw OpError("invalid", "A request is an object");
       ops::Request request = ops::Request::fromJson(completeRequest(parsed, localNow()));
-      session.prepare(request);
       reply = Json::object();
       reply["status"] = "applied";
-      reply["result"] = session.adopt();
+      if (auto key = asFolder ? volumeOfRequest(folder, request.args) : std::nullopt) {
+        // An entry of a closed year: the op runs beside its volume, which it rewrites.
+        folder.live = session.document();
+        Json result = runOnVolume(folder, *key, request, lookup);
+        session.open(folder.live, "time");
+        reply["result"] = result;
+      } else {
+        session.prepare(request);
+        reply["result"] = session.adopt();
+      }
+      if (reply["result"].contains("txId")) results[reply["result"]["txId"].get<std::string>()] = reply["result"];
     } catch (const OpError& e) {
       session.discard();
       reply = rejected(e);

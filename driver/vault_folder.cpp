@@ -1,12 +1,15 @@
 #include "vault_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "commands.h"
+#include "time/entry_rules.h"
 #include "vault/document.h"
+#include "volumes/volume_edit.h"
 #include "volumes/volume_index.h"
 
 namespace sarn::driver {
@@ -113,6 +116,33 @@ bool saveVaultFolder(const std::string& dir, VaultFolder& folder, std::string& e
   for (const auto& file : fs::directory_iterator(fs::path(dir) / "volumes", ec))
     if (!named.count(file.path().filename().string())) fs::remove(file.path(), ec);
   return true;
+}
+
+std::optional<std::string> volumeOfRequest(const VaultFolder& folder, const Json& args) {
+  std::vector<std::string> ids;
+  if (args.is_object()) {
+    if (args.contains("id") && args["id"].is_string()) ids.push_back(time::withPrefix(args["id"].get<std::string>(), time::kEntryType));
+    if (args.contains("ids") && args["ids"].is_array())
+      for (const auto& id : args["ids"])
+        if (id.is_string()) ids.push_back(time::withPrefix(id.get<std::string>(), time::kEntryType));
+  }
+  if (ids.empty() || folder.volumes.empty()) return std::nullopt;
+  for (const auto& [key, volume] : folder.volumes)
+    for (const auto& rec : volume["recs"])
+      if (std::find(ids.begin(), ids.end(), time::viewOf(rec, "id")) != ids.end()) return key;
+  return std::nullopt;
+}
+
+Json runOnVolume(VaultFolder& folder, const std::string& key, const ops::Request& request,
+                 const ops::JournalLookup& journal) {
+  const Json& volume = folder.volumes.at(key);
+  ops::ExecResult run = ops::execOp(stateFromDocument(volumes::documentWithVolume(folder.live, volume)), request,
+                                    ops::Env{request.at, request.actor, journal});
+  if (run.changes.empty()) return run.result;
+  volumes::VolumeWrite write = volumes::applyVolumeChanges(folder.live, volume, run.changes);
+  for (const auto& entry : run.result["activity"]) write.live["activity"].push_back(entry);
+  applyWrite(folder, std::move(write));
+  return run.result;
 }
 
 Json wholeVault(const VaultFolder& folder) {

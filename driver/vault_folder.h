@@ -12,10 +12,12 @@
 // of files: each year is either live or in its volume, never both, never
 // neither. A missing or empty folder is a new seeded vault.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "json/json.h"
+#include "ops/engine.h"
 #include "volumes/volume_move.h"
 
 namespace sarn::driver {
@@ -43,6 +45,18 @@ void moveDueYears(VaultFolder& folder, int currentYear);
 
 // The volumes of a year, oldest months first.
 std::vector<Json> volumesOfYear(const VaultFolder& folder, int year);
+
+// The key of the volume holding an entry a request names (its `id`, or one
+// of its `ids`), or nothing when every one it names is live.
+std::optional<std::string> volumeOfRequest(const VaultFolder& folder, const Json& args);
+
+// Runs a request on the live document with that volume's entries beside it
+// and splits its changes between the two (volumes::applyVolumeChanges); the
+// op's activity joins the live document's. Answers the op result. Throws
+// OpError (the op's own) or VaultError (a document that would break a rule);
+// the folder then stays as it was.
+Json runOnVolume(VaultFolder& folder, const std::string& key, const ops::Request& request,
+                 const ops::JournalLookup& journal);
 
 // Saves as described above; false with `error` set when a write failed.
 bool saveVaultFolder(const std::string& dir, VaultFolder& folder, std::string& error);

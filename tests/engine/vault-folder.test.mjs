@@ -1,7 +1,7 @@
 // The driver on a vault folder (live.json and one file per volume): an import
 // of several years puts the closed ones straight into their volumes, `call
 // --vault DIR` reads every year, `exec --vault DIR --write` keeps the
-// volumes, and a damaged volume is refused without anything written. The
+// volumes and edits a sealed entry where it lies, and a damaged volume is refused without anything written. The
 // entries come from bench/realistic-entries.mjs and end on the last day of the
 // year before the clock's, so the same years are open and closed on any day.
 import { test } from 'node:test';
@@ -86,6 +86,19 @@ test('exec on a folder keeps its volumes, and a missing folder starts from a see
   assert.deepEqual(files(dir), before);
   assert.equal(call('runningEntry', [], dir).desc, 'Second');
   assert.equal(call('vaultVolumes', [], dir).length, before.length);
+
+  // An entry of a closed year is edited where it lies: its volume is
+  // rewritten under its next revision, the live document gains no copy.
+  const [key] = before[0].split('.');
+  const sealed = JSON.parse(readFileSync(path.join(dir, 'volumes', before[0]), 'utf8')).recs[5];
+  const edit = { op: 'time.edit', args: { id: sealed.id, fields: { desc: 'Edited where it lies' } } };
+  assert.equal(JSON.parse(sarn(['exec', '--vault', dir, '--write'], JSON.stringify(edit) + '\n').stdout).status, 'applied');
+  assert.deepEqual(files(dir), [`${key}.2.json`, ...before.slice(1)]);
+  const live = JSON.parse(readFileSync(path.join(dir, 'live.json'), 'utf8'));
+  assert.ok(!live.recs.some((r) => r.id === sealed.id));
+  const report = call('reportFor', [sealed.date, sealed.date], dir);
+  assert.equal(report.rows.find((r) => r.id === sealed.id).desc, 'Edited where it lies');
+  assert.equal(call('vaultVolumes', [], dir)[0].rev, 2);
 });
 
 test('a damaged volume is refused with its year named, and nothing is written', () => {
