@@ -2,8 +2,9 @@
 // of several years puts the closed ones straight into their volumes, `call
 // --vault DIR` reads every year, `exec --vault DIR --write` keeps the
 // volumes and edits a sealed entry where it lies, and a damaged volume is
-// refused without anything written. The entries come from bench/realistic-entries.mjs and end on the last day of the
-// year before the clock's, so the same years are open and closed on any day.
+// refused without anything written. The entries come from
+// bench/realistic-entries.mjs and end on the last day of the year before the
+// clock's, so the same years are open and closed on any day.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
