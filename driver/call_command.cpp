@@ -1,12 +1,15 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "bindings/table.h"
 #include "commands.h"
+#include "vault_folder.h"
 #include "json/json.h"
 
 namespace sarn::driver {
@@ -28,10 +31,20 @@ std::string readStdin() {
 
 }  // namespace
 
-// sarn-engine call NAME ARGS   (ARGS a JSON array, or - to read it from stdin)
-int callCommand(const std::vector<std::string>& args) {
+// sarn-engine call NAME ARGS [--vault DIR|FILE]   (ARGS a JSON array, or - to
+// read it from standard input). With --vault the whole vault comes first in
+// the arguments: a vault file's document, or a vault folder's live document
+// with every volume's entries added (wholeVault).
+int callCommand(const std::vector<std::string>& given) {
+  std::vector<std::string> args;
+  std::string vaultPath;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (given[i] == "--vault" && i + 1 < given.size()) vaultPath = given[++i];
+    else args.push_back(given[i]);
+  }
   if (args.size() != 2) {
-    std::cerr << "sarn-engine: usage: sarn-engine call NAME ARGS (ARGS is a JSON array, or - for standard input)\n";
+    std::cerr << "sarn-engine: usage: sarn-engine call NAME ARGS [--vault DIR|FILE] (ARGS is a JSON array, or - for "
+                 "standard input)\n";
     return 2;
   }
   const std::string& name = args[0];
@@ -41,6 +54,20 @@ int callCommand(const std::vector<std::string>& args) {
     // for the process's end to take back: freeing a 20000-record document
     // piece by piece costs as long as reading it.
     auto parsed = std::make_unique<Json>(parseJson(args[1] == "-" ? readStdin() : args[1]));
+    if (!vaultPath.empty()) {
+      if (!parsed->is_array()) throw std::runtime_error("ARGS must be a JSON array");
+      Json vault;
+      if (isVaultFolder(vaultPath)) {
+        vault = wholeVault(loadVaultFolder(vaultPath));
+      } else {
+        std::ifstream in(vaultPath, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read " + vaultPath);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        vault = parseJson(buffer.str());
+      }
+      parsed->insert(parsed->begin(), std::move(vault));
+    }
     auto reply = std::make_unique<Json>(bindings::call(name, std::move(*parsed)));
     std::string text = stringify(*reply);
     text.push_back('\n');

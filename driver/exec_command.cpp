@@ -7,15 +7,22 @@
 // {"status":"rejected","error":{code, message, field?, hint?}}. With --write the
 // final document is written back to FILE (temporary file and rename), and only
 // when standard input was read to its end.
+//
+// FILE may be a vault folder (vault_folder.h): the requests run against its
+// live document, and --write saves the folder after moving the closed years
+// the live document is due to move. A request naming an entry of a closed
+// year runs beside that year's volume and rewrites it.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "commands.h"
+#include "vault_folder.h"
 #include "json/json.h"
 #include "records/ids.h"
 #include "records/op_error.h"
@@ -99,17 +106,35 @@ int execCommand(const std::vector<std::string>& args) {
   if (vaultPath.empty())
     return fail("usage: sarn-engine exec --vault FILE [--write]  (requests as JSON lines on standard input)");
 
-  std::ifstream in(vaultPath, std::ios::binary);
-  if (!in) return fail("cannot read " + vaultPath);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-
+  const bool asFolder = isVaultFolder(vaultPath);
+  VaultFolder folder;
   session::Session session;
-  try {
-    session.open(parseJson(buffer.str()), "time");
-  } catch (const std::exception& e) {
-    return fail(vaultPath + ": " + e.what());
+  if (asFolder) {
+    try {
+      folder = loadVaultFolder(vaultPath);
+      session.open(folder.live, "time");
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+  } else {
+    std::ifstream in(vaultPath, std::ios::binary);
+    if (!in) return fail("cannot read " + vaultPath);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    try {
+      session.open(parseJson(buffer.str()), "time");
+    } catch (const std::exception& e) {
+      return fail(vaultPath + ": " + e.what());
+    }
   }
+
+  // Every result of this run, for undo: reopening the session after an op on
+  // a volume forgets its own journal.
+  std::map<std::string, Json> results;
+  const ops::JournalLookup lookup = [&results](const std::string& txId) {
+    auto it = results.find(txId);
+    return it == results.end() ? std::optional<Json>() : std::optional<Json>(it->second);
+  };
 
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -125,10 +150,19 @@ int execCommand(const std::vector<std::string>& args) {
       }
       if (!parsed.is_object()) throw OpError("invalid", "A request is an object");
       ops::Request request = ops::Request::fromJson(completeRequest(parsed, localNow()));
-      session.prepare(request);
       reply = Json::object();
       reply["status"] = "applied";
-      reply["result"] = session.adopt();
+      if (auto key = asFolder ? volumeOfRequest(folder, request.args) : std::nullopt) {
+        // An entry of a closed year: the op runs beside its volume, which it rewrites.
+        folder.live = session.document();
+        Json result = runOnVolume(folder, *key, request, lookup);
+        session.open(folder.live, "time");
+        reply["result"] = result;
+      } else {
+        session.prepare(request);
+        reply["result"] = session.adopt();
+      }
+      if (reply["result"].contains("txId")) results[reply["result"]["txId"].get<std::string>()] = reply["result"];
     } catch (const OpError& e) {
       session.discard();
       reply = rejected(e);
@@ -140,7 +174,16 @@ int execCommand(const std::vector<std::string>& args) {
   }
   if (std::cin.bad()) return fail("standard input could not be read to its end; nothing written");
 
-  if (write) {
+  if (write && asFolder) {
+    std::string error;
+    try {
+      folder.live = session.document();
+      moveDueYears(folder, currentYear());
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+    if (!saveVaultFolder(vaultPath, folder, error)) return fail(error);
+  } else if (write) {
     std::string error;
     if (!writeAtomically(vaultPath, stringify(session.document()), error)) return fail(error);
   }

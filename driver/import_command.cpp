@@ -7,12 +7,15 @@
 // createProjects, blocked?, written}. With --write the entries are written in one
 // `time.import` request and the document replaced (temporary file and
 // rename). A file that cannot be read at all prints {"error": …} and exits 1.
+// VAULT may be a vault folder (vault_folder.h; import_folder.cpp).
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "commands.h"
+#include "import_folder.h"
+#include "vault_folder.h"
 #include "import/import_rules.h"
 #include "json/json.h"
 #include "records/ids.h"
@@ -64,6 +67,8 @@ int importCommand(const std::vector<std::string>& args) {
   std::stringstream text;
   text << file.rdbuf();
   if (!file && !file.eof()) return refuse(OpError("invalid", "Cannot read " + filePath));
+
+  if (isVaultFolder(vaultPath)) return importIntoFolder(*format, text.str(), vaultPath, write, options);
 
   std::ifstream vaultIn(vaultPath, std::ios::binary);
   if (!vaultIn) {

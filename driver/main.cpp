@@ -50,8 +50,8 @@ void preferHugePages() {
 }
 
 int usage() {
-  std::cerr << "usage: sarn-engine call NAME ARGS | sarn-engine exec --vault FILE [--write]\n"
-               "       sarn-engine import timewarrior|csv FILE --vault FILE [--write] [--no-new-projects]\n";
+  std::cerr << "usage: sarn-engine call NAME ARGS [--vault DIR|FILE] | sarn-engine exec --vault DIR|FILE [--write]\n"
+               "       sarn-engine import timewarrior|csv FILE --vault DIR|FILE [--write] [--no-new-projects]\n";
   return 2;
 }
 }  // namespace

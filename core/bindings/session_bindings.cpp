@@ -5,6 +5,7 @@
 #include "bindings/state_arg.h"
 #include "bindings/time_bindings.h"
 #include "session/session.h"
+#include "volumes/volume_index.h"
 
 namespace sarn::bindings {
 
@@ -39,6 +40,11 @@ void bindSession(Table& t) {
   t.add("sessionOpenChecked", 1, 1, [](const Json& args) {
     current().openChecked(argInt(args, 0));
     return Json{{"rev", current().state()->rev()}};
+  });
+  // The volume index of the held live document.
+  t.add("sessionVolumes", 0, 0, [](const Json&) {
+    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
+    return volumes::vaultVolumes(current().document());
   });
   t.add("sessionClose", 0, 0, [](const Json&) {
     current().close();

@@ -43,6 +43,7 @@ const Table& table() {
     bindSession(t);
     bindImport(t);
     bindInvoices(t);
+    bindVolumes(t);
     return t;
   }();
   return built;

@@ -87,5 +87,6 @@ void bindTime(Table& t);     // time tracking: entries, reports, sheets, CSV
 void bindSession(Table& t);
 void bindInvoices(Table& t);  // invoices of billable time
 void bindImport(Table& t);   // importing time entries from other trackers  // the open vault held by the core (prepare/adopt)
+void bindVolumes(Table& t);  // closed years in volumes: the index, moves, edits, totals
 
 }  // namespace sarn::bindings
