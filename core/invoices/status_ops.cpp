@@ -47,7 +47,7 @@ std::optional<ops::Outcome> issue(ops::ExecContext& ctx, const Json& args) {
   // at issue: a later change of either never changes a sent invoice.
   const Json seller = sellerOf(*ctx.state);
   if (trimmedText(&seller, "name").empty() || trimmedText(&seller, "address").empty())
-    throw OpError("invalid", "Add your name and address in Settings before issuing.");
+    throw OpError("invalid", "Add your name and address in Settings before issuing.", "seller");
   const Json* party = time::fieldOf(*inv, "printedParty");
   if (!party || !party->is_object() || trimmedText(party, "name").empty())
     throw OpError("invalid", "Add the client before issuing.", "printedParty");

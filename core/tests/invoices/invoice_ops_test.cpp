@@ -241,11 +241,11 @@ TEST(InvoiceIssue, NeedsTheSellersNameAndAddressAndAClient) {
     const char* field;
   } cases[] = {
       {"no seller", "", "", Json::object({{"name", "Beta"}, {"address", ""}}),
-       "Add your name and address in Settings before issuing.", ""},
+       "Add your name and address in Settings before issuing.", "seller"},
       {"no address", "Ana Novak s.p.", "  ", Json::object({{"name", "Beta"}, {"address", ""}}),
-       "Add your name and address in Settings before issuing.", ""},
+       "Add your name and address in Settings before issuing.", "seller"},
       {"no name", "", "Trg 2", Json::object({{"name", "Beta"}, {"address", ""}}),
-       "Add your name and address in Settings before issuing.", ""},
+       "Add your name and address in Settings before issuing.", "seller"},
       {"no client", "Ana Novak s.p.", "Trg 2", nullptr, "Add the client before issuing.", "printedParty"},
   };
   for (const auto& c : cases) {

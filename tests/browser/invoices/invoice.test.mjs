@@ -117,7 +117,8 @@ describe('invoices', () => {
       await issue();
       await place(tab).getByRole('alert').getByText('Add your name and address in Settings before issuing.').waitFor();
       assert.equal(await sheet(tab).locator('h2').textContent(), 'Draft invoice');
-      const seller = await sellerSettings(tab);
+      await place(tab).getByRole('alert').getByRole('link', { name: 'Open Settings' }).click();
+      const seller = tab.getByRole('main', { name: 'Settings' }).getByRole('region', { name: 'Invoices' });
       await seller.getByLabel('Your name or business').fill('Ana Novak s.p.');
       await seller.getByLabel('Address').fill('Trg 2\n1230 Domžale');
       // Escape with the details not saved asks, and keeps them.
@@ -129,6 +130,8 @@ describe('invoices', () => {
       await tab.keyboard.press('Escape');
       await seller.waitFor({ state: 'detached' });
       await sheet(tab).getByText('Ana Novak s.p.').waitFor();
+      // The refusal went with its cause.
+      assert.equal(await place(tab).getByRole('alert').count(), 0);
       await issue();
       await place(tab).getByRole('alert').getByText('Add the client before issuing.').waitFor();
 
