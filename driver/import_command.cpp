@@ -1,12 +1,16 @@
 // sarn-engine import FORMAT FILE --vault VAULT [--write] [--no-new-projects]
+//                   [--project-tag TAG]... [--billable-tag TAG]
 //
 // Reads FILE (FORMAT `timewarrior`: the JSON of `timew export`; `csv`: our own
 // export or a hosted tracker's) and prints the preview of importing it into
 // the vault document VAULT as one JSON line: {kind, entries, newProjects,
 // skipped, errors, summary, projects, unmatched, firstErrors, unrecognised,
-// createProjects, blocked?, written}. With --write the entries are written in one
-// `time.import` request and the document replaced (temporary file and
-// rename). A file that cannot be read at all prints {"error": …} and exits 1.
+// createProjects, tags, billableTag, multiProject, blocked?, written}. Each
+// --project-tag names a tag of a Timewarrior file that is a project (without
+// any, a tag is one when it names a project of the vault); --billable-tag
+// names the tag that means billable ("" for none; "billable" without it).
+// With --write the entries are written in one `time.import` request and the
+// document replaced (temporary file and rename). A file that cannot be read at all prints {"error": …} and exits 1.
 // VAULT may be a vault folder (vault_folder.h; import_folder.cpp).
 #include <filesystem>
 #include <fstream>
@@ -26,7 +30,8 @@ namespace sarn::driver {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sarn-engine import timewarrior|csv FILE --vault VAULT [--write] [--no-new-projects]";
+    "usage: sarn-engine import timewarrior|csv FILE --vault VAULT [--write] [--no-new-projects] "
+    "[--project-tag TAG]... [--billable-tag TAG]";
 
 int refuse(const OpError& e) {
   std::cout << stringify(Json{{"error", e.toJson()}}) << '\n';
@@ -44,6 +49,10 @@ int importCommand(const std::vector<std::string>& args) {
     if (args[i] == "--vault" && i + 1 < args.size()) vaultPath = args[++i];
     else if (args[i] == "--write") write = true;
     else if (args[i] == "--no-new-projects") options.createProjects = false;
+    else if (args[i] == "--project-tag" && i + 1 < args.size()) {
+      if (!options.projectTags) options.projectTags.emplace();
+      options.projectTags->push_back(args[++i]);
+    } else if (args[i] == "--billable-tag" && i + 1 < args.size()) options.billableTag = args[++i];
     else if (args[i].rfind("--", 0) == 0) {
       std::cerr << "sarn-engine: " << kUsage << '\n';
       return 2;

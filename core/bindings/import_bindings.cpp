@@ -7,7 +7,9 @@
 //   sessionImportStep(rows)   checks up to `rows` more → {checked, total, preview?}
 //                             (the preview once every row is checked)
 //   sessionImportEnd()        drops the check
-// `format` is "timewarrior" or "csv"; options {createProjects}.
+// `format` is "timewarrior" or "csv"; options {createProjects, projectTags
+// (the tags that are projects; absent for the default), billableTag (the tag
+// that means billable; null for none, absent for the default)}.
 #include "bindings/import_bindings.h"
 
 #include <memory>
@@ -32,6 +34,13 @@ imports::ImportOptions optionsArg(const Json& args, size_t index) {
     const Json& o = args[index];
     if (o.contains("createProjects") && o["createProjects"].is_boolean())
       options.createProjects = o["createProjects"].get<bool>();
+    if (o.contains("projectTags") && o["projectTags"].is_array()) {
+      options.projectTags.emplace();
+      for (const auto& tag : o["projectTags"])
+        if (tag.is_string()) options.projectTags->push_back(tag.get<std::string>());
+    }
+    if (o.contains("billableTag"))
+      options.billableTag = o["billableTag"].is_string() ? o["billableTag"].get<std::string>() : std::string();
   }
   return options;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -41,16 +42,27 @@ ReadResult readCsv(std::string_view text) {
 
 namespace {
 
-void checkFileSize(std::string_view text) {
+void checkFile(std::string_view text) {
   if (text.size() > kMaxImportBytes)
     throw OpError("invalid", "The file is larger than " + std::to_string(kMaxImportBytes / (1024 * 1024)) +
                                  " MB; split it and import the parts");
+  checkIsText(text);
 }
 
 }  // namespace
 
+void checkIsText(std::string_view text) {
+  // Text files hold no control characters but tabs, line ends and form
+  // feeds; images, archives and documents hold them within their first bytes.
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7f)
+      throw OpError("invalid", "This file is not a Timewarrior export or a CSV file");
+  }
+}
+
 ReadResult readFile(Format format, std::string_view text) {
-  checkFileSize(text);
+  checkFile(text);
   return format == Format::Timewarrior ? readTimewarrior(text) : readCsv(text);
 }
 
@@ -155,6 +167,14 @@ struct ImportCheck::Impl {
   std::map<std::string, std::size_t> projectIndex;
   std::vector<std::string> projectOrder;
   Json entries = Json::array();  // the request's entries, in row order
+  // Files whose tags name the project: how many intervals carry each tag, the
+  // project each names here (if any), the tags taken as projects and the one
+  // taken to mean billable (empty for none).
+  std::map<std::string, std::size_t> tagCounts;
+  std::map<std::string, std::optional<std::string>> tagProjects;
+  std::set<std::string> projectTags;
+  std::string billableTag;
+  std::size_t multiProject = 0;  // entries with more than one project tag
   std::size_t skipped = 0;
   std::size_t next = 0;  // the first row (or element) not checked yet
   bool spent = false;
@@ -164,35 +184,98 @@ struct ImportCheck::Impl {
     readerErrors = std::move(read.errors);
     read.errors.clear();
     for (const auto& rec : recordsOfType(*state, std::string(time::kEntryType))) seen.insert(sameSessionKey(*rec));
+    chooseTags();
   }
 
+  void chooseTags();
+  std::vector<std::string> projectCandidates(const std::vector<std::string>& tags) const;
   std::size_t total() const { return file ? file->size() : read.rows.size(); }
   void checkNext();
   void check(const ImportRow& row);
   Json preview();
 };
 
+// The whole file's tags are counted before any row is checked, so that every
+// row is checked under the same choice.
+void ImportCheck::Impl::chooseTags() {
+  if (file) {
+    tagCounts = file->tagCounts();
+  } else {
+    for (const auto& row : read.rows) {
+      if (!row.projectFromTags) continue;
+      std::set<std::string> once(row.tags.begin(), row.tags.end());
+      for (const auto& tag : once) ++tagCounts[tag];
+    }
+  }
+  for (const auto& [tag, count] : tagCounts) tagProjects[tag] = projects.match(tag);
+  if (options.billableTag) {
+    if (tagCounts.count(*options.billableTag)) billableTag = *options.billableTag;
+  } else {
+    for (const auto& [tag, count] : tagCounts)
+      if (nameKey(tag) == "billable") {
+        billableTag = tag;
+        break;
+      }
+  }
+  if (options.projectTags) {
+    for (const auto& tag : *options.projectTags)
+      if (tagCounts.count(tag)) projectTags.insert(tag);
+  } else {
+    for (const auto& [tag, project] : tagProjects)
+      if (project) projectTags.insert(tag);
+  }
+  projectTags.erase(billableTag);
+}
+
+// The project tags of an entry, the one to file it under first: one that
+// names a project here, else the least used (the most particular), else in
+// the order of the names.
+std::vector<std::string> ImportCheck::Impl::projectCandidates(const std::vector<std::string>& tags) const {
+  std::vector<std::string> out;
+  for (const auto& tag : tags)
+    if (projectTags.count(tag) && std::find(out.begin(), out.end(), tag) == out.end()) out.push_back(tag);
+  std::sort(out.begin(), out.end(), [this](const std::string& a, const std::string& b) {
+    const bool ea = tagProjects.at(a).has_value(), eb = tagProjects.at(b).has_value();
+    if (ea != eb) return ea;
+    const std::size_t ca = tagCounts.at(a), cb = tagCounts.at(b);
+    if (ca != cb) return ca < cb;
+    return a < b;
+  });
+  return out;
+}
+
 void ImportCheck::Impl::check(const ImportRow& row) {
   const VaultState& stateRef = *state;
   auto refuse = [&](std::string message) { errors.push_back({row.line, std::move(message)}); };
   std::vector<std::string> tags = row.tags;
+  std::optional<bool> billable = row.billable;
+  std::vector<std::string> names = row.projectNames;
+  if (row.projectFromTags) {
+    if (!billableTag.empty()) {
+      const auto kept = std::remove(tags.begin(), tags.end(), billableTag);
+      billable = kept != tags.end();
+      tags.erase(kept, tags.end());
+    }
+    names = projectCandidates(tags);
+    if (names.size() > 1) ++multiProject;
+  }
   std::optional<std::string> projectId;
   std::optional<std::string> newProject;
   std::optional<std::string> usedName;
-  for (const auto& name : row.projectNames)
+  for (const auto& name : names)
     if (auto id = projects.match(name)) {
       projectId = id;
       usedName = name;
       break;
     }
-  if (!projectId && !row.projectNames.empty()) {
-    const std::string title = textutil::foldSpaces(textutil::trim(row.projectNames.front()));
+  if (!projectId && !names.empty()) {
+    const std::string title = textutil::foldSpaces(textutil::trim(names.front()));
     const std::string key = nameKey(title);
     if (!key.empty()) {
       if (unmatched.emplace(key, title).second) unmatchedOrder.push_back(key);
       if (options.createProjects) {
         newProject = key;
-        usedName = row.projectNames.front();
+        usedName = names.front();
       }
     }
   }
@@ -211,10 +294,12 @@ void ImportCheck::Impl::check(const ImportRow& row) {
   } else if (row.minutes) {
     fields["minutes"] = *row.minutes;
   }
-  if (row.billable) fields["billable"] = *row.billable;
+  if (billable) fields["billable"] = *billable;
   fields["tags"] = tags;
 
-  if (row.billable.value_or(false) && !projectId && !newProject) return refuse("Billable time needs a project");
+  if (billable.value_or(false) && !projectId && !newProject)
+    return refuse(row.projectFromTags ? "Billable time needs a project: choose which tags are projects"
+                                      : "Billable time needs a project");
   if (tags.size() > 40) return refuse("An entry keeps at most 40 tags");
   if (std::any_of(tags.begin(), tags.end(), [](const std::string& t) { return textutil::utf16Length(t) > 80; }))
     return refuse("A tag is longer than 80 characters");
@@ -253,7 +338,7 @@ void ImportCheck::Impl::check(const ImportRow& row) {
     }
     fields["newProject"] = projectIndex[*newProject];
   }
-  if (!row.billable && projectId && time::projectHasRate(stateRef, *projectId)) ++billableByRate;
+  if (!billable && projectId && time::projectHasRate(stateRef, *projectId)) ++billableByRate;
   entries.push_back(std::move(fields));
 }
 
@@ -295,6 +380,21 @@ Json ImportCheck::Impl::preview() {
   // time.add makes an entry billable when its project has a rate; the person
   // sees how many that is and may import them as not billable instead.
   out["billableByRate"] = billableByRate;
+  // The file's tags, most used first, and how each is taken.
+  std::vector<std::pair<std::string, std::size_t>> byUse(tagCounts.begin(), tagCounts.end());
+  std::stable_sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  Json tagList = Json::array();
+  for (const auto& [tag, count] : byUse) {
+    const auto& project = tagProjects[tag];
+    const Json* rec = project ? stateRef.record(*project) : nullptr;
+    tagList.push_back(Json{{"tag", tag},
+                           {"count", count},
+                           {"project", projectTags.count(tag) > 0},
+                           {"existing", rec ? Json(textOf(*rec, "title")) : Json()}});
+  }
+  out["tags"] = std::move(tagList);
+  out["billableTag"] = billableTag.empty() ? Json() : Json(billableTag);
+  out["multiProject"] = multiProject;
   // A vault holds a bounded number of records: say so before anything is
   // written, not as a refused save afterwards. A project brings its notes folder.
   const std::size_t room = stateRef.recs().size() < static_cast<std::size_t>(kMaxRecords)
@@ -322,7 +422,7 @@ ImportCheck::ImportCheck(StatePtr state, ReadResult read, ImportOptions options)
     : impl_(std::make_unique<Impl>(std::move(state), std::move(read), nullptr, options)) {}
 
 ImportCheck::ImportCheck(StatePtr state, Format format, std::string_view text, ImportOptions options) {
-  checkFileSize(text);
+  checkFile(text);
   if (format != Format::Timewarrior) {
     impl_ = std::make_unique<Impl>(std::move(state), readCsv(text), nullptr, options);
     return;

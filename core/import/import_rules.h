@@ -7,6 +7,7 @@
 // request (import_op.cpp), so it is one save and one undo step.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +38,7 @@ struct ImportRow {
   std::optional<double> minutes;      // duration-only rows
   std::string desc;
   std::vector<std::string> projectNames;  // candidates, in order; the first that matches files the entry
-  bool projectFromTags = false;           // the candidates are the tags (a matched one leaves the tags)
+  bool projectFromTags = false;           // the tags name the project and the billing, as the person chose
   std::vector<std::string> tags;
   std::optional<bool> billable;
 };
@@ -67,6 +68,8 @@ class TimewarriorFile {
   std::size_t size() const;                          // intervals, good or not
   // Interval `i` as a row of `out`, or an error of it.
   void read(std::size_t i, ReadResult& out) const;
+  // How many intervals carry each tag (good intervals or not).
+  std::map<std::string, std::size_t> tagCounts() const;
 
  private:
   Json doc_;
@@ -81,7 +84,18 @@ std::string localInstant(std::int64_t ms);
 
 struct ImportOptions {
   bool createProjects = true;
+  // Files whose tags name the project (Timewarrior's): the tags that are
+  // projects. Nothing for the default, a tag being a project when it names
+  // one of this vault's (its title, tag or slug, as a #word would).
+  std::optional<std::vector<std::string>> projectTags;
+  // The tag that means billable in such files: entries with it are billable,
+  // the others not. Nothing for the default (a tag named "billable"), an
+  // empty text for none.
+  std::optional<std::string> billableTag;
 };
+
+// A whole file that is not text (an image, a document) is refused in words.
+void checkIsText(std::string_view text);
 
 // The check of a file against a vault, a slice of rows at a time, so a long
 // file can be checked while the page keeps painting. The rows are checked
@@ -116,8 +130,13 @@ class ImportCheck {
 //  unmatched (names no project has, offered as new projects), firstErrors
 //  [{line, message}], unrecognised, createProjects, billableByRate (entries
 //  that will be billable at their project's rate, the file saying nothing
-//  about it), blocked? (why the vault has no room for it), request {projects,
-//  entries}}.
+//  about it), tags [{tag, count, project, existing (the title of the project
+//  it names, or null)}] (of a file whose tags name the project, most used
+//  first), billableTag (the tag taken to mean billable, or null),
+//  multiProject (entries with more than one project tag), blocked? (why the
+//  vault has no room for it), request {projects, entries}}.
+// An entry with more than one project tag goes under the one that names a
+// project here, else the least used one; the others stay tags.
 // `request` holds the arguments of the `time.import` op that writes it; with
 // `notBillable: true` added, the entries the file says nothing about go in as
 // not billable.

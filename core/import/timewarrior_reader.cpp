@@ -1,6 +1,7 @@
 // Timewarrior's `timew export`: a JSON array of intervals
 // {id, start, end?, tags?, annotation?}, with instants in the compact UTC form
 // 20261019T070000Z. An interval without `end` is still running.
+#include <algorithm>
 #include <string>
 
 #include "import/import_rules.h"
@@ -110,9 +111,24 @@ void TimewarriorFile::read(std::size_t i, ReadResult& out) const {
       }
     if (!good) return refuse("Tags are not a list of words");
   }
-  row.projectNames = row.tags;
   row.projectFromTags = true;
   out.rows.push_back(std::move(row));
+}
+
+std::map<std::string, std::size_t> TimewarriorFile::tagCounts() const {
+  std::map<std::string, std::size_t> counts;
+  for (const auto& interval : doc_) {
+    if (!interval.is_object() || !interval.contains("tags") || !interval["tags"].is_array()) continue;
+    std::vector<std::string> seen;
+    for (const auto& t : interval["tags"]) {
+      if (!t.is_string()) continue;
+      const std::string& tag = t.get_ref<const std::string&>();
+      if (std::find(seen.begin(), seen.end(), tag) != seen.end()) continue;
+      seen.push_back(tag);
+      ++counts[tag];
+    }
+  }
+  return counts;
 }
 
 ReadResult readTimewarrior(std::string_view text) {

@@ -32,12 +32,9 @@ std::int64_t intOf(const Json& rec, std::string_view key) {
   return v && v->is_number() ? static_cast<std::int64_t>(v->get<double>()) : 0;
 }
 
-// "3 November 2026", or empty for a text that is not a date.
-std::string printedDate(const std::string& date) {
-  if (!isValidDate(date)) return {};
-  const std::string text = longDate(date);
-  return text.substr(text.find(", ") + 2);
-}
+// "3. 11. 2026", the form of every date the invoice prints, or empty for a
+// text that is not a date.
+std::string printedDate(const std::string& date) { return isValidDate(date) ? shortDate(date) : std::string(); }
 
 bool entryBefore(const RecordPtr& a, const RecordPtr& b) {
   const std::string da = textOf(*a, "date"), db = textOf(*b, "date");
@@ -270,16 +267,21 @@ Json invoicePreview(const VaultState& state, const std::string& project, const s
 
 namespace {
 
-Json sellerOf(const VaultState& state) {
+constexpr const char* kSellerKeys[] = {"name", "owner", "address", "email", "phone", "iban", "bic", "taxNo", "regNo"};
+
+Json sellerFrom(const Json* details) {
   Json seller = Json::object();
-  const Json* settings = state.record("settings:main");
-  const Json* business = settings ? fieldOf(*settings, "business") : nullptr;
-  for (const char* key : {"name", "owner", "address", "email", "phone", "iban", "bic", "taxNo", "regNo"})
-    seller[key] = business && business->is_object() ? textOf(*business, key) : std::string();
+  for (const char* key : kSellerKeys)
+    seller[key] = details && details->is_object() ? textOf(*details, key) : std::string();
   return seller;
 }
 
 }  // namespace
+
+Json sellerOf(const VaultState& state) {
+  const Json* settings = state.record("settings:main");
+  return sellerFrom(settings ? fieldOf(*settings, "business") : nullptr);
+}
 
 Json invoiceView(const VaultState& state, const std::string& id) {
   const Json* inv = state.record(id);
@@ -306,6 +308,12 @@ Json invoiceView(const VaultState& state, const std::string& id) {
   Json entries = Json::array();
   for (const auto& e : claimedEntries(state, id)) entries.push_back(textOf(*e, "id"));
   const Json* project = state.record(textOf(*inv, "project"));
+  const Json* kept = status == "draft" ? nullptr : fieldOf(*inv, "seller");
+  const Json seller = kept && kept->is_object() ? sellerFrom(kept) : sellerOf(state);
+  const Json* keptTitle = status == "draft" ? nullptr : fieldOf(*inv, "projectTitle");
+  const std::string projectName = keptTitle && keptTitle->is_string() ? keptTitle->get<std::string>()
+                                  : project                          ? textOf(*project, "title")
+                                                                     : std::string();
   const Json* rounding = fieldOf(*inv, "rounding");
   const std::string issue = textOf(*inv, "issueDate"), due = textOf(*inv, "dueDate");
   return Json::object({{"invoice", *inv},
@@ -320,9 +328,9 @@ Json invoiceView(const VaultState& state, const std::string& id) {
                        {"roundingText", roundingText(rounding && rounding->is_number() ? rounding->get<int>() : 0)},
                        {"issueText", printedDate(issue)},
                        {"dueText", printedDate(due)},
-                       {"seller", sellerOf(state)},
+                       {"seller", seller},
                        {"entries", entries},
-                       {"projectName", project ? textOf(*project, "title") : std::string()},
+                       {"projectName", projectName},
                        {"fileName", status == "draft" ? "invoice-draft-" + issue + ".pdf"
                                                       : "invoice-" + scalarText(fieldOf(*inv, "number")) + "-" +
                                                             scalarText(fieldOf(*inv, "year")) + ".pdf"}});

@@ -76,7 +76,14 @@ std::optional<Refusal> draftRefusal(const Json* entry, const std::string& projec
 Json invoicePreview(const VaultState& state, const std::string& project, const std::string& from,
                     const std::string& to, const LineOptions& options);
 
-// The invoice as it prints, with everything the view shows computed:
+// The seller's details as invoices print them: {name, owner, address, email,
+// phone, iban, bic, taxNo, regNo} from the settings, each a text.
+Json sellerOf(const VaultState& state);
+
+// The invoice as it prints, with everything the view shows computed. A draft
+// shows the seller and the project as they are now; an issued or void
+// invoice shows them as they were at issue (invoices issued before the
+// details were kept with them show the settings').
 // {invoice, name, title, editable,
 //  lines: [{…, amount, qtyText, priceText, amountText, qtyInput, priceInput}],
 //  total, totalText, roundingText, issueText, dueText, seller {name, address, …},

@@ -6,6 +6,7 @@
 #include "ops/args.h"
 #include "ops/support.h"
 #include "text/dates.h"
+#include "text/textutil.h"
 #include "time/entry_rules.h"
 
 namespace sarn::invoices {
@@ -16,6 +17,10 @@ namespace {
 
 RecordPtr mustInvoice(ops::ExecContext& ctx, const Json& args) {
   return ctx.must(time::withPrefix(ops::argText(args, "id"), kInvoiceType), std::string(kInvoiceType));
+}
+
+std::string trimmedText(const Json* rec, std::string_view key) {
+  return rec ? std::string(textutil::trim(textOf(*rec, key))) : std::string();
 }
 
 // Takes the claim off every entry the invoice holds.
@@ -38,9 +43,20 @@ std::optional<ops::Outcome> issue(ops::ExecContext& ctx, const Json& args) {
   if (!isValidDate(issueDate)) throw OpError("invalid", "Give the invoice an issue date", "issueDate");
   if (!isValidDate(dueDate) || dueDate < issueDate)
     throw OpError("invalid", "The due date can't be before the issue date", "dueDate");
+  // An invoice goes out with both parties on it, and keeps them as they were
+  // at issue: a later change of either never changes a sent invoice.
+  const Json seller = sellerOf(*ctx.state);
+  if (trimmedText(&seller, "name").empty() || trimmedText(&seller, "address").empty())
+    throw OpError("invalid", "Add your name and address in Settings before issuing.", "seller");
+  const Json* party = time::fieldOf(*inv, "printedParty");
+  if (!party || !party->is_object() || trimmedText(party, "name").empty())
+    throw OpError("invalid", "Add the client before issuing.", "printedParty");
+  const Json* project = ctx.state->record(textOf(*inv, "project"));
   const std::int64_t year = std::stoll(issueDate.substr(0, 4));
-  const Json issued =
-      ctx.patch(id, Json::object({{"status", "issued"}, {"number", nextNumber(*ctx.state, year)}, {"year", year}}));
+  Json fields = Json::object({{"status", "issued"}, {"number", nextNumber(*ctx.state, year)}, {"year", year}});
+  fields["seller"] = seller;
+  if (project) fields["projectTitle"] = textOf(*project, "title");
+  const Json issued = ctx.patch(id, fields);
   const std::string name = invoiceName(issued);
   ctx.log("status", id, "Issued invoice " + name);
   // Issuing is not undone: the number may already be on a sent PDF, so it

@@ -2,8 +2,9 @@
 // priced project's billable sessions drafted from Reports, issued, and saved
 // with "Save as PDF" through WebKitGTK's own printing; the file's text
 // (pdftotext) holds the number, the client, every line and the total, and a
-// second save keeps the first file. Once issued, the same hours can't go on
-// another invoice and their entries refuse changes.
+// second save, after the seller's address changed, keeps the first file and
+// prints the same invoice. Once issued, the same hours can't go on another
+// invoice and their entries refuse changes.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -143,17 +144,19 @@ describe("an invoice as a PDF", () => {
       "the notice saying where the PDF went",
       [`Saved as ${join(folder, name)}`],
     );
-    const text = await waitFor(
-      async () => {
-        try {
-          const out = execFileSync("pdftotext", ["-layout", join(folder, name), "-"], { encoding: "utf8" });
-          return out.includes("Total") ? out : false;
-        } catch {
-          return false;
-        }
-      },
-      { timeout: TIMEOUT, what: "the PDF's text" },
-    );
+    const pdfText = (file) =>
+      waitFor(
+        async () => {
+          try {
+            const out = execFileSync("pdftotext", ["-layout", join(folder, file), "-"], { encoding: "utf8" });
+            return out.includes("Total") ? out : false;
+          } catch {
+            return false;
+          }
+        },
+        { timeout: TIMEOUT, what: `the text of ${file}` },
+      );
+    const text = await pdfText(name);
     assert.match(text, new RegExp(`Invoice ${number[0]}/${number[1]}`));
     assert.match(text, /Ana Novak s\.p\./);
     assert.match(text, /Trg 2/);
@@ -168,10 +171,24 @@ describe("an invoice as a PDF", () => {
     // The same page shows nothing of the window around the invoice.
     assert.doesNotMatch(text, /Log time|Timesheet/);
 
+    // The seller moves; the invoice was issued before, and prints as it was.
+    const invoiceHash = await held.session.execute(`return location.hash`);
+    await held.session.execute(`location.hash = '#/settings'`);
+    await fill("form.seller textarea", "Nova ulica 5\n2000 Maribor");
+    await press("Save details", "form.seller");
+    await until(`return document.querySelector('form.seller [role="status"]') !== null`, "the saved address");
+    await press("Back to time");
+    await until(`return document.querySelector('form.seller') === null`, "the closed settings");
+    await held.session.execute(`location.hash = arguments[0]`, [invoiceHash]);
+    await until(`return /^Invoice /.test(document.querySelector('.layout .invoice-sheet h2')?.textContent ?? '')`, "the invoice again");
+
     await press("Save as PDF");
     const second = name.replace(".pdf", " (1).pdf");
     await waitFor(async () => (await pdfs(folder)).includes(second), { timeout: TIMEOUT, what: `the file ${second}` });
     assert.deepEqual(await pdfs(folder), [second, name].sort());
+    const secondText = await pdfText(second);
+    assert.doesNotMatch(secondText, /Maribor/);
+    assert.equal(secondText, text);
 
     // The invoiced hours are gone from the next invoice, and their entries are locked.
     await invoicePreview(monthAgo, today);

@@ -55,7 +55,7 @@ describe("the desktop window's New entry action and a long import", () => {
       "the progress",
     ) - 1;
     const summary = await until(`return document.querySelector('[data-summary]')?.textContent ?? false`, "the preview");
-    assert.equal(summary, "20000 entries, 18 new projects, 0 already here (skipped), 0 with errors");
+    assert.equal(summary, "20000 entries, 0 new projects, 0 already here (skipped), 0 with errors");
     const { texts, frames } = await session.execute(`return { texts: window.__progress, frames: window.__frames }`);
     const checked = texts.map((t) => /^Checking… (\d+) of 20000$/.exec(t)).filter(Boolean).map((m) => Number(m[1]));
     assert.ok(checked.length >= 3, texts.join(" | "));

@@ -70,22 +70,37 @@ test('a Timewarrior export of 20000 sessions is checked in one go, and a year of
   assert.equal(preview.entries, year);
   assert.equal(preview.errors, 0);
   assert.equal(preview.blocked, undefined);
-  // The first tag of a session no project matches is offered as a new project
-  // (Timewarrior writes tags in sorted order).
-  assert.equal(preview.newProjects, preview.projects.length);
-  assert.ok(preview.projects.includes('Project 14'), JSON.stringify(preview).slice(0, 600));
-  assert.equal(
-    preview.summary,
-    `${year} entries, ${preview.newProjects} new projects, 0 already here (skipped), 0 with errors`,
+  // No project of the empty vault is named by a tag: every tag stays a tag,
+  // and the preview lists them with their counts.
+  assert.equal(preview.newProjects, 0);
+  assert.equal(preview.summary, `${year} entries, 0 new projects, 0 already here (skipped), 0 with errors`);
+  const projectTags = preview.tags.filter((t) => t.tag.startsWith('Project ')).map((t) => t.tag);
+  assert.ok(projectTags.length > 1, JSON.stringify(preview.tags));
+  assert.deepEqual(
+    preview.tags.map((t) => t.count),
+    preview.tags.map((t) => t.count).sort((a, b) => b - a),
+    'most used first',
   );
+  // The "Project NN" tags chosen as projects; "client" and "deep" sort after
+  // them (Timewarrior writes tags in sorted order) and stay tags.
+  const choice = projectTags.flatMap((tag) => ['--project-tag', tag]);
+  const chosen = importFile('timewarrior', yearFile, vault, ...choice);
+  assert.deepEqual([...chosen.projects].sort(), [...projectTags].sort());
+  assert.equal(chosen.summary, `${year} entries, ${projectTags.length} new projects, 0 already here (skipped), 0 with errors`);
 
   started = Date.now();
-  const written = importFile('timewarrior', yearFile, vault, '--write');
+  const written = importFile('timewarrior', yearFile, vault, '--write', ...choice);
   assert.equal(written.written, true);
   assert.ok((Date.now() - started) / 1000 < 30, 'the write takes seconds');
 
   const doc = JSON.parse(readFileSync(vault, 'utf8'));
-  assert.equal(doc.recs.filter((r) => r.type === 'timeentry').length, year);
+  const entries = doc.recs.filter((r) => r.type === 'timeentry');
+  assert.equal(entries.length, year);
+  const titles = new Map(doc.recs.filter((r) => r.type === 'project').map((p) => [p.id, p.title]));
+  for (const entry of entries) {
+    assert.ok(!entry.tags.some((t) => t.startsWith('Project ')), JSON.stringify(entry));
+    if (entry.project) assert.match(titles.get(entry.project), /^Project \d+$/);
+  }
   const report = call('reportFor', [doc, '2026-01-01', '2026-12-31', null]);
   // Timewarrior's range end is exclusive.
   assert.equal(report.total, summaryMinutes('2026-01-01', '2027-01-01'));
@@ -110,6 +125,14 @@ test('a file that is not an export is refused in words, and the vault is left al
   const r = spawnSync(engine, ['import', 'timewarrior', bad, '--vault', vault, '--write'], { env, encoding: 'utf8' });
   assert.equal(r.status, 1);
   assert.match(JSON.parse(r.stdout).error.message, /^This is not a Timewarrior export: /);
+  assert.equal(readFileSync(vault, 'utf8'), before);
+  const picture = path.join(work, 'photo.png');
+  writeFileSync(picture, Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000', 'hex'));
+  for (const format of ['timewarrior', 'csv']) {
+    const p = spawnSync(engine, ['import', format, picture, '--vault', vault, '--write'], { env, encoding: 'utf8' });
+    assert.equal(p.status, 1);
+    assert.equal(JSON.parse(p.stdout).error.message, 'This file is not a Timewarrior export or a CSV file');
+  }
   assert.equal(readFileSync(vault, 'utf8'), before);
   const usage = spawnSync(engine, ['import', 'toggl', bad, '--vault', vault], { env, encoding: 'utf8' });
   assert.equal(usage.status, 2);

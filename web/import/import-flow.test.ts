@@ -1,13 +1,19 @@
 import { describe, expect, it } from 'vitest';
 import {
+  billableChoices,
   billableLine,
+  billableTagLine,
   canImport,
   checkInSlices,
+  choicesOf,
   checkingText,
   detailLines,
   formatOf,
   importRequest,
+  multiProjectLine,
   nextSliceRows,
+  withBillableTag,
+  withProjectTag,
   type ImportPreview,
   type Importer,
 } from './import-flow';
@@ -25,6 +31,9 @@ const base: ImportPreview = {
   unrecognised: ['User', 'Email'],
   createProjects: true,
   billableByRate: 0,
+  tags: [],
+  billableTag: null,
+  multiProject: 0,
   request: { projects: [{ title: 'Garden' }], entries: [] },
 };
 
@@ -60,6 +69,35 @@ describe('import flow', () => {
     expect(importRequest(base, true)).toBe(base.request);
   });
 
+  it('passes the tags chosen as projects and the billable tag on from the preview', () => {
+    const tags = (...list: [string, number, boolean][]) =>
+      list.map(([tag, count, project]) => ({ tag, count, project, existing: null }));
+    const preview: ImportPreview = {
+      ...base,
+      kind: 'timewarrior',
+      tags: tags(['client', 9, false], ['project-07', 5, true], ['Billable', 4, false], ['admin', 2, true]),
+      billableTag: 'Billable',
+    };
+    const choices = choicesOf(preview, true);
+    expect(choices).toEqual({ createProjects: true, projectTags: ['project-07', 'admin'], billableTag: 'Billable' });
+    const withClient = withProjectTag(choices, preview, 'client', true);
+    expect(withClient.projectTags).toEqual(['client', 'project-07', 'admin']);
+    // A second change while the first is still being checked keeps the first.
+    expect(withProjectTag(withClient, preview, 'admin', false).projectTags).toEqual(['client', 'project-07']);
+    // A tag that comes to mean billable is no longer a project.
+    expect(withBillableTag(choices, 'admin')).toEqual({
+      createProjects: true,
+      projectTags: ['project-07'],
+      billableTag: 'admin',
+    });
+    expect(withBillableTag(choices, null).billableTag).toBeNull();
+    expect(billableChoices(preview)).toEqual(['Billable', 'client', 'project-07', 'admin']);
+    expect(billableTagLine(preview)).toBe('Entries tagged “Billable” are billable; the others are not.');
+    expect(billableTagLine({ ...preview, billableTag: null })).toBe('');
+    expect(multiProjectLine({ ...preview, multiProject: 0 })).toBe('');
+    expect(multiProjectLine({ ...preview, multiProject: 1 })).toMatch(/^1 entry has more than one project tag: /);
+  });
+
   it('offers Import only when something can be written', () => {
     expect(canImport(null)).toBe(false);
     expect(canImport(base)).toBe(true);
@@ -91,8 +129,8 @@ function fakeImporter(total: number, fail?: { atStep: number }) {
   let checked = 0;
   let steps = 0;
   const importer: Importer = {
-    begin: (format, _text, createProjects) => {
-      log.push(`begin ${format} ${createProjects}`);
+    begin: (format, _text, choices) => {
+      log.push(`begin ${format} ${choices.createProjects}`);
       checked = 0;
       return { checked, total };
     },
@@ -118,7 +156,7 @@ describe('checking a file in slices', () => {
     const { importer, log } = fakeImporter(3000);
     const seen: string[] = [];
     let pauses = 0;
-    const preview = await checkInSlices(importer, 'timewarrior', '[]', false, {
+    const preview = await checkInSlices(importer, 'timewarrior', '[]', { createProjects: false }, {
       progress: (p) => seen.push(`${p.checked}/${p.total}`),
       stopped: () => false,
       pause: async () => void pauses++,
@@ -133,7 +171,7 @@ describe('checking a file in slices', () => {
   it('stops at the next pause once cancelled, leaving the core to whoever cancelled', async () => {
     const { importer, log } = fakeImporter(20000);
     let cancelled = false;
-    const preview = await checkInSlices(importer, 'csv', 'x', true, {
+    const preview = await checkInSlices(importer, 'csv', 'x', { createProjects: true }, {
       progress: (p) => {
         if (p.checked >= 1000) cancelled = true;
       },
@@ -148,7 +186,7 @@ describe('checking a file in slices', () => {
   it('drops the check in the core when a slice fails, and says why', async () => {
     const { importer, log } = fakeImporter(20000, { atStep: 2 });
     const hooks = { progress: () => {}, stopped: () => false, pause: async () => {}, now: time() };
-    await expect(checkInSlices(importer, 'csv', 'x', true, hooks)).rejects.toThrow('The core gave up');
+    await expect(checkInSlices(importer, 'csv', 'x', { createProjects: true }, hooks)).rejects.toThrow('The core gave up');
     expect(log.at(-1)).toBe('end');
   });
 });

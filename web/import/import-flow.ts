@@ -17,8 +17,80 @@ export interface ImportPreview {
   createProjects: boolean;
   /** Entries the file says nothing about billing for, under a project with a rate. */
   billableByRate: number;
+  /** The tags of a file whose tags name the project (Timewarrior's), most used first. */
+  tags: ImportTag[];
+  /** The tag taken to mean billable, or null. */
+  billableTag: string | null;
+  /** Entries with more than one project tag. */
+  multiProject: number;
   blocked?: string;
   request: ImportRequest;
+}
+
+/** A tag of the file: how many entries carry it, whether it is taken as a project, the project it names here. */
+export interface ImportTag {
+  tag: string;
+  count: number;
+  project: boolean;
+  existing: string | null;
+}
+
+/**
+ * What the person chose for the check: new projects for names not found here;
+ * the tags that are projects and the tag that means billable (null for none),
+ * both left out for the core's defaults.
+ */
+export type ImportChoices = {
+  createProjects: boolean;
+  projectTags?: string[];
+  billableTag?: string | null;
+};
+
+/** The choices a preview was made with, the core's defaults spelled out. */
+export function choicesOf(preview: ImportPreview, createProjects: boolean): ImportChoices {
+  return {
+    createProjects,
+    projectTags: preview.tags.filter((t) => t.project).map((t) => t.tag),
+    billableTag: preview.billableTag,
+  };
+}
+
+/** `choices` with `tag` taken as a project or not; the tags keep the preview's order. */
+export function withProjectTag(choices: ImportChoices, preview: ImportPreview, tag: string, on: boolean): ImportChoices {
+  const chosen = new Set(choices.projectTags ?? []);
+  if (on) chosen.add(tag);
+  else chosen.delete(tag);
+  return { ...choices, projectTags: preview.tags.map((t) => t.tag).filter((t) => chosen.has(t)) };
+}
+
+/** `choices` with `tag` (or none) meaning billable; that tag is then no project. */
+export function withBillableTag(choices: ImportChoices, tag: string | null): ImportChoices {
+  return { ...choices, projectTags: (choices.projectTags ?? []).filter((t) => t !== tag), billableTag: tag };
+}
+
+/** The tags offered as meaning billable: one called "billable" first, then the rest as the preview lists them. */
+export function billableChoices(preview: ImportPreview): string[] {
+  const named = (tag: string) => tag.trim().toLowerCase() === 'billable';
+  const tags = preview.tags.map((t) => t.tag);
+  return [...tags.filter(named), ...tags.filter((tag) => !named(tag))];
+}
+
+/** "3 entries", "1 entry". */
+export function entriesText(n: number): string {
+  return n === 1 ? '1 entry' : `${n} entries`;
+}
+
+/** What the billable tag does, or '' without one. */
+export function billableTagLine(preview: ImportPreview): string {
+  if (!preview.billableTag) return '';
+  return `Entries tagged “${preview.billableTag}” are billable; the others are not.`;
+}
+
+/** Entries with more than one project tag, or ''. */
+export function multiProjectLine(preview: ImportPreview): string {
+  const n = preview.multiProject;
+  if (!n) return '';
+  return `${entriesText(n)} ${n === 1 ? 'has' : 'have'} more than one project tag: each goes under the one naming a project here, else the least used one; the others stay tags.`;
 }
 
 /** The `time.import` request; `notBillable` brings the entries a rate would make billable in as not billable. */
@@ -72,7 +144,7 @@ export interface CheckProgress {
 /** What the import view needs from the shell. */
 export interface Importer {
   /** Reads the file and starts checking it against the open vault; throws the core's message. */
-  begin: (format: ImportFormat, text: string, createProjects: boolean) => CheckProgress;
+  begin: (format: ImportFormat, text: string, choices: ImportChoices) => CheckProgress;
   /** Checks up to `rows` more rows; the preview comes with the last slice. */
   step: (rows: number) => CheckProgress & { preview?: ImportPreview };
   /** Drops a check under way. */
@@ -121,7 +193,7 @@ export async function checkInSlices(
   importer: Importer,
   format: ImportFormat,
   text: string,
-  createProjects: boolean,
+  choices: ImportChoices,
   hooks: CheckHooks,
 ): Promise<ImportPreview | null> {
   const now = hooks.now ?? (() => performance.now());
@@ -129,7 +201,7 @@ export async function checkInSlices(
   if (hooks.stopped()) return null;
   let rows = FIRST_SLICE;
   try {
-    hooks.progress(importer.begin(format, text, createProjects));
+    hooks.progress(importer.begin(format, text, choices));
     for (;;) {
       await hooks.pause();
       if (hooks.stopped()) return null;

@@ -61,6 +61,19 @@ export class InvoiceController {
     return this.view ? actionsFor(this.view.status) : [];
   }
 
+  #seller = '';
+
+  /** A refusal for want of the seller's details goes once those details change. */
+  followSeller(): void {
+    const stamp = JSON.stringify(this.view?.seller ?? null);
+    if (stamp === this.#seller) return;
+    if (this.#seller && this.errorField === 'seller') {
+      this.error = '';
+      this.errorField = '';
+    }
+    this.#seller = stamp;
+  }
+
   /** Takes the stored values into the form when another invoice (or a new state of it) shows. */
   syncForm(): void {
     const view = this.view;

@@ -5,6 +5,7 @@ import {
   formOf,
   invoiceKeyOf,
   sellerChanges,
+  sellerEscape,
   sellerFormOf,
   sellerLines,
   withoutLine,
@@ -179,5 +180,16 @@ describe('your details in Settings', () => {
     expect(sellerChanges(stored, { ...stored, name: ' Ana Novak s.p. ', address: 'Trg 2\n1000 Ljubljana' })).toEqual([
       { path: 'business.address', value: 'Trg 2\n1000 Ljubljana' },
     ]);
+  });
+
+  it('asks on Escape while details are typed and not saved, and drops them on the next', () => {
+    const cases: [string, Parameters<typeof sellerEscape>[0], string][] = [
+      ['nothing typed', { changed: false, asking: false, saving: false, inSettings: true }, 'pass'],
+      ['typed, not saved', { changed: true, asking: false, saving: false, inSettings: true }, 'ask'],
+      ['asked already', { changed: true, asking: true, saving: false, inSettings: true }, 'discard'],
+      ['while saving', { changed: true, asking: false, saving: true, inSettings: true }, 'pass'],
+      ['from a dialog or elsewhere', { changed: true, asking: false, saving: false, inSettings: false }, 'pass'],
+    ];
+    for (const [name, state, expected] of cases) expect(sellerEscape(state), name).toBe(expected);
   });
 });

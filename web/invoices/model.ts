@@ -296,3 +296,17 @@ export function sellerChanges(stored: SellerForm, form: SellerForm): { path: str
     value: form[field.key].trim(),
   }));
 }
+
+/** What an Escape pressed in Settings does to the seller's form. */
+export type SellerEscape = 'ask' | 'discard' | 'pass';
+
+/**
+ * Escape closes Settings. With details typed and not saved the first press
+ * asks; a press while asking drops them (and Settings closes). Presses from
+ * outside Settings, from a dialog over it, or while saving are left alone.
+ */
+export function sellerEscape(state: { changed: boolean; asking: boolean; saving: boolean; inSettings: boolean }): SellerEscape {
+  if (state.saving || !state.inSettings) return 'pass';
+  if (state.asking) return 'discard';
+  return state.changed ? 'ask' : 'pass';
+}

@@ -60,7 +60,7 @@ export function createShellServices(opened: Opened, router: Router): ShellServic
   // at a time, and the whole import is one time.import submission (one save,
   // one undo step).
   const importer: Importer = {
-    begin: (format, text, createProjects) => callCore('sessionImportBegin', format, text, { createProjects }),
+    begin: (format, text, choices) => callCore('sessionImportBegin', format, text, choices),
     step: (rows) => callCore('sessionImportStep', rows),
     end: () => void callCore('sessionImportEnd'),
     write: async (request) => {

@@ -37,8 +37,9 @@ class ImportTest : public ::testing::Test {
   }
 };
 
-Json project2(const std::string& key, const std::string& slug, const std::string& tag, const std::string& title) {
-  Json p = project(key, nullptr, title);
+Json project2(const std::string& key, const std::string& slug, const std::string& tag, const std::string& title,
+              Json rate = nullptr) {
+  Json p = project(key, rate, title);
   p["slug"] = slug;
   p["tag"] = tag;
   return p;
@@ -106,11 +107,16 @@ TEST_F(ImportTest, WholeFilesThatCannotBeReadAreRefused) {
   const std::string kNotJson =
       "This is not a Timewarrior export: the file is not readable JSON. Choose what timew export writes "
       "(a JSON list of intervals) or a CSV file with start and end dates and times";
+  // An image or a document, as read natively and as the web view decodes it.
+  const std::string kNotAnExport = "This file is not a Timewarrior export or a CSV file";
   const std::vector<std::tuple<Format, std::string, std::string>> cases = {
       {Format::Timewarrior, "{\"start\":1}", "This is not a Timewarrior export: it should be a list of intervals"},
       {Format::Timewarrior, std::string(600, '['), kNotJson},
       {Format::Timewarrior, "The quick notes I kept", kNotJson},
       {Format::Csv, "", "The file is empty"},
+      {Format::Csv, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), kNotAnExport},
+      {Format::Timewarrior, std::string("\xEF\xBF\xBDPNG\r\n\x1a\n\0\0\0\rIHDR", 18), kNotAnExport},
+      {Format::Csv, "%PDF-1.7\n%\xE2\xE3\n1 0 obj\x01", kNotAnExport},
       {Format::Csv, "Date,Description\n\"2026-10-19,x\n", "A quoted field on line 2 never ends"},
       {Format::Csv, "Description,Project\nx,y\n", "This CSV has no \u201cStart date\u201d column. Export with start "
                                                  "and end dates and times, or use a Timewarrior or Sarn Time file"},
@@ -118,15 +124,15 @@ TEST_F(ImportTest, WholeFilesThatCannotBeReadAreRefused) {
   for (const auto& [format, text, message] : cases) EXPECT_EQ(refusal(format, text), message) << text;
 }
 
-TEST_F(ImportTest, ProjectsMatchByTagSlugOrTitleAndTheRestAreOfferedAsNew) {
+TEST_F(ImportTest, TagsNamingAProjectFileTheEntryAndTheRestStayTags) {
   Vault v{project2("a", "acme-website", "acme", "Acme Website"), project2("b", "blog", "writing", "Blog")};
   const std::string file =
       "[\n"
-      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\",\"tags\":[\"meeting\",\"ACME\"]},\n"
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\",\"tags\":[\"ACME\",\"meeting\"]},\n"
       "{\"start\":\"20261019T080000Z\",\"end\":\"20261019T090000Z\",\"tags\":[\"acme-website\"]},\n"
       "{\"start\":\"20261019T090000Z\",\"end\":\"20261019T100000Z\",\"tags\":[\"Blog\"]},\n"
       "{\"start\":\"20261019T100000Z\",\"end\":\"20261019T110000Z\",\"tags\":[\"Garden  shed\",\"diy\"]},\n"
-      "{\"start\":\"20261019T110000Z\",\"end\":\"20261019T120000Z\",\"tags\":[\"garden shed\"]}\n"
+      "{\"start\":\"20261019T110000Z\",\"end\":\"20261019T120000Z\",\"tags\":[\"diy\"]}\n"
       "]";
   Json p = preview(v, Format::Timewarrior, file);
   const Json& e = p["request"]["entries"];
@@ -134,18 +140,114 @@ TEST_F(ImportTest, ProjectsMatchByTagSlugOrTitleAndTheRestAreOfferedAsNew) {
   EXPECT_EQ(e[0]["tags"], Json::array({"meeting"}));
   EXPECT_EQ(e[1]["project"], "project:a");  // by slug
   EXPECT_EQ(e[2]["project"], "project:b");  // by title
-  EXPECT_EQ(e[3]["newProject"], 0);
-  EXPECT_EQ(e[3]["tags"], Json::array({"diy"}));
-  EXPECT_EQ(e[4]["newProject"], 0);  // the same name, spaced and cased differently
-  EXPECT_EQ(p["projects"], Json::array({"Garden shed"}));
-  EXPECT_EQ(p["newProjects"], 1);
+  // A tag no project has stays a tag, and no project is made.
+  EXPECT_FALSE(e[3].contains("project"));
+  EXPECT_FALSE(e[3].contains("newProject"));
+  EXPECT_EQ(e[3]["tags"], Json::array({"Garden  shed", "diy"}));
+  EXPECT_EQ(p["newProjects"], 0);
+  EXPECT_EQ(p["tags"], Json::parse(R"([
+    {"tag": "diy", "count": 2, "project": false, "existing": null},
+    {"tag": "ACME", "count": 1, "project": true, "existing": "Acme Website"},
+    {"tag": "Blog", "count": 1, "project": true, "existing": "Blog"},
+    {"tag": "Garden  shed", "count": 1, "project": false, "existing": null},
+    {"tag": "acme-website", "count": 1, "project": true, "existing": "Acme Website"},
+    {"tag": "meeting", "count": 1, "project": false, "existing": null}])"));
 
-  // Without new projects the unmatched name stays a tag and is still named.
-  p = preview(v, Format::Timewarrior, file, false);
+  // The person's choice: a tag chosen as a project becomes a new one; one left
+  // out stays a tag even where it names a project.
+  ImportOptions chosen;
+  chosen.projectTags = std::vector<std::string>{"Garden  shed", "ACME"};
+  p = importPreview(v.state(), readFile(Format::Timewarrior, file), chosen);
+  const Json& c = p["request"]["entries"];
+  EXPECT_EQ(c[0]["project"], "project:a");
+  EXPECT_FALSE(c[1].contains("project"));
+  EXPECT_EQ(c[1]["tags"], Json::array({"acme-website"}));
+  EXPECT_EQ(c[3]["newProject"], 0);
+  EXPECT_EQ(c[3]["tags"], Json::array({"diy"}));
+  EXPECT_EQ(p["projects"], Json::array({"Garden shed"}));
+
+  // Without new projects the chosen name stays a tag and is still named.
+  chosen.createProjects = false;
+  p = importPreview(v.state(), readFile(Format::Timewarrior, file), chosen);
   EXPECT_EQ(p["newProjects"], 0);
   EXPECT_EQ(p["unmatched"], Json::array({"Garden shed"}));
-  EXPECT_FALSE(p["request"]["entries"][3].contains("project"));
   EXPECT_EQ(p["request"]["entries"][3]["tags"], Json::array({"Garden  shed", "diy"}));
+}
+
+// Timewarrior sorts an interval's tags, so the project tag is often not the
+// first: "admin", "billable" and "client" all sort before "project-07".
+TEST_F(ImportTest, TagsThatSortBeforeTheProjectTagDoNotBecomeTheProject) {
+  Vault v{project2("p7", "project-07", "project-07", "Project 07", 9000)};
+  const std::string file =
+      "[\n"
+      "{\"start\":\"20261019T070000Z\",\"end\":\"20261019T080000Z\",\"tags\":[\"admin\",\"billable\",\"client\",\"project-07\"]},\n"
+      "{\"start\":\"20261019T080000Z\",\"end\":\"20261019T090000Z\",\"tags\":[\"client\",\"project-07\"]},\n"
+      "{\"start\":\"20261019T090000Z\",\"end\":\"20261019T100000Z\",\"tags\":[\"billable\",\"client\"]},\n"
+      "{\"start\":\"20261019T100000Z\",\"end\":\"20261019T110000Z\",\"tags\":[\"admin\",\"project-08\"]}\n"
+      "]";
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> projectTags;
+    std::optional<std::string> billableTag;
+    // Per entry: its project ("" none, "new:N" the Nth new one), billable ("-" unsaid), tags.
+    std::vector<std::tuple<std::string, std::string, Json>> entries;
+    std::size_t errors;
+    std::size_t multiProject;
+  };
+  const std::vector<Case> cases = {
+      {"by default: the tag naming a project, and billable by its tag",
+       std::nullopt,
+       std::nullopt,
+       {{"project:p7", "yes", Json::array({"admin", "client"})},
+        {"project:p7", "no", Json::array({"client"})},
+        {"", "no", Json::array({"admin", "project-08"})}},
+       1,  // billable without a project
+       0},
+      {"no billable tag: it stays a tag and the rate decides",
+       std::nullopt,
+       std::string(),
+       {{"project:p7", "-", Json::array({"admin", "billable", "client"})},
+        {"project:p7", "-", Json::array({"client"})},
+        {"", "-", Json::array({"billable", "client"})},
+        {"", "-", Json::array({"admin", "project-08"})}},
+       0,
+       0},
+      {"two project tags: the one naming a project wins, then the rarer",
+       std::vector<std::string>{"client", "project-07", "project-08", "admin"},
+       std::string("billable"),
+       {{"project:p7", "yes", Json::array({"admin", "client"})},
+        {"project:p7", "no", Json::array({"client"})},
+        {"new:0", "yes", Json::array()},
+        {"new:1", "no", Json::array({"admin"})}},
+       0,
+       3},
+  };
+  for (const auto& c : cases) {
+    ImportOptions options;
+    options.projectTags = c.projectTags;
+    options.billableTag = c.billableTag;
+    const Json p = importPreview(v.state(), readFile(Format::Timewarrior, file), options);
+    EXPECT_EQ(p["errors"], c.errors) << c.name << p.dump();
+    EXPECT_EQ(p["multiProject"], c.multiProject) << c.name;
+    const Json& e = p["request"]["entries"];
+    ASSERT_EQ(e.size(), c.entries.size()) << c.name << p.dump();
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      const auto& [project, billable, tags] = c.entries[i];
+      std::string got = e[i].contains("project") ? e[i]["project"].get<std::string>() : "";
+      if (e[i].contains("newProject")) got = "new:" + std::to_string(e[i]["newProject"].get<int>());
+      EXPECT_EQ(got, project) << c.name << " " << i;
+      EXPECT_EQ(e[i].contains("billable") ? (e[i]["billable"].get<bool>() ? "yes" : "no") : "-", billable)
+          << c.name << " " << i;
+      EXPECT_EQ(e[i]["tags"], tags) << c.name << " " << i;
+    }
+  }
+  ImportOptions chosen;
+  chosen.projectTags = std::vector<std::string>{"client", "project-07", "project-08", "admin"};
+  const Json p = importPreview(v.state(), readFile(Format::Timewarrior, file), chosen);
+  EXPECT_EQ(p["projects"], Json::array({"client", "project-08"}));
+  EXPECT_EQ(p["billableTag"], "billable");
+  const Json byDefault = preview(v, Format::Timewarrior, file);
+  EXPECT_EQ(byDefault["firstErrors"][0]["message"], "Billable time needs a project: choose which tags are projects");
 }
 
 TEST_F(ImportTest, AProjectThisVaultCannotCreateRefusesItsLines) {
@@ -196,7 +298,7 @@ TEST_F(ImportTest, ACheckInSlicesGivesTheSamePreview) {
       "{\"start\":\"20261019T120000Z\"}\n"
       "]";
   const Json whole = preview(v, Format::Timewarrior, file);
-  ASSERT_EQ(whole["summary"], "3 entries, 1 new projects, 2 already here (skipped), 3 with errors") << whole.dump();
+  ASSERT_EQ(whole["summary"], "3 entries, 0 new projects, 2 already here (skipped), 3 with errors") << whole.dump();
 
   // Rows the reader made first, or the file's intervals read as they are checked.
   for (const bool readFirst : {true, false})

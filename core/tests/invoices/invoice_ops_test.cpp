@@ -38,9 +38,18 @@ Json acme() {
   return p;
 }
 
+// A vault whose settings hold the seller's name and address, as issuing needs.
+class Billed : public Vault {
+ public:
+  Billed(std::initializer_list<Json> records) : Vault(records) {
+    run("settings.set", args({{"path", "business.name"}, {"value", "Ana Novak s.p."}}));
+    run("settings.set", args({{"path", "business.address"}, {"value", "Trg 2\n1000 Ljubljana"}}));
+  }
+};
+
 // Four billable Acme entries over two days, and the refused kinds.
-Vault november() {
-  return Vault({client(), acme(), project("other", 5000),
+Billed november() {
+  return Billed({client(), acme(), project("other", 5000),
                 billable(timed("e1", "2026-11-02T09:00:00+01:00", "2026-11-02T10:10:00+01:00", "Design", "project:acme")),
                 billable(timed("e2", "2026-11-02T13:00:00+01:00", "2026-11-02T13:20:00+01:00", "Review", "project:acme")),
                 billable(duration("e3", "2026-11-03", 50, "Design", "project:acme")),
@@ -63,7 +72,7 @@ Json lineOf(const char* desc, const char* sub, double qty, std::int64_t price) {
 }
 
 TEST(InvoiceDraft, ClaimsTheEntriesWithTheClientsTermsAndParty) {
-  Vault v = november();
+  Billed v = november();
   const Json r = v.run("time.invoice", invoiceTime("n1", kFour), "laptop", "2026-11-30T10:00:00");
   EXPECT_EQ(r["toast"]["text"], "Drafted an invoice for 4 entries");
   EXPECT_EQ(r["nav"], "#/invoices/draft/n1");
@@ -85,7 +94,7 @@ TEST(InvoiceDraft, ClaimsTheEntriesWithTheClientsTermsAndParty) {
 }
 
 TEST(InvoiceDraft, RefusesEntriesThatCantBeBilledHere) {
-  Vault v = november();
+  Billed v = november();
   v.run("time.invoice", invoiceTime("held", Json::array({"e3"})));
   v.run("time.invoice", invoiceTime("sent", Json::array({"e4"})));
   v.run("invoice.issue", args({{"id", "sent"}}));
@@ -151,7 +160,7 @@ TEST(InvoiceLines, GroupingsAndRoundings) {
        12000 + 6000 + 4500},
   };
   for (const auto& c : cases) {
-    Vault v = november();
+    Billed v = november();
     Json extra = args({{"group", c.group}});
     if (c.round) extra["round"] = c.round;
     v.run("time.invoice", invoiceTime("n", kFour, extra));
@@ -169,7 +178,7 @@ TEST(InvoiceLines, GroupingsAndRoundings) {
                                         lineOptionsOf(extra));
     EXPECT_EQ(preview["ids"], Json::array()) << name;  // all four are claimed now
   }
-  Vault v = november();
+  Billed v = november();
   const Json preview = invoicePreview(v.state(), "project:acme", "2026-11-01", "2026-11-30", {});
   EXPECT_EQ(preview["ids"], Json::array({"timeentry:e1", "timeentry:e2", "timeentry:e3", "timeentry:e4"}));
   EXPECT_EQ(preview["total"], 7020 + 1980 + 4980 + 4500);
@@ -177,7 +186,7 @@ TEST(InvoiceLines, GroupingsAndRoundings) {
 }
 
 TEST(InvoiceIssue, NumbersPerYearAndNeverReusesOne) {
-  Vault v({acme(), client(),
+  Billed v({acme(), client(),
            billable(duration("a", "2026-11-02", 60, "A", "project:acme")),
            billable(duration("b", "2026-11-03", 60, "B", "project:acme")),
            billable(duration("c", "2026-11-04", 60, "C", "project:acme")),
@@ -222,8 +231,85 @@ TEST(InvoiceIssue, NumbersPerYearAndNeverReusesOne) {
   EXPECT_EQ(failure(v, "invoice.void", args({{"id", "late"}})).message, "A draft isn't issued yet: remove it instead");
 }
 
+TEST(InvoiceIssue, NeedsTheSellersNameAndAddressAndAClient) {
+  struct Case {
+    const char* name;
+    const char* seller;
+    const char* address;
+    Json party;
+    const char* message;
+    const char* field;
+  } cases[] = {
+      {"no seller", "", "", Json::object({{"name", "Beta"}, {"address", ""}}),
+       "Add your name and address in Settings before issuing.", "seller"},
+      {"no address", "Ana Novak s.p.", "  ", Json::object({{"name", "Beta"}, {"address", ""}}),
+       "Add your name and address in Settings before issuing.", "seller"},
+      {"no name", "", "Trg 2", Json::object({{"name", "Beta"}, {"address", ""}}),
+       "Add your name and address in Settings before issuing.", "seller"},
+      {"no client", "Ana Novak s.p.", "Trg 2", nullptr, "Add the client before issuing.", "printedParty"},
+  };
+  for (const auto& c : cases) {
+    Vault v({client(), acme(), billable(duration("a", "2026-11-02", 60, "A", "project:acme"))});
+    v.run("settings.set", args({{"path", "business.name"}, {"value", c.seller}}));
+    v.run("settings.set", args({{"path", "business.address"}, {"value", c.address}}));
+    v.run("time.invoice", invoiceTime("n", Json::array({"a"})));
+    v.run("prop.set", args({{"id", "invoice:n"}, {"key", "printedParty"}, {"value", c.party}}));
+    const OpError e = failure(v, "invoice.issue", args({{"id", "n"}}));
+    EXPECT_EQ(e.message, c.message) << c.name;
+    EXPECT_EQ(e.field.value_or(""), c.field) << c.name;
+    EXPECT_EQ((*v.rec("invoice:n"))["status"], "draft") << c.name;
+    EXPECT_EQ((*v.rec("invoice:n"))["number"], nullptr) << c.name;
+  }
+}
+
+TEST(InvoiceIssue, AnIssuedInvoiceKeepsThePartiesItWasIssuedWith) {
+  Billed v = november();
+  v.run("settings.set", args({{"path", "business.iban"}, {"value", "SI56 1910 0000 0123 438"}}));
+  v.run("time.invoice", invoiceTime("n", kFour), "laptop", "2026-11-30T10:00:00");
+  const Json draft = invoiceView(v.state(), "invoice:n");
+  v.run("invoice.issue", args({{"id", "n"}}));
+  const Json issued = invoiceView(v.state(), "invoice:n");
+  EXPECT_EQ(issued["seller"], draft["seller"]);
+  EXPECT_EQ(issued["seller"]["address"], "Trg 2\n1000 Ljubljana");
+  EXPECT_EQ(issued["projectName"], "Acme website");
+  EXPECT_EQ(issued["issueText"], "30. 11. 2026");
+  EXPECT_EQ(issued["dueText"], "30. 12. 2026");
+
+  // The seller moves, the client's address and the project's name change.
+  v.run("settings.set", args({{"path", "business.address"}, {"value", "Nova ulica 5\n2000 Maribor"}}));
+  v.run("settings.set", args({{"path", "business.iban"}, {"value", "SI56 0000 0000 0000 000"}}));
+  v.run("page.rename", args({{"id", "project:acme"}, {"title", "Acme shop"}}));
+  Json later = invoiceView(v.state(), "invoice:n");
+  EXPECT_EQ(later["seller"], issued["seller"]);
+  EXPECT_EQ(later["invoice"]["printedParty"], issued["invoice"]["printedParty"]);
+  EXPECT_EQ(later["projectName"], "Acme website");
+  v.run("invoice.void", args({{"id", "n"}}));
+  EXPECT_EQ(invoiceView(v.state(), "invoice:n")["seller"], issued["seller"]);
+
+  // A draft shows the details as they are now.
+  v.run("time.invoice", invoiceTime("m", kFour));
+  const Json next = invoiceView(v.state(), "invoice:m");
+  EXPECT_EQ(next["seller"]["address"], "Nova ulica 5\n2000 Maribor");
+  EXPECT_EQ(next["projectName"], "Acme shop");
+}
+
+// Invoices issued before the details were kept with them still read, with the settings' details.
+TEST(InvoiceIssue, AnInvoiceStoredWithoutItsPartiesStillShows) {
+  Json old = stamped(Json::object({{"id", "invoice:old"}, {"type", "invoice"}, {"slug", "old"}, {"title", nullptr},
+                                   {"number", 1}, {"year", 2026}, {"status", "issued"}, {"issueDate", "2026-10-01"},
+                                   {"dueDate", "2026-10-08"}, {"lines", Json::array({lineOf("Design", "", 1, 6000)})},
+                                   {"category", ""}, {"billTo", nullptr}, {"project", "project:acme"},
+                                   {"printedParty", {{"name", "Acme d.o.o."}, {"address", ""}}},
+                                   {"payments", Json::array()}, {"reminded", nullptr}}));
+  Billed v({client(), acme(), old});
+  const Json view = invoiceView(v.state(), "invoice:old");
+  EXPECT_EQ(view["seller"]["name"], "Ana Novak s.p.");
+  EXPECT_EQ(view["projectName"], "Acme website");
+  EXPECT_EQ(view["title"], "Invoice 1/2026");
+}
+
 TEST(InvoiceBilling, TheLockFollowsTheInvoice) {
-  Vault v = november();
+  Billed v = november();
   const Json edit = args({{"id", "e1"}, {"fields", {{"desc", "Design work"}}}});
   v.run("time.invoice", invoiceTime("n", kFour));
   v.run("time.edit", edit);  // claimed entries stay editable
@@ -262,7 +348,7 @@ TEST(InvoiceBilling, TheLockFollowsTheInvoice) {
 }
 
 TEST(InvoiceFields, PropSetOnADraft) {
-  Vault v = november();
+  Billed v = november();
   v.run("time.invoice", invoiceTime("n", kFour));
   const auto set = [&v](const char* key, Json value) {
     v.run("prop.set", args({{"id", "invoice:n"}, {"key", key}, {"value", std::move(value)}}));
@@ -305,7 +391,7 @@ TEST(InvoiceFields, PropSetOnADraft) {
 // A draft's lines as a person edits them: figures as typed or as numbers, a
 // line dropped; a bad line refuses the whole edit and leaves the lines alone.
 TEST(InvoiceFields, EditedLinesOfADraft) {
-  Vault v = november();
+  Billed v = november();
   v.run("time.invoice", invoiceTime("n", kFour));
   const auto lines = [&v](Json value) {
     v.run("prop.set", args({{"id", "invoice:n"}, {"key", "lines"}, {"value", std::move(value)}}));
@@ -409,7 +495,7 @@ TEST(InvoiceUndo, RestoresEveryFieldButTheStamps) {
        args({{"id", "invoice:n"}, {"key", "printedParty"}, {"value", {{"name", "Beta"}, {"address", ""}}}})},
   };
   for (const auto& c : cases) {
-    Vault v = november();
+    Billed v = november();
     c.before(v);
     const Json before = unstamped(v.state());
     const Json done = v.run(c.op, c.args);
@@ -420,7 +506,7 @@ TEST(InvoiceUndo, RestoresEveryFieldButTheStamps) {
 }
 
 TEST(InvoiceVault, EveryWrittenStateValidates) {
-  Vault v = november();
+  Billed v = november();
   auto valid = [&v](const char* step) {
     Json doc = seedVault();
     doc["recs"] = recordsToJson(v.state());
