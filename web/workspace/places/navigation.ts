@@ -3,7 +3,7 @@
 // going somewhere (a new entry, a project, the projects sidebar).
 import type { LayoutState } from '../sidebar/layout.svelte';
 import type { PaneStore } from '../panes/pane-store.svelte';
-import { timeHref } from '../locations';
+import { timeHref } from '../navigation/locations';
 
 export interface NavigationHost {
   /** Settles pending edits; throws to refuse the move. */
