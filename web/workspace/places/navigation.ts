@@ -97,6 +97,20 @@ export class Navigation {
     this.#host.emit(new CustomEvent('velto-time-edit', { detail: id }));
   }
 
+  /** Settles, then goes to a place by its address (an invoice's, found by the palette). */
+  async openPlace(href: string): Promise<boolean> {
+    const host = this.#host;
+    try {
+      await host.flush();
+      host.go(href);
+      await host.closeSettings();
+      return true;
+    } catch (error) {
+      host.fail(String(error));
+      return false;
+    }
+  }
+
   /** The palette's create item: a new entry drafted with the typed text. */
   async draftEntry(query: string): Promise<void> {
     if (await this.newEntry()) this.#host.emit(new CustomEvent('velto-time-entry-draft', { detail: query }));
