@@ -181,8 +181,9 @@ describe('tooltip', () => {
         await tab.locator('#one').hover();
         await tab.getByRole('tooltip').filter({ hasText: 'First' }).waitFor();
         await tab.evaluate(`(${change})(document.querySelector('#one'))`);
-        await tab.getByRole('tooltip').waitFor({ state: 'detached' });
-        assert.equal(await tab.getByRole('tooltip').count(), 0, name);
+        // (The neighbour that slides under the resting pointer may show its own.)
+        await tab.getByRole('tooltip').filter({ hasText: 'First' }).waitFor({ state: 'detached' });
+        assert.equal(await tab.getByRole('tooltip').filter({ hasText: 'First' }).count(), 0, name);
       }
     } finally {
       await context.close();
