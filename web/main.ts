@@ -2,7 +2,7 @@ import './styles/app.css';
 import { mount } from 'svelte';
 import { appClock, createAppClock, type AppClock } from './app/clock';
 import AppRoot from './workspace/root/AppRoot.svelte';
-import { installContextMenuGuard } from './workspace/context-menu';
+import { installContextMenuGuard } from './workspace/menus/context-menu';
 
 const target = document.getElementById('app');
 if (!target) throw new Error('The page has no #app element.');

@@ -285,6 +285,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       weekSheet: ['2026-10-19', Date.parse(`${at}+02:00`) + 3_600_000],
       projectName: [project, 'list'],
       filteredEntries: [{ query: 'Running' }],
+      paletteSearch: ['Running'],
     };
     for (const name of READS_VAULT_STATE) {
       const rest = argsOf[name] ?? [];

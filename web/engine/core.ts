@@ -159,6 +159,7 @@ export const READS_VAULT_STATE: ReadonlySet<string> = new Set([
   'projectName',
   'activeProjects',
   'filteredEntries',
+  'paletteSearch',
 ]);
 
 /** Marks `document` as the held vault's for as long as `reference` answers one. */

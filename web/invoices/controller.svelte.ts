@@ -2,7 +2,7 @@
 // the draft's form, and the ops that move it along. Writes go through the
 // pipeline one at a time; a failure stays as the place's error.
 import { isOpError } from '../engine/core';
-import type { TimeWorkspace } from '../workspace/time-page';
+import type { TimeWorkspace } from '../workspace/time-page/time-page';
 import {
   actionsFor,
   formChanges,

@@ -10,7 +10,7 @@ import { createAppClock } from '../app/clock';
 import { loadCore, type CoreModule } from '../engine/core';
 import { createCoreEngine } from '../engine/core-engine';
 import type { VaultDocument } from '../engine/types';
-import type { TimeWorkspace } from '../workspace/time-page';
+import type { TimeWorkspace } from '../workspace/time-page/time-page';
 import { TimeController } from './controller.svelte';
 import { EntryEditor } from './editor.svelte';
 import { timeCore, type PageModel, type TimeEntry } from './model';

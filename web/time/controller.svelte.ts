@@ -4,7 +4,7 @@
 import { untrack } from 'svelte';
 import { isOpError } from '../engine/core';
 import type { VaultDocument } from '../engine/types';
-import type { TimeWorkspace } from '../workspace/time-page';
+import type { TimeWorkspace } from '../workspace/time-page/time-page';
 import { EntryEditor, DRAFT_LIMIT } from './editor.svelte';
 import { lastComputed } from './last-computed';
 import { withWords, wordsOf } from './log-time';

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { toastQueue } from '../app/toasts.svelte';
 import { PaneStore } from './panes/pane-store.svelte';
-import { WorkspacePreferences } from './preferences.svelte';
+import { WorkspacePreferences } from './preferences/preferences.svelte';
 import { shellControllers } from './shell-controllers';
 import { PINNED_TABS_KEY } from './tabs/tabs-model';
 

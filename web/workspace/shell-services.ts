@@ -10,9 +10,9 @@ import type { VaultEngine } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
 import type { Importer } from '../import/import-flow';
 import { createLocalBackend, type LocalBackend, type SaveVault } from '../store/backend';
-import { HOME } from './locations';
+import { HOME } from './navigation/locations';
 import { resolvePlace } from './places/place-table';
-import type { Router } from './router.svelte';
+import type { Router } from './navigation/router.svelte';
 
 export interface Opened {
   data: VaultDocument;

@@ -165,6 +165,31 @@ describe('tooltip', () => {
     }
   });
 
+  it('leaves with its control when the control is hidden or taken off the page', async () => {
+    const context = await fresh();
+    try {
+      const cases = [
+        ['hidden by its parent', (control) => (control.parentElement.style.display = 'none')],
+        ['made invisible', (control) => (control.style.visibility = 'hidden')],
+        ['given the hidden attribute', (control) => (control.hidden = true)],
+        ['taken off the page', (control) => control.remove()],
+      ];
+      for (const [name, change] of cases) {
+        await tab.reload();
+        await tab.waitForFunction(() => document.body.dataset.ready === 'true');
+        // The pointer rests on the control: no pointer leave comes while it stays still.
+        await tab.locator('#one').hover();
+        await tab.getByRole('tooltip').filter({ hasText: 'First' }).waitFor();
+        await tab.evaluate(`(${change})(document.querySelector('#one'))`);
+        // (The neighbour that slides under the resting pointer may show its own.)
+        await tab.getByRole('tooltip').filter({ hasText: 'First' }).waitFor({ state: 'detached' });
+        assert.equal(await tab.getByRole('tooltip').filter({ hasText: 'First' }).count(), 0, name);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
   it('shows no tooltip on a device without hover', async () => {
     const context = await browser.newContext({ hasTouch: true, isMobile: true, viewport: { width: 400, height: 600 } });
     try {

@@ -135,6 +135,49 @@ describe('time shell', () => {
     }
   });
 
+  it('opens Timesheet at the top of the work area, wherever another view or tab left the scroll', async () => {
+    const profile = await app.profile({ height: 420 });
+    try {
+      const tab = await profile.open('/#/time');
+      assert.equal(await screen(tab), 'workspace');
+      await tab.locator('.time-page').waitFor();
+      const editor = tab.getByRole('region', { name: 'Entry editor' });
+      for (const desc of ['Write report', 'Call the bank', 'Plan the week', 'Review designs', 'Answer mail']) {
+        await tab.getByRole('main').getByRole('button', { name: 'Log time', exact: true }).click();
+        await editor.getByLabel('Entry description').fill(desc);
+        await editor.getByLabel('Entry duration').fill('30m');
+        await editor.getByRole('button', { name: 'Save entry' }).click();
+        await editor.waitFor({ state: 'detached' });
+      }
+      const main = tab.getByRole('main');
+      const scrolledDown = () =>
+        main.evaluate((element) => {
+          element.scrollTop = element.scrollHeight;
+          return element.scrollTop;
+        });
+      const scrollTop = () => main.evaluate((element) => element.scrollTop);
+      const showTimesheet = async () => {
+        await tab.getByRole('navigation', { name: 'Application tools' }).getByRole('button', { name: 'Timesheet', exact: true }).click();
+        await tab.locator('.time-page[data-view="timesheet"]').waitFor();
+      };
+
+      assert.ok((await scrolledDown()) > 0, 'the timer view scrolls');
+      await showTimesheet();
+      assert.ok(await main.evaluate((element) => element.scrollHeight > element.clientHeight), 'the timesheet scrolls');
+      assert.equal(await scrollTop(), 0);
+
+      // A new tab at the timer, scrolled down, then Timesheet there too.
+      await tab.keyboard.press('Control+t');
+      await tab.locator('.time-page[data-view="timer"]').waitFor();
+      assert.ok((await scrolledDown()) > 0);
+      await showTimesheet();
+      assert.equal(await scrollTop(), 0);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('shows a fault that nothing else caught as a notice', async () => {
     const { context, open } = await app.profile();
     try {

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { axeViolations, screen, startApp, strip } from './harness.mjs';
+import { createProject, go, setClock } from '../time/page.mjs';
 
 let app;
 
@@ -344,6 +345,79 @@ describe('command palette and keyboard help', () => {
       await tab.keyboard.press('Enter');
       await tab.waitForFunction(() => document.querySelector('[aria-label="Entry description"]')?.value === 'Call the bank');
       await tab.locator('.entries .entry .title', { hasText: 'Write the report' }).waitFor();
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('finds a project and an invoice, and opens each; an entry without a description shows its project and tags', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2027-01-04T10:00:00');
+      await createProject(tab, 'Acme Website');
+      await tab.getByRole('button', { name: 'Settings for Acme Website' }).click();
+      const projectSettings = tab.getByRole('dialog', { name: 'Project settings' });
+      await projectSettings.getByLabel('Hourly rate').fill('60');
+      await projectSettings.getByRole('button', { name: 'Save changes' }).click();
+      await projectSettings.waitFor({ state: 'detached' });
+
+      // An entry with no description, then the invoice that bills it.
+      await go(tab, '#/time');
+      await tab.getByRole('main').getByRole('button', { name: 'Log time', exact: true }).click();
+      await editor(tab).getByLabel('Entry duration').fill('1h');
+      await editor(tab).getByLabel('Entry date').fill('2027-01-04');
+      await editor(tab).getByLabel('Entry project').selectOption({ label: 'Acme Website' });
+      await editor(tab).getByLabel('Entry tags').fill('design, call');
+      await editor(tab).getByLabel('Billable').check();
+      await editor(tab).getByRole('button', { name: 'Save entry' }).click();
+      await editor(tab).waitFor({ state: 'detached' });
+      await tab.keyboard.press('Control+k');
+      await palette(tab).waitFor();
+      assert.deepEqual((await options(tab)).slice(1), ['Acme Website · design, call 2027-01-04']);
+      await tab.keyboard.press('Escape');
+      await palette(tab).waitFor({ state: 'detached' });
+
+      await tab.keyboard.press('Control+,');
+      await tab.getByLabel('Your name or business').fill('Ollen Studio');
+      await tab.getByLabel('Address', { exact: true }).fill('Trg 1, Ljubljana');
+      await tab.getByRole('button', { name: 'Save details' }).click();
+      await tab.getByRole('button', { name: 'Save details' }).and(tab.locator(':disabled')).waitFor();
+      await tab.keyboard.press('Escape');
+      await tab.getByLabel('Your name or business').waitFor({ state: 'hidden' });
+      await go(tab, '#/time?view=reports');
+      await tab.getByLabel('Report from').fill('2027-01-04');
+      await tab.getByLabel('Report to').fill('2027-01-04');
+      await tab.getByLabel('Report project').selectOption({ label: 'Acme Website' });
+      await tab.getByRole('button', { name: 'Invoice billable time…' }).click();
+      await tab.getByRole('button', { name: 'Draft invoice' }).click();
+      await tab.waitForFunction(() => location.hash.startsWith('#/invoices/draft/'));
+      await tab.locator('.invoice-place').getByRole('button', { name: 'Issue', exact: true }).click();
+      await tab.getByRole('button', { name: 'Issue invoice' }).click();
+      await tab.getByText('Issued invoice 1/2027', { exact: true }).waitFor();
+      const invoiceHash = await tab.evaluate(() => location.hash);
+
+      // From the timer, the palette finds the invoice by its number and opens it.
+      await go(tab, '#/time');
+      await tab.keyboard.press('Control+k');
+      await tab.keyboard.type('1/2027');
+      assert.deepEqual(await options(tab), ['Invoice 1/2027 Acme Website · 2027-01-04', 'Log time: “1/2027” Ctrl Enter']);
+      await tab.keyboard.press('Enter');
+      await palette(tab).waitFor({ state: 'detached' });
+      await tab.waitForFunction((hash) => location.hash === hash, invoiceHash);
+      await tab.locator('.invoice-place h2', { hasText: 'Invoice 1/2027' }).waitFor();
+
+      // A project is found by its name and opens in the projects view.
+      await tab.keyboard.press('Control+k');
+      await tab.keyboard.type('acme');
+      assert.equal((await options(tab))[0], 'Acme Website');
+      await tab.keyboard.press('Enter');
+      await tab.waitForFunction(() => {
+        const params = new URLSearchParams(location.hash.split('?')[1] ?? '');
+        return params.get('view') === 'projects' && params.get('project')?.startsWith('project:');
+      });
+      await tab.locator('.time-page[data-view="projects"]').waitFor();
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();

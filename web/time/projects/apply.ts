@@ -3,7 +3,7 @@
 // (the time page's own writes are quiet). A failure stops the rest and is
 // answered for the sheet to show; nothing else reports it.
 import { callCore } from '../../engine/core';
-import type { TimeWorkspace } from '../../workspace/time-page';
+import type { TimeWorkspace } from '../../workspace/time-page/time-page';
 import { noticeOf, type Money, type SheetStep } from './sheet';
 
 export const coreMoney: Money = {

@@ -2,7 +2,7 @@
 // the menus and the rail read it; a command from outside the window runs
 // through the same `run`. A feature adds its own commands with `register`.
 import { untrack } from 'svelte';
-import type { IconName } from '../icons';
+import type { IconName } from '../icons/icons';
 import { comboFromNotation } from '../keys/combos';
 
 export type CommandGroup = 'Workspace' | 'Tabs' | 'Navigation' | 'Editing' | 'Places' | 'Vault';

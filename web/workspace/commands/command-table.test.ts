@@ -6,7 +6,7 @@ import { tableFixture } from './fixture';
 import { helpShortcuts, menuCommands, paletteCommands } from './surfaces';
 import { tabMenuItems, workspaceMenuItems } from '../tabs/tab-menus';
 import { paletteResults, parseQuery } from '../palette/palette-model';
-import { timeRailTools } from '../rail-tools';
+import { timeRailTools } from '../rail/rail-tools';
 import { workspaceCommands, type WorkspaceActions } from './workspace-commands';
 
 /** Every key of the workspace, with the command it runs and its further keys. */

@@ -1,6 +1,6 @@
 // A workspace command table for tests, made as the shell makes it, with the
 // root's commands: each records its call instead of acting.
-import { rootCommands, type RootActions } from '../root-commands';
+import { rootCommands, type RootActions } from './root-commands';
 import type { TabsState } from '../tabs/tabs-model';
 import type { CommandTable } from './command-table.svelte';
 import { shellCommandTable } from './shell-table';

@@ -2,7 +2,7 @@
 // them. Each names what it does and its key once; the shell supplies the
 // functions.
 import { closeReasons, isPinned, type CloseMode, type TabsState } from '../tabs/tabs-model';
-import type { IconName } from '../icons';
+import type { IconName } from '../icons/icons';
 import type { Command, CommandArgs } from './command-table.svelte';
 
 export interface WorkspaceActions {

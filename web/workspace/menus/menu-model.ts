@@ -1,6 +1,6 @@
 // Menus as data: the items, which of them can be activated, how the keys
 // move through them, and where a menu goes on the screen.
-import type { IconName } from '../icons';
+import type { IconName } from '../icons/icons';
 
 export interface MenuItem {
   /** The empty string for a separator. */

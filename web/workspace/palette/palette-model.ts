@@ -1,6 +1,6 @@
 // The command palette as data: the scope a typed text selects, accent-free
 // command matching, the create item, and the result list in its order.
-import type { IconName } from '../icons';
+import type { IconName } from '../icons/icons';
 
 export interface PaletteItem {
   /** Unique; `create` is the create item's. */

@@ -67,6 +67,7 @@ describe('navigation', () => {
       (nav: Navigation) => nav.openEntry('e1'),
       ['flush', 'go #/time?view=timer', 'close settings', 'sidebar false', 'emit velto-time-edit e1'],
     ],
+    ['an invoice from the palette', (nav: Navigation) => nav.openPlace('#/invoices/a1'), ['flush', 'go #/invoices/a1', 'close settings']],
   ])('settles before going to %s', async (_, move, expected) => {
     const { nav, log } = setup();
     await move(nav);
@@ -81,7 +82,9 @@ describe('navigation', () => {
     expect(await nav.newEntry()).toBe(false);
     await nav.step('forward');
     await nav.exportCsv();
+    expect(await nav.openPlace('#/invoices/a1')).toBe(false);
     expect(log.filter((line) => !line.startsWith('flush'))).toEqual([
+      'fail Error: The entry could not be saved.',
       'fail Error: The entry could not be saved.',
       'fail Error: The entry could not be saved.',
       'fail Error: The entry could not be saved.',

@@ -3,7 +3,7 @@
 // going somewhere (a new entry, a project, the projects sidebar).
 import type { LayoutState } from '../sidebar/layout.svelte';
 import type { PaneStore } from '../panes/pane-store.svelte';
-import { timeHref } from '../locations';
+import { timeHref } from '../navigation/locations';
 
 export interface NavigationHost {
   /** Settles pending edits; throws to refuse the move. */
@@ -95,6 +95,20 @@ export class Navigation {
     if (!(await this.switchView('timer'))) return;
     await this.#host.tick();
     this.#host.emit(new CustomEvent('velto-time-edit', { detail: id }));
+  }
+
+  /** Settles, then goes to a place by its address (an invoice's, found by the palette). */
+  async openPlace(href: string): Promise<boolean> {
+    const host = this.#host;
+    try {
+      await host.flush();
+      host.go(href);
+      await host.closeSettings();
+      return true;
+    } catch (error) {
+      host.fail(String(error));
+      return false;
+    }
   }
 
   /** The palette's create item: a new entry drafted with the typed text. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { HOME } from '../locations';
+import { HOME } from '../navigation/locations';
 import { pagePlace, PlaceFollower } from './place-follower';
 import { resolvePlace } from './place-table';
 

@@ -1,7 +1,7 @@
 // Following the location through the place table: a redirect replaces the
 // address, the settings panel opens over the last page place (which the
 // address returns to), and a page place that a tab can hold becomes a tab.
-import { HOME, INBOX, parseLocation, type Location } from '../locations';
+import { HOME, INBOX, parseLocation, type Location } from '../navigation/locations';
 import type { Place } from './place';
 import { resolvePlace, type Resolved } from './place-table';
 

@@ -1,7 +1,7 @@
 // Every place the shell can show. The router, the tabs and the shell ask
 // this table where a location leads. A feature adds a place with a file of
 // its own (its `Place`), one line here and its view in `place-views.ts`.
-import { HOME, parseLocation, type Location } from '../locations';
+import { HOME, parseLocation, type Location } from '../navigation/locations';
 import type { Place } from './place';
 import { invoicePlace } from '../../invoices/invoice-place';
 import { timePlace } from './time-place';

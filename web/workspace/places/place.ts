@@ -1,8 +1,8 @@
 // What a place is: a route the shell can show, and how it is titled and
 // shown. The components that draw page places are in `place-views.ts`.
 import type { Component } from 'svelte';
-import type { Location } from '../locations';
-import type { EditorPane, TimeWorkspace } from '../time-page';
+import type { Location } from '../navigation/locations';
+import type { EditorPane, TimeWorkspace } from '../time-page/time-page';
 
 /** What the shell hands a place's view. */
 export interface PlaceViewProps {

@@ -1,5 +1,5 @@
 // The time views ("#/time", "#/time?view={view}&project={id}"), each a tab.
-import { viewOf } from '../locations';
+import { viewOf } from '../navigation/locations';
 import type { Place } from './place';
 
 const VIEW_TITLES: Readonly<Record<string, string>> = {

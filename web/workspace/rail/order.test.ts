@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_RAIL_ORDER } from '../rail-tools';
+import { DEFAULT_RAIL_ORDER } from './rail-tools';
 import { arrangeKey, arrangeMenu, movedText } from './arrange';
 import { dropTarget } from './drag';
 import { moveTool, normaliseRailOrder } from './order';

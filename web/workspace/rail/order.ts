@@ -1,6 +1,6 @@
 // The user's arrangement of the rail: a stored order is made safe against
 // the defaults, and tools move within a group or to the other one.
-import { DEFAULT_RAIL_ORDER, type RailOrder } from '../rail-tools';
+import { DEFAULT_RAIL_ORDER, type RailOrder } from './rail-tools';
 
 export type RailArea = 'top' | 'bottom';
 

@@ -1,7 +1,7 @@
 // The frame's layout state: focus mode and whether the sidebar is wanted,
 // stored as "velto.focus" and "velto.sidebar" (only an exact true or false
 // counts), plus the phone layout's own, unstored sidebar wish.
-import type { WorkspacePreferences } from '../preferences.svelte';
+import type { WorkspacePreferences } from '../preferences/preferences.svelte';
 
 export const FOCUS_PREF = 'velto.focus';
 export const SIDEBAR_PREF = 'velto.sidebar';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { WorkspacePreferences } from '../preferences.svelte';
+import { WorkspacePreferences } from '../preferences/preferences.svelte';
 import { LayoutState, sidebarWidth, toggleButton } from './layout.svelte';
 
 function layout(prefs: Record<string, unknown>, { phone = false, settings = false } = {}) {

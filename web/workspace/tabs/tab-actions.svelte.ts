@@ -2,7 +2,7 @@
 // applies the new tabs state (closing the settings panel and following the
 // active tab's place), announces what happened, and keeps the pinned places
 // stored.
-import { HOME } from '../locations';
+import { HOME } from '../navigation/locations';
 import {
   closeTab,
   closeTabs,

@@ -1,7 +1,7 @@
 // The workspace tabs as a value: each tab remembers one place, the active tab
 // mirrors the location, pinned tabs survive a restart in their order. Every
 // function answers a new state, or the state it was given when nothing changes.
-import { HOME } from '../locations';
+import { HOME } from '../navigation/locations';
 import { isTabPlace, placeTitle } from '../places/place-table';
 
 export interface Tab {

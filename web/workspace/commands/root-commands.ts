@@ -1,8 +1,8 @@
 // The root's contributions to the workspace: three rail utilities and its
 // commands (back up, restore, lock, theme) for the command table. The root
 // supplies only the functions.
-import type { Command } from './commands/command-table.svelte';
-import type { IconName } from './icons';
+import type { Command } from './command-table.svelte';
+import type { IconName } from '../icons/icons';
 
 export interface RailUtility {
   id: 'theme' | 'settings' | 'lock';

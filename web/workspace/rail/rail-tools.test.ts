@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
-import { tableFixture } from './commands/fixture';
+import { tableFixture } from '../commands/fixture';
 import { railGroups, railTools, timeRailTools } from './rail-tools';
-import { railUtilities, type RootActions } from './root-commands';
+import { railUtilities, type RootActions } from '../commands/root-commands';
 
 const actions = () => ({ newEntry: vi.fn(), switchView: vi.fn(), projectsSidebar: vi.fn() });
 const rootActions = new Proxy({}, { get: () => () => {} }) as RootActions;

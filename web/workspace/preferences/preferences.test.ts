@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { FlushRegistry } from './flush-registry';
+import { FlushRegistry } from '../time-page/flush-registry';
 import { WorkspacePreferences } from './preferences.svelte';
 
 describe('workspace preferences', () => {

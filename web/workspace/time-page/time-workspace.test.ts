@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { LocalBackend } from '../store/backend';
+import type { LocalBackend } from '../../store/backend';
 import { timeWorkspace, type WorkspaceServices } from './time-workspace';
 
 const services = (backend: LocalBackend | null) => ({ backend, prefs: {}, flushes: {} }) as unknown as WorkspaceServices;

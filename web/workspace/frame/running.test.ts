@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VaultDocument } from '../engine/types';
+import type { VaultDocument } from '../../engine/types';
 import { runningToMention } from './running';
 
 const document = {} as VaultDocument;

@@ -22,6 +22,7 @@ import PanelLeft from '@lucide/svelte/icons/panel-left';
 import Pencil from '@lucide/svelte/icons/pencil';
 import Pin from '@lucide/svelte/icons/pin';
 import Plus from '@lucide/svelte/icons/plus';
+import Receipt from '@lucide/svelte/icons/receipt';
 import RotateCcw from '@lucide/svelte/icons/rotate-ccw';
 import Search from '@lucide/svelte/icons/search';
 import Sun from '@lucide/svelte/icons/sun';
@@ -50,6 +51,7 @@ export const ICONS = {
   pencil: Pencil,
   pin: Pin,
   plus: Plus,
+  receipt: Receipt,
   refresh: RotateCcw,
   search: Search,
   sidebar: PanelLeft,

@@ -1,7 +1,7 @@
 // The running timer entry, as the core finds it in the open document. The
 // shell mentions it on the time views other than the timer.
-import { callCore } from '../engine/core';
-import type { VaultDocument } from '../engine/types';
+import { callCore } from '../../engine/core';
+import type { VaultDocument } from '../../engine/types';
 
 export interface RunningEntry {
   id?: string;

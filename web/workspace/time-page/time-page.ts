@@ -1,13 +1,13 @@
 // What the Time shell lends the time page (web/time/TimePage.svelte): the
 // page's props and the workspace services behind them.
 import type { Snippet } from 'svelte';
-import type { AppState } from '../app/app-state.svelte';
-import type { AppClock } from '../app/clock';
-import type { Pipeline } from '../app/pipeline';
-import type { ToastQueue } from '../app/toasts.svelte';
-import type { LocalBackend } from '../store/backend';
+import type { AppState } from '../../app/app-state.svelte';
+import type { AppClock } from '../../app/clock';
+import type { Pipeline } from '../../app/pipeline';
+import type { ToastQueue } from '../../app/toasts.svelte';
+import type { LocalBackend } from '../../store/backend';
 import type { FlushRegistry } from './flush-registry';
-import type { WorkspacePreferences } from './preferences.svelte';
+import type { WorkspacePreferences } from '../preferences/preferences.svelte';
 
 /** Editor content the time page hands up for the side pane. */
 export interface EditorPane {

@@ -1,6 +1,6 @@
 // The workspace the shell lends each time page: its services, and a view
 // switch that settles first. There is none without an open backend.
-import type { LocalBackend } from '../store/backend';
+import type { LocalBackend } from '../../store/backend';
 import type { TimeWorkspace } from './time-page';
 
 export interface WorkspaceServices extends Omit<TimeWorkspace, 'backend' | 'switchView'> {

@@ -18,6 +18,18 @@ function capsOf(value: TooltipValue): readonly string[] | null {
   return value && typeof value !== 'string' && value.kbd && value.kbd.length > 0 ? value.kbd : null;
 }
 
+/**
+ * Whether a tooltip's anchor is still on the page and drawn: not removed, not
+ * under `display: none`, not `visibility: hidden`.
+ */
+export function anchorShown(anchor: Element): boolean {
+  if (!anchor.isConnected) return false;
+  if (typeof anchor.checkVisibility === 'function') {
+    return anchor.checkVisibility({ visibilityProperty: true, checkVisibilityCSS: true } as CheckVisibilityOptions);
+  }
+  return anchor.getClientRects().length > 0 && getComputedStyle(anchor).visibility !== 'hidden';
+}
+
 export class TooltipState {
   text = $state('');
   kbd = $state.raw<readonly string[] | null>(null);
@@ -26,6 +38,9 @@ export class TooltipState {
   below = $state(true);
   open = $state(false);
 
+  /** The control the open tooltip belongs to; null when it was shown at a point. */
+  anchor = $state.raw<Element | null>(null);
+
   #pending: ReturnType<typeof setTimeout> | null = null;
   #closedAt = -Infinity;
 
@@ -33,10 +48,12 @@ export class TooltipState {
   showFor(control: Element, value: TooltipValue): void {
     const box = control.getBoundingClientRect();
     this.showAt(value, box.left + box.width / 2, box.top, box.bottom);
+    this.anchor = control;
   }
 
   /** Shows the tooltip at an arbitrary point (top and bottom of the anchor). */
   showAt(value: TooltipValue, x: number, top: number, bottom: number): void {
+    this.anchor = null;
     this.text = textOf(value);
     this.kbd = capsOf(value);
     this.x = x;
@@ -55,13 +72,18 @@ export class TooltipState {
     }
     this.#pending = setTimeout(() => {
       this.#pending = null;
-      if (control.isConnected) this.showFor(control, value);
+      if (anchorShown(control)) this.showFor(control, value);
     }, TOOLTIP_DELAY_MS);
   }
 
   cancel(): void {
     if (this.#pending !== null) clearTimeout(this.#pending);
     this.#pending = null;
+  }
+
+  /** Closes the open tooltip when its anchor has left the page or is no longer drawn. */
+  check(shown: (anchor: Element) => boolean = anchorShown): void {
+    if (this.open && this.anchor && !shown(this.anchor)) this.hide();
   }
 
   /** Cancels a pending show; an open tooltip closes just after the current event. */

@@ -1,8 +1,8 @@
 // The tools of the workspace rail: the Time tools above, the root's utilities
 // below, and the lock tool always last.
-import { keyHint } from './commands/command-table.svelte';
-import type { IconName } from './icons';
-import { ariaKeyShortcuts } from './keys/combos';
+import { keyHint } from '../commands/command-table.svelte';
+import type { IconName } from '../icons/icons';
+import { ariaKeyShortcuts } from '../keys/combos';
 
 export interface RailTool {
   id: string;

@@ -1,7 +1,7 @@
 // Drag regions: empty strips of the workspace that move the desktop window
 // (a double press maximizes or restores). Inert in a plain browser.
 import type { Action } from 'svelte/action';
-import { showToast } from '../app/toasts.svelte';
+import { showToast } from '../../app/toasts.svelte';
 
 export const windowControlMessage = 'Window control unavailable. Use the desktop window menu.';
 
