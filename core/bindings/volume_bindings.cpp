@@ -18,7 +18,7 @@ namespace {
 
 using namespace sarn::volumes;
 
-time::Now nowArg(const Json& args, size_t index) {
+time::Now volumeNowArg(const Json& args, size_t index) {
   if (index >= args.size() || args[index].is_null()) return std::nullopt;
   const Json& v = args[index];
   if (v.is_number()) return static_cast<std::int64_t>(v.get<double>());
@@ -102,14 +102,14 @@ void bindVolumes(Table& t) {
         [](const Json& a) { return documentWithVolume(argObject(a, 0), argObject(a, 1)); });
 
   t.add("weekSheetAcross", 2, 3, [](const Json& a) {
-    return toJson(weekSheetAcross(*stateArg(a, 0), sealedIndex(argObject(a, 0)), argString(a, 1), nowArg(a, 2)));
+    return toJson(weekSheetAcross(*stateArg(a, 0), sealedIndex(argObject(a, 0)), argString(a, 1), volumeNowArg(a, 2)));
   });
   t.add("yearTotals", 1, 2, [](const Json& a) {
-    return toJson(yearTotals(*stateArg(a, 0), sealedIndex(argObject(a, 0)), nowArg(a, 1)));
+    return toJson(yearTotals(*stateArg(a, 0), sealedIndex(argObject(a, 0)), volumeNowArg(a, 1)));
   });
   t.add("projectTotals", 3, 4, [](const Json& a) {
     return toJson(projectTotals(*stateArg(a, 0), sealedIndex(argObject(a, 0)), argString(a, 1), argString(a, 2),
-                                nowArg(a, 3)));
+                                volumeNowArg(a, 3)));
   });
 }
 
