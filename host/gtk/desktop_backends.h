@@ -46,7 +46,7 @@ class TimerBus {
   virtual ~TimerBus() = default;
   virtual void changed(const TimerStatus& status) = 0;
 };
-std::unique_ptr<TimerBus> startTimerBus(GDBusConnection* session, TimerRelay& relay, std::function<void()> newEntry);
+std::unique_ptr<TimerBus> startTimerBus(GDBusConnection* session, TimerRelay& relay, PresentFn present);
 
 // The panel indicator (gtk/indicator_gtk.cpp): exists while it is shown.
 class Indicator {
