@@ -40,7 +40,8 @@ class SessionWatch {
 };
 std::unique_ptr<SessionWatch> startLogindWatch(GDBusConnection* system, AwayService& away);
 
-// The timer's interface on the session bus (registered before the name is owned).
+// The timer's interface on the session bus. A launch takes the name before its
+// window opens, so callers may find the name before the interface: they ask again.
 class TimerBus {
  public:
   virtual ~TimerBus() = default;
