@@ -2,6 +2,7 @@
 // `--stop`, `--toggle`, `--status` and `--new-entry` call the window that owns
 // app.sarn.Time and print one line; a plain launch with a window open brings
 // that window forward instead of opening another.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,8 +40,10 @@ bool stillStarting(const GError* error) {
 
 // Calls `method` on the window; asks again while it is still starting and,
 // with `waitForOwner`, while nothing owns the name yet (a window is opening).
+// `opening` is the process opened for the call (0: none); once it has ended
+// there is no window to wait for.
 GVariant* callWindow(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* answer,
-                     bool waitForOwner, GError** error) {
+                     bool waitForOwner, GError** error, GPid opening = 0) {
   if (parameters != nullptr) g_variant_ref_sink(parameters);
   const gint64 until = g_get_monotonic_time() + kStartingMs * 1000;
   GVariant* reply = nullptr;
@@ -48,7 +51,15 @@ GVariant* callWindow(GDBusConnection* bus, const char* method, GVariant* paramet
     reply = g_dbus_connection_call_sync(bus, kBusName, kBusPath, kInterface, method, parameters, answer,
                                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, error);
     if (reply != nullptr || g_get_monotonic_time() > until) break;
-    if (!stillStarting(*error) && !(waitForOwner && noWindow(*error))) break;
+    if (!stillStarting(*error)) {
+      if (!waitForOwner || !noWindow(*error)) break;
+      // Nothing owns the name yet: the opened process is on its way, unless
+      // it has ended (no display, or another window took the launch over
+      // and was there already).
+      int ended = 0;
+      if (opening > 0 && waitpid(opening, &ended, WNOHANG) == opening) opening = -1;
+      else if (opening < 0) break;
+    }
     g_clear_error(error);
     g_usleep(kRetryUs);
   }
@@ -104,7 +115,7 @@ int printStatus(const ControlRequest& request, const TimerStatus& status, std::i
 
 namespace {
 
-int carryOut(GDBusConnection* bus, const ControlRequest& request, bool waitForOwner, bool* noOwner) {
+int carryOut(GDBusConnection* bus, const ControlRequest& request, bool waitForOwner, bool* noOwner, GPid opening = 0) {
   const char* method = "Status";
   GVariant* parameters = nullptr;
   const GVariantType* answer = G_VARIANT_TYPE("(s)");
@@ -121,7 +132,7 @@ int carryOut(GDBusConnection* bus, const ControlRequest& request, bool waitForOw
       break;
   }
   GError* error = nullptr;
-  GVariant* reply = callWindow(bus, method, parameters, answer, waitForOwner, &error);
+  GVariant* reply = callWindow(bus, method, parameters, answer, waitForOwner, &error, opening);
   if (reply == nullptr) {
     if (noWindow(error)) {
       g_error_free(error);
@@ -239,10 +250,11 @@ int openInBackgroundAndSend(const ControlRequest& request, const std::vector<std
   program[length] = '\0';
   argv[0] = program;
   GError* error = nullptr;
+  GPid opening = 0;
   const gboolean spawned = g_spawn_async(
       nullptr, argv.data(), nullptr,
-      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-      [](gpointer) { setsid(); }, nullptr, nullptr, &error);
+      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_DO_NOT_REAP_CHILD),
+      [](gpointer) { setsid(); }, nullptr, &opening, &error);
   if (spawned == FALSE) {
     printLine(stderr, "Could not start the local application");
     g_error_free(error);
@@ -250,7 +262,7 @@ int openInBackgroundAndSend(const ControlRequest& request, const std::vector<std
     return kExitRefused;
   }
   bool noOwner = false;
-  int status = carryOut(bus, request, true, &noOwner);
+  int status = carryOut(bus, request, true, &noOwner, opening);
   if (noOwner) {
     printLine(stderr, "Could not start the local application");
     status = kExitRefused;
