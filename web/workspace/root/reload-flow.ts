@@ -7,7 +7,7 @@ import { messages as storeMessages } from '../../store/db';
 import { DRAFT_PREF } from '../../time/controller.svelte';
 import type { RootContext } from './context';
 import { rootMessages } from './messages';
-import { messageOf } from './notices.svelte';
+import { messageOf, type NoticeAction } from './notices.svelte';
 
 /** The workspace preferences that hold drafts; they come along across the reload. */
 export const CARRIED_DRAFTS: readonly string[] = [DRAFT_PREF];
@@ -20,10 +20,15 @@ export class ReloadFlow {
     this.#ctx = ctx;
   }
 
+  /** The way out that reloads. */
+  get action(): NoticeAction {
+    return { label: rootMessages.reload, run: () => void this.reload() };
+  }
+
   /** A save failed: when another window's change is why, offer the reload. */
   saveFailed(failure: unknown): void {
     if (messageOf(failure) !== storeMessages.conflict) return;
-    this.#ctx.notices.fail(rootMessages.changedElsewhere, { label: rootMessages.reload, run: () => void this.reload() });
+    this.#ctx.notices.fail(rootMessages.changedElsewhere, this.action);
   }
 
   /** Takes the drafts along and reloads; a protected vault asks for its passphrase first. */
