@@ -249,10 +249,6 @@ template that cannot be filled.
 )";
 }
 
-bool opensTheApp(ControlAction action) {
-  return action == ControlAction::Start || action == ControlAction::Stop || action == ControlAction::Toggle;
-}
-
 std::variant<TimerStatusReport, TimerCallReply, TimerLockScreen, std::string> decodeTimerArgs(
     std::string_view argsJson) {
   const auto args = nlohmann::json::parse(argsJson, nullptr, false);

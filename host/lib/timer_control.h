@@ -88,9 +88,6 @@ std::variant<ControlRequest, std::string> parseControlArgs(int argc, const char*
 // What --help prints: every option, one line each.
 std::string_view usageText();
 
-// A timer command that may open the app when no window is open.
-bool opensTheApp(ControlAction action);
-
 // ---- calls relayed to the page ---------------------------------------------------
 
 struct TimerReply {
