@@ -108,6 +108,12 @@ void bindTime(Table& t) {
     RecordPtr r = runningEntry(*stateArg(a, 0));
     return r ? *r : Json();
   });
+  t.add("resumeEntry", 3, 3, [](const Json& a) {
+    const Now now = nowArg(a, 1);
+    if (!now) throw ArgumentError("argument 2 must be epoch milliseconds or an instant");
+    RecordPtr r = resumeEntry(*stateArg(a, 0), *now, argString(a, 2));
+    return r ? *r : Json();
+  });
   t.add("timeLabel", 2, 2, [](const Json& a) { return Json(timeLabel(argObject(a, 1), *stateArg(a, 0))); });
   t.add("checkTimeEntry", 2, 2, [](const Json& a) { return checkTimeEntry(*stateArg(a, 0), argObject(a, 1)); });
   t.add("reviewRange", 4, 4, [](const Json& a) {

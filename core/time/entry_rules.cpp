@@ -183,6 +183,36 @@ std::string invoiceLockMessage(const Json& entry, const VaultState& state) {
   return "On invoice " + which + ": void the invoice to change it";
 }
 
+RecordPtr resumeEntry(const VaultState& state, std::int64_t nowMs, std::string_view today) {
+  RecordPtr timed, logged;
+  std::int64_t timedEnd = 0, timedStart = 0;
+  std::string loggedDate;
+  for (const auto& rec : recordsOfType(state, std::string(kEntryType))) {
+    if (isArchived(*rec) || isRunning(*rec)) continue;
+    const std::string id = textOf(*rec, "id");
+    if (has(*rec, "start")) {
+      const auto start = instantOf(*rec, "start");
+      const auto end = instantOf(*rec, "end");
+      if (!start || !end || *end > nowMs) continue;
+      const bool later = !timed || *end > timedEnd || (*end == timedEnd && *start > timedStart) ||
+                         (*end == timedEnd && *start == timedStart && id > textOf(*timed, "id"));
+      if (later) {
+        timed = rec;
+        timedEnd = *end;
+        timedStart = *start;
+      }
+      continue;
+    }
+    const std::string date = textOf(*rec, "date");
+    if (date.empty() || date > today) continue;
+    if (!logged || date > loggedDate || (date == loggedDate && id > textOf(*logged, "id"))) {
+      logged = rec;
+      loggedDate = date;
+    }
+  }
+  return timed ? timed : logged;
+}
+
 RecordPtr runningEntry(const VaultState& state) {
   return state.memo<RecordPtr>("time.runningEntry", [&state]() -> RecordPtr {
     RecordPtr best;

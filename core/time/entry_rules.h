@@ -71,6 +71,12 @@ std::string invoiceLockMessage(const Json& entry, const VaultState& state);
 // The running entry (latest start among those with a null end), or nullptr. Memoised per state.
 RecordPtr runningEntry(const VaultState& state);
 
+// The entry a plain start takes up again: the completed timed entry that
+// stopped last, at or before `nowMs` (ties: the later start, then the later
+// identifier). An entry ending in the future is passed over. Without one, the
+// logged entry of the latest date up to `today`. Archived entries never count.
+RecordPtr resumeEntry(const VaultState& state, std::int64_t nowMs, std::string_view today);
+
 // `desc` when not empty, else the project's title, else "the timer".
 std::string timeLabel(const Json& entry, const VaultState& state);
 

@@ -49,6 +49,33 @@ Outcome coveredStop(const ops::ExecContext& ctx) {
                         false);
 }
 
+// time.idle when the away time covers the whole session so far: discard
+// starts the timer again at the return, discard-and-stop removes the entry,
+// split makes the whole session the Away entry and runs on from the return.
+Outcome idleWholeSession(ops::ExecContext& ctx, const Json& args, const Json& entry, const Json& carried,
+                         const std::string& choice, const std::string& gapFrom, const std::string& gapTo) {
+  const std::string label = timeLabel(entry, *ctx.state);
+  ctx.remove(textOf(entry, "id"));
+  if (choice == "discard-stop") return Outcome::toast("Removed " + label + ": you were away the whole time");
+  if (choice == "split") {
+    Json away = carried;
+    away.erase("device");
+    away["id"] = entryId(args, "away");
+    away["desc"] = "Away";
+    away["date"] = datePart(gapFrom);
+    away["start"] = gapFrom;
+    away["end"] = gapTo;
+    createTimeEntry(ctx, away);
+  }
+  Json next = carried;
+  next["id"] = entryId(args, "next");
+  next["date"] = datePart(gapTo);
+  next["start"] = gapTo;
+  next["end"] = nullptr;
+  createTimeEntry(ctx, next);
+  return Outcome::toast(choice == "split" ? "Kept the away time as its own entry" : "Discarded the away time");
+}
+
 }  // namespace
 
 std::optional<Outcome> start(ops::ExecContext& ctx, const Json& args) {
@@ -139,6 +166,10 @@ std::optional<Outcome> idle(ops::ExecContext& ctx, const Json& args) {
                                                    "start",   "end",     "date"};
   for (auto it = entry->begin(); it != entry->end(); ++it)
     if (std::find(dropped.begin(), dropped.end(), it.key()) == dropped.end()) carried[it.key()] = it.value();
+
+  // Away from the moment the timer started: there is no session before the
+  // away time to keep, so the running entry gives way.
+  if (*momentOf(gapFrom) == *start) return idleWholeSession(ctx, args, *entry, carried, choice, gapFrom, gapTo);
 
   stopAt(ctx, *entry, gapFrom);
   if (choice == "split") {

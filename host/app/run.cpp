@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "../lib/away_command.h"
 #include "../lib/config.h"
@@ -42,19 +43,32 @@ LaunchFlags readFlags(int argc, char** argv) {
 int run(int argc, char** argv) {
   const LaunchFlags flags = readFlags(argc, argv);
 
-  // --start, --stop, --toggle, --status and --new-entry go to the open window
-  // when there is one.
   const auto parsed = parseControlArgs(argc, argv);
   if (const auto* usage = std::get_if<std::string>(&parsed)) {
     std::fprintf(stderr, "sarn-time: %s\n", usage->c_str());
-    return kExitUsage;
+    return kExitBadOption;
   }
   const ControlRequest& control = std::get<ControlRequest>(parsed);
-  if (control.action != ControlAction::None && !flags.automation) {
-    if (const auto status = sendToRunningWindow(control)) return *status;
-    if (control.action == ControlAction::Status || control.action == ControlAction::Stop) {
-      std::printf("%s\n", std::string(kNotRunningMessage).c_str());
-      return kExitNoWindow;
+  if (control.action == ControlAction::Help) {
+    std::fputs(std::string(usageText()).c_str(), stdout);
+    return kExitOk;
+  }
+  // A window driven by a test's WebDriver is always its own.
+  if (!flags.automation) {
+    if (control.action == ControlAction::None || control.action == ControlAction::NewEntry) {
+      // One window: with one open, it comes forward and this launch ends.
+      if (const auto status = claimOrHandOver(control)) return *status;
+    } else {
+      // --start, --stop, --toggle and --status go to the open window.
+      if (const auto status = sendToRunningWindow(control)) return *status;
+      if (control.action == ControlAction::Status) {
+        std::printf("%s\n", std::string(control.output == StatusOutput::Json ? kNotOpenJson : kNotOpenMessage).c_str());
+        return kExitNoWindow;
+      }
+      // No window: the app opens on its own, and the command runs there.
+      std::vector<std::string> launch;
+      if (flags.dev) launch.emplace_back("--dev");
+      return openInBackgroundAndSend(control, launch);
     }
   }
 
@@ -103,16 +117,6 @@ int run(int argc, char** argv) {
                   [&indicator](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
                     reply(indicator.handle(request.argsJson));
                   });
-  // A launch that opened the window to start or toggle the timer does so
-  // once the vault is open, and says what happened.
-  if (control.action == ControlAction::Start || control.action == ControlAction::Toggle) {
-    timer.callOnceOpen(control.action == ControlAction::Start ? "timer-start" : "timer-toggle", control.text,
-                       [](const TimerReply& reply) {
-                         std::fprintf(reply.ok ? stdout : stderr, "%s\n", reply.message.c_str());
-                         std::fflush(reply.ok ? stdout : stderr);
-                       });
-  }
-
   ShellHooks hooks;
   hooks.pageLoading = [&timer] { timer.pageGone(); };
   hooks.allowNavigation = [filter](std::string_view url) { return filter.allows(url); };
@@ -130,11 +134,11 @@ int run(int argc, char** argv) {
   auto shell = createShell(config, std::move(hooks), options);
   if (!shell) fatal("Could not start the local application");
   window = shell.get();
-  const auto present = [&window] {
-    if (window != nullptr) window->present();
+  const auto present = [&window](const std::string& token) {
+    if (window != nullptr) window->present(token);
   };
   services = startDesktopServices(DesktopHooks{away, timer, present, indicator,
-                                               IndicatorActions{present, [&window] {
+                                               IndicatorActions{[present] { present(""); }, [&window] {
                                                                   if (window != nullptr) window->requestClose();
                                                                 }}});
   const int status = shell->run();

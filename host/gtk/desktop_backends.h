@@ -40,13 +40,14 @@ class SessionWatch {
 };
 std::unique_ptr<SessionWatch> startLogindWatch(GDBusConnection* system, AwayService& away);
 
-// The timer's interface on the session bus (registered before the name is owned).
+// The timer's interface on the session bus. A launch takes the name before its
+// window opens, so callers may find the name before the interface: they ask again.
 class TimerBus {
  public:
   virtual ~TimerBus() = default;
   virtual void changed(const TimerStatus& status) = 0;
 };
-std::unique_ptr<TimerBus> startTimerBus(GDBusConnection* session, TimerRelay& relay, std::function<void()> newEntry);
+std::unique_ptr<TimerBus> startTimerBus(GDBusConnection* session, TimerRelay& relay, PresentFn present);
 
 // The panel indicator (gtk/indicator_gtk.cpp): exists while it is shown.
 class Indicator {

@@ -62,7 +62,7 @@ class GtkDesktopServices final : public DesktopServices {
     });
     if (idle_) idle_->watch(away_.thresholdMinutes() * 60 * 1000);
 
-    timerBus_ = startTimerBus(session_, hooks.timer, hooks.newEntry);
+    timerBus_ = startTimerBus(session_, hooks.timer, hooks.present);
     if (session_ != nullptr) {
       owner_ = g_bus_own_name_on_connection(session_, kBusName, G_BUS_NAME_OWNER_FLAGS_NONE,
                                             &GtkDesktopServices::onNameAcquired, &GtkDesktopServices::onNameLost,

@@ -141,8 +141,12 @@ class GtkShell final : public Shell {
     printViewToPdf(view_, downloadFolder(), name, std::move(done));
   }
 
-  void present_impl() override {
-    if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
+  void present_impl(const std::string& token) override {
+    if (window_ == nullptr) return;
+    // The launch's token lets the window manager raise the window as the
+    // answer to that launch (focus-stealing prevention allows it).
+    if (!token.empty()) gtk_window_set_startup_id(GTK_WINDOW(window_), token.c_str());
+    gtk_window_present(GTK_WINDOW(window_));
   }
 
   void requestClose_impl() override {

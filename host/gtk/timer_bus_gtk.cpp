@@ -14,6 +14,7 @@ constexpr const char* kInterfaceXml = R"(<node>
     <method name="Toggle"><arg name="message" type="s" direction="out"/></method>
     <method name="Status"><arg name="status" type="a{sv}" direction="out"/></method>
     <method name="NewEntry"><arg name="message" type="s" direction="out"/></method>
+    <method name="Present"><arg name="token" type="s" direction="in"/></method>
     <signal name="Changed"><arg name="status" type="a{sv}"/></signal>
   </interface>
 </node>)";
@@ -25,8 +26,8 @@ std::int64_t nowMs() { return g_get_real_time() / 1000; }
 
 class GtkTimerBus final : public TimerBus {
  public:
-  GtkTimerBus(GDBusConnection* bus, TimerRelay& relay, std::function<void()> newEntry)
-      : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), relay_(relay), newEntry_(std::move(newEntry)) {
+  GtkTimerBus(GDBusConnection* bus, TimerRelay& relay, PresentFn present)
+      : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), relay_(relay), present_(std::move(present)) {
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
     static const GDBusInterfaceVTable vtable = {&GtkTimerBus::onMethodCall, nullptr, nullptr, {}};
     registration_ = g_dbus_connection_register_object(bus_, kBusPath, node->interfaces[0], &vtable, this, nullptr,
@@ -69,8 +70,16 @@ class GtkTimerBus final : public TimerBus {
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(@a{sv})", statusVariant(bus->relay_.status())));
       return;
     }
+    // Another launch: the window comes forward instead of a second one.
+    if (name == "Present") {
+      const gchar* token = "";
+      g_variant_get(parameters, "(&s)", &token);
+      if (bus->present_) bus->present_(token);
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+      return;
+    }
     // A new entry brings the window forward, also to its lock screen.
-    if (name == "NewEntry" && bus->newEntry_) bus->newEntry_();
+    if (name == "NewEntry" && bus->present_) bus->present_("");
     const char* command = name == "Start"  ? "timer-start"
                           : name == "Stop" ? "timer-stop"
                           : name == "NewEntry" ? "capture"
@@ -92,15 +101,15 @@ class GtkTimerBus final : public TimerBus {
 
   GDBusConnection* bus_;
   TimerRelay& relay_;
-  std::function<void()> newEntry_;
+  PresentFn present_;
   guint registration_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<TimerBus> startTimerBus(GDBusConnection* session, TimerRelay& relay, std::function<void()> newEntry) {
+std::unique_ptr<TimerBus> startTimerBus(GDBusConnection* session, TimerRelay& relay, PresentFn present) {
   if (session == nullptr) return nullptr;
-  return std::make_unique<GtkTimerBus>(session, relay, std::move(newEntry));
+  return std::make_unique<GtkTimerBus>(session, relay, std::move(present));
 }
 
 }  // namespace sarn::host

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "away_command.h"
 #include "indicator.h"
@@ -29,11 +31,15 @@ struct IndicatorActions {
   std::function<void()> quit;  // closes the window the way its close button does
 };
 
+// Brings the window forward; `token` is the asking launch's activation token
+// (empty when it has none).
+using PresentFn = std::function<void(const std::string& token)>;
+
 struct DesktopHooks {
   AwayService& away;
   TimerRelay& timer;
-  // Another launch asked for a new entry in this window.
-  std::function<void()> newEntry;
+  // Another launch (plain, or for a new entry) asked for this window.
+  PresentFn present;
   IndicatorSetting& indicator;
   IndicatorActions indicatorActions;
 };
@@ -47,5 +53,16 @@ std::unique_ptr<DesktopServices> startDesktopServices(const DesktopHooks& hooks)
 // Carries out a control request in the window that owns the bus name and
 // prints its one line. The exit status, or nothing when no window runs.
 std::optional<int> sendToRunningWindow(const ControlRequest& request);
+
+// A launch that would open a window (no option, or --new-entry): this process
+// takes the bus name and answers nothing, and then opens the window. When
+// another window holds the name, that window comes forward (and opens Log
+// time for --new-entry) and the answer is this launch's exit status.
+std::optional<int> claimOrHandOver(const ControlRequest& request);
+
+// --start, --stop or --toggle with no window open: opens the app detached
+// from this process (`launchArgs` for its command line), carries the command
+// out there once its vault is open, and prints its one line.
+int openInBackgroundAndSend(const ControlRequest& request, const std::vector<std::string>& launchArgs);
 
 }  // namespace sarn::host

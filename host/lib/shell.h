@@ -89,8 +89,9 @@ class Shell {
   // Prints the page as it prints (its print stylesheet, A4) to a PDF named
   // `name` in the download folder, under a free name; never over a file.
   void printPdf(const std::string& name, PdfDone done) { printPdf_impl(name, std::move(done)); }
-  // Brings the window to the front (a second launch asked for it).
-  void present() { present_impl(); }
+  // Brings the window to the front (a second launch asked for it), with that
+  // launch's activation token when it has one.
+  void present(const std::string& token = {}) { present_impl(token); }
   // Asks the window to close, as its close button does (the page saves first).
   void requestClose() { requestClose_impl(); }
 
@@ -107,7 +108,7 @@ class Shell {
   virtual void printPdf_impl(const std::string&, PdfDone done) {
     done({false, "Saving as PDF is not available in this window"});
   }
-  virtual void present_impl() {}
+  virtual void present_impl(const std::string&) {}
   virtual void requestClose_impl() {}
 };
 

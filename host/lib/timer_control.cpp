@@ -168,6 +168,7 @@ std::optional<TimerStatus> statusFromJson(std::string_view json) {
 std::variant<ControlRequest, std::string> parseControlArgs(int argc, const char* const* argv) {
   ControlRequest request;
   bool json = false;
+  bool help = false;
   std::optional<std::string> format;
   const auto set = [&request](ControlAction action) -> std::optional<std::string> {
     if (request.action != ControlAction::None && request.action != action)
@@ -197,8 +198,21 @@ std::variant<ControlRequest, std::string> parseControlArgs(int argc, const char*
     } else if (arg == "--format") {
       if (i + 1 >= argc) return std::string("--format needs a template, like --format \"{description} {elapsed}\"");
       format = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else if (arg == "--dev" || arg == "--automation") {
+      // launch flags
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "Unknown option " + std::string(arg) + ": see sarn-time --help";
+    } else {
+      return "Unexpected \"" + std::string(arg) + "\": see sarn-time --help";
     }
     if (error) return *error;
+  }
+  if (help) {
+    ControlRequest asked;
+    asked.action = ControlAction::Help;
+    return asked;
   }
   if ((json || format) && request.action != ControlAction::Status) return std::string("--json and --format go with --status");
   if (json && format) return std::string("Give --json or --format, not both");
@@ -208,6 +222,31 @@ std::variant<ControlRequest, std::string> parseControlArgs(int argc, const char*
     request.format = *format;
   }
   return request;
+}
+
+std::string_view usageText() {
+  return R"(Usage: sarn-time [OPTION]
+
+With no option, opens Sarn Time, or brings its open window forward.
+
+  --start TEXT        start the timer ("Write report #acme": #words name a project or add tags)
+  --stop              stop the running timer
+  --toggle            stop the running timer, or start the one stopped last again
+  --status            the timer in one line ("Sarn Time is not open" when no window is open)
+      --json          ... as JSON ({"open": false} when no window is open)
+      --format TEMPLATE
+                      ... as the template filled: {state} {description} {project} {start}
+                      {elapsed} {today} {week}; {{ and }} for braces
+  --new-entry         open Log time in the window
+  --help, -h          this text
+
+--start, --stop and --toggle open the app in the background when no window is
+open, then do what was asked.
+
+Exit status: 0 done; 1 refused (the reason is printed); 2 locked ("Unlock Sarn
+Time first"), or an unknown or misused option; 3 not open (--status); 64 a
+template that cannot be filled.
+)";
 }
 
 std::variant<TimerStatusReport, TimerCallReply, TimerLockScreen, std::string> decodeTimerArgs(
@@ -239,26 +278,42 @@ std::variant<TimerStatusReport, TimerCallReply, TimerLockScreen, std::string> de
 }
 
 void TimerRelay::call(std::string_view command, std::string_view text, TimerReplyFn done) {
-  if (locked()) {
+  if (settled_ && locked()) {
     done({false, std::string(kLockedMessage)});
     return;
   }
+  queue_.push_back(Call{std::string(command), std::string(text), std::move(done)});
+  pump();
+}
+
+void TimerRelay::pump() {
+  if (!settled_ || inFlight_) return;
+  if (locked()) {
+    auto waiting = std::move(queue_);
+    queue_.clear();
+    for (auto& call : waiting) call.done({false, std::string(kLockedMessage)});
+    return;
+  }
+  if (queue_.empty()) return;
+  Call next = std::move(queue_.front());
+  queue_.pop_front();
   const std::uint64_t id = nextId_++;
-  waiting_[id] = std::move(done);
-  const nlohmann::json detail = {{"id", id}, {"command", command}, {"text", text}};
+  inFlight_ = id;
+  inFlightDone_ = std::move(next.done);
+  const nlohmann::json detail = {{"id", id}, {"command", next.command}, {"text", next.text}};
   send_("window.dispatchEvent(new CustomEvent(\"" + std::string(kTimerCallEvent) + "\", {detail: " +
         detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}));");
 }
 
-void TimerRelay::callOnceOpen(std::string command, std::string text, TimerReplyFn done) {
-  launch_ = Launch{std::move(command), std::move(text), std::move(done)};
-}
-
 void TimerRelay::pageGone() {
-  auto waiting = std::move(waiting_);
-  waiting_.clear();
-  for (auto& [id, done] : waiting) done({false, std::string(kLockedMessage)});
   setStatus(TimerStatus{});
+  if (inFlight_) {
+    auto done = std::move(inFlightDone_);
+    inFlight_.reset();
+    inFlightDone_ = nullptr;
+    done({false, std::string(kLockedMessage)});
+  }
+  pump();
 }
 
 void TimerRelay::setStatus(const TimerStatus& status) {
@@ -271,29 +326,25 @@ InvokeResult TimerRelay::handle(std::string_view argsJson) {
   auto decoded = decodeTimerArgs(argsJson);
   if (auto* error = std::get_if<std::string>(&decoded)) return {false, *error};
   if (std::holds_alternative<TimerLockScreen>(decoded)) {
-    if (launch_) {
-      auto launch = std::move(*launch_);
-      launch_.reset();
-      launch.done({false, std::string(kLockedMessage)});
-    }
+    settled_ = true;
     setStatus(TimerStatus{});
+    pump();
     return {true, "{}"};
   }
   if (auto* report = std::get_if<TimerStatusReport>(&decoded)) {
     setStatus(report->status);
-    if (launch_ && !locked()) {
-      auto launch = std::move(*launch_);
-      launch_.reset();
-      call(launch.command, launch.text, std::move(launch.done));
-    }
+    // A locked report while the window opens is the page still on its way.
+    if (!locked()) settled_ = true;
+    pump();
     return {true, "{}"};
   }
   const auto& reply = std::get<TimerCallReply>(decoded);
-  const auto waiting = waiting_.find(reply.id);
-  if (waiting == waiting_.end()) return {false, timerArgumentError("no call with that \"id\" is waiting")};
-  auto done = std::move(waiting->second);
-  waiting_.erase(waiting);
+  if (!inFlight_ || *inFlight_ != reply.id) return {false, timerArgumentError("no call with that \"id\" is waiting")};
+  auto done = std::move(inFlightDone_);
+  inFlight_.reset();
+  inFlightDone_ = nullptr;
   done(reply.reply);
+  pump();
   return {true, "{}"};
 }
 

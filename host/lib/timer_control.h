@@ -5,7 +5,7 @@
 // reported, so Status answers at once and a locked vault tells nothing.
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +16,9 @@
 namespace sarn::host {
 
 inline constexpr std::string_view kLockedMessage = "Unlock Sarn Time first";
-inline constexpr std::string_view kNotRunningMessage = "not running";
+// A status or timer command with no window open.
+inline constexpr std::string_view kNotOpenMessage = "Sarn Time is not open";
+inline constexpr std::string_view kNotOpenJson = R"({"open": false})";
 // The page event that carries a call from outside the window.
 inline constexpr std::string_view kTimerCallEvent = "sarn-timer-call";
 
@@ -60,7 +62,7 @@ std::optional<TimerStatus> statusFromJson(std::string_view json);
 
 // ---- command-line options -----------------------------------------------------
 
-enum class ControlAction { None, Start, Stop, Toggle, Status, NewEntry };
+enum class ControlAction { None, Start, Stop, Toggle, Status, NewEntry, Help };
 enum class StatusOutput { Line, Json, Format };
 
 struct ControlRequest {
@@ -75,11 +77,16 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;  // the command ran and failed (its message printed)
 inline constexpr int kExitLocked = 2;
 inline constexpr int kExitNoWindow = 3;
-inline constexpr int kExitUsage = 64;
+inline constexpr int kExitBadOption = 2;  // an unknown option or a misused one
+inline constexpr int kExitUsage = 64;     // a status template that cannot be filled
 
-// Reads the control options; the other words (--dev, --automation) are left
-// to the launch flags. The error is a usage message.
+// Reads the command line: the control options, --help, and the launch flags
+// (--dev, --automation), which are left to readLaunchFlags. Anything else is
+// refused; the error is a usage message naming the word.
 std::variant<ControlRequest, std::string> parseControlArgs(int argc, const char* const* argv);
+
+// What --help prints: every option, one line each.
+std::string_view usageText();
 
 // ---- calls relayed to the page ---------------------------------------------------
 
@@ -114,13 +121,12 @@ class TimerRelay {
   bool locked() const { return status_.state == TimerState::Locked; }
 
   // A call from outside: `command` is the page's command id, `text` its text.
-  // Locked: refused at once with the locked message.
+  // Calls reach the page one at a time, each once the one before it has been
+  // answered, so each runs on the state the one before it left. Until the
+  // page first says where it stands (the window is still opening) they wait;
+  // a protected vault's lock screen answers them with the locked message, and
+  // none runs unseen after the unlock. Later, locked: refused at once.
   void call(std::string_view command, std::string_view text, TimerReplyFn done);
-
-  // A launch that opened the window to run `command`: it runs once the vault
-  // is open. A protected vault answers with the locked message instead, and
-  // the command does not run unseen after the unlock.
-  void callOnceOpen(std::string command, std::string text, TimerReplyFn done);
 
   // The page went away (a reload to the lock screen, a new document): it is
   // locked until it reports again, and calls in flight are refused.
@@ -130,17 +136,23 @@ class TimerRelay {
   InvokeResult handle(std::string_view argsJson);
 
  private:
+  struct Call {
+    std::string command, text;
+    TimerReplyFn done;
+  };
   void setStatus(const TimerStatus& status);
+  // Sends the next waiting call when none is in flight (or refuses them all
+  // while locked).
+  void pump();
 
   std::function<void(const std::string&)> send_;
   std::function<void(const TimerStatus&)> changed_;
   TimerStatus status_;
-  std::map<std::uint64_t, TimerReplyFn> waiting_;
-  struct Launch {
-    std::string command, text;
-    TimerReplyFn done;
-  };
-  std::optional<Launch> launch_;
+  // The page has opened the vault or shown its lock screen since the window opened.
+  bool settled_ = false;
+  std::deque<Call> queue_;
+  std::optional<std::uint64_t> inFlight_;
+  TimerReplyFn inFlightDone_;
   std::uint64_t nextId_ = 1;
 };
 

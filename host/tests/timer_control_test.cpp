@@ -52,6 +52,15 @@ TEST(ControlArgs, ParsesTheControlOptions) {
        "Give --json or --format, not both"},
       {{"sarn-time", "--status", "--format"}, ControlAction::None, "", StatusOutput::Line, "",
        "--format needs a template, like --format \"{description} {elapsed}\""},
+      {{"sarn-time", "--help"}, ControlAction::Help, "", StatusOutput::Line, "", nullptr},
+      {{"sarn-time", "--toggle", "-h"}, ControlAction::Help, "", StatusOutput::Line, "", nullptr},
+      {{"sarn-time", "--automation", "--new-entry"}, ControlAction::NewEntry, "", StatusOutput::Line, "", nullptr},
+      {{"sarn-time", "--verbose"}, ControlAction::None, "", StatusOutput::Line, "",
+       "Unknown option --verbose: see sarn-time --help"},
+      {{"sarn-time", "--stat"}, ControlAction::None, "", StatusOutput::Line, "",
+       "Unknown option --stat: see sarn-time --help"},
+      {{"sarn-time", "report.pdf"}, ControlAction::None, "", StatusOutput::Line, "",
+       "Unexpected \"report.pdf\": see sarn-time --help"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseControlArgs(static_cast<int>(c.args.size()), c.args.data());
@@ -124,6 +133,24 @@ TEST(TimerStatusText, ALockedVaultRevealsNothing) {
   EXPECT_EQ(*read, TimerStatus{});
 }
 
+TEST(ControlArgs, TheHelpNamesEveryOption) {
+  for (const char* option : {"--start TEXT", "--stop", "--toggle", "--status", "--json", "--format TEMPLATE",
+                             "--new-entry", "--help"})
+    EXPECT_NE(usageText().find(option), std::string_view::npos) << option;
+}
+
+// The call number of a relayed call's script.
+std::uint64_t callId(const std::string& script) {
+  const auto at = script.find("\"id\":");
+  return at == std::string::npos ? 0 : std::stoull(script.substr(at + 5));
+}
+
+std::string reply(std::uint64_t id, const char* message) {
+  return R"({"action":"reply","id":)" + std::to_string(id) + R"(,"ok":true,"message":")" + message + "\"}";
+}
+
+constexpr const char* kStopped = R"({"action":"status","status":{"state":"stopped","today":10}})";
+
 TEST(TimerRelay, CallsGoToThePageAndTheirAnswersComeBack) {
   std::vector<std::string> sent;
   std::vector<TimerStatus> changes;
@@ -132,57 +159,83 @@ TEST(TimerRelay, CallsGoToThePageAndTheirAnswersComeBack) {
   std::vector<TimerReply> replies;
   const auto keep = [&replies](const TimerReply& reply) { replies.push_back(reply); };
 
-  // Locked (nothing reported yet): refused without reaching the page.
-  relay.call("timer-start", "Write report", keep);
-  ASSERT_EQ(replies.size(), 1u);
-  EXPECT_FALSE(replies[0].ok);
-  EXPECT_EQ(replies[0].message, "Unlock Sarn Time first");
-  EXPECT_TRUE(sent.empty());
-
-  ASSERT_TRUE(relay.handle(R"({"action":"status","status":{"state":"stopped","today":10}})").ok);
+  ASSERT_TRUE(relay.handle(kStopped).ok);
   ASSERT_EQ(changes.size(), 1u);
-  relay.handle(R"({"action":"status","status":{"state":"stopped","today":10}})");
+  relay.handle(kStopped);
   EXPECT_EQ(changes.size(), 1u) << "an unchanged status is no change";
 
   relay.call("timer-start", "Write \"report\" #acme", keep);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].find(R"("command":"timer-start","id":1,"text":"Write \"report\" #acme")"), std::string::npos)
       << sent[0];
-  EXPECT_TRUE(relay.handle(R"({"action":"reply","id":1,"ok":true,"message":"Started Write report"})").ok);
-  ASSERT_EQ(replies.size(), 2u);
-  EXPECT_TRUE(replies[1].ok);
-  EXPECT_EQ(replies[1].message, "Started Write report");
-  EXPECT_FALSE(relay.handle(R"({"action":"reply","id":1,"ok":true})").ok) << "answered once only";
+  EXPECT_TRUE(relay.handle(reply(1, "Started Write report")).ok);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_TRUE(replies[0].ok);
+  EXPECT_EQ(replies[0].message, "Started Write report");
+  EXPECT_FALSE(relay.handle(reply(1, "again")).ok) << "answered once only";
 
-  // The page reloading refuses what is in flight and reads as locked.
+  // The page reloading refuses what is in flight and reads as locked; so
+  // are calls until it reports again.
   relay.call("timer-stop", "", keep);
   relay.pageGone();
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1].message, "Unlock Sarn Time first");
+  EXPECT_TRUE(relay.locked());
+  relay.call("timer-stop", "", keep);
   ASSERT_EQ(replies.size(), 3u);
   EXPECT_EQ(replies[2].message, "Unlock Sarn Time first");
-  EXPECT_TRUE(relay.locked());
+  EXPECT_EQ(sent.size(), 2u);
 }
 
-TEST(TimerRelay, ALaunchRunsItsCommandOnceTheVaultIsOpenAndNeverAfterTheLockScreen) {
+// Two quick presses: the second reaches the page only once the first is
+// answered, so it acts on what the first left (a stop, not a second start).
+TEST(TimerRelay, CallsRunOneAfterAnother) {
+  std::vector<std::string> sent;
+  TimerRelay relay([&sent](const std::string& script) { sent.push_back(script); }, nullptr);
+  ASSERT_TRUE(relay.handle(kStopped).ok);
+  std::vector<std::string> answers;
+  const auto keep = [&answers](const TimerReply& reply) { answers.push_back(reply.message); };
+  relay.call("timer-toggle", "", keep);
+  relay.call("timer-toggle", "", keep);
+  relay.call("timer-stop", "", keep);
+  ASSERT_EQ(sent.size(), 1u) << "one call in the page at a time";
+  EXPECT_FALSE(relay.handle(reply(callId(sent[0]) + 1, "too soon")).ok) << "only the call in flight is answered";
+  ASSERT_TRUE(relay.handle(reply(callId(sent[0]), "Started Work")).ok);
+  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_TRUE(relay.handle(reply(callId(sent[1]), "Stopped Work")).ok);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(sent[2].find(R"("command":"timer-stop")"), std::string::npos);
+  ASSERT_TRUE(relay.handle(reply(callId(sent[2]), "No timer is running")).ok);
+  EXPECT_EQ(answers, (std::vector<std::string>{"Started Work", "Stopped Work", "No timer is running"}));
+}
+
+// Calls that arrive while the window opens (the app was opened for them) wait
+// for the vault; a protected vault's lock screen answers them, and they never
+// run unseen after the unlock.
+TEST(TimerRelay, CallsWaitForTheOpeningWindowAndNeverRunAfterItsLockScreen) {
   struct Case {
     const char* name;
     std::vector<const char*> reports;
     std::size_t sent;
-    std::optional<std::string> answer;  // what the launch printed
+    std::vector<std::string> answers;
   } cases[] = {
-      {"an unprotected vault opens", {R"({"action":"status","status":{"state":"stopped"}})"}, 1, std::nullopt},
+      {"an unprotected vault opens", {kStopped}, 1, {}},
       {"a protected vault shows its lock screen",
-       {R"({"action":"lock-screen"})", R"({"action":"status","status":{"state":"stopped"}})"}, 0,
-       "Unlock Sarn Time first"},
-      {"still opening", {R"({"action":"status","status":{"state":"locked"}})"}, 0, std::nullopt},
+       {R"({"action":"lock-screen"})", kStopped}, 0,
+       {"Unlock Sarn Time first", "Unlock Sarn Time first"}},
+      {"still opening", {R"({"action":"status","status":{"state":"locked"}})"}, 0, {}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> sent;
     TimerRelay relay([&sent](const std::string& script) { sent.push_back(script); }, nullptr);
-    std::optional<std::string> answer;
-    relay.callOnceOpen("timer-toggle", "", [&answer](const TimerReply& reply) { answer = reply.message; });
+    std::vector<std::string> answers;
+    const auto keep = [&answers](const TimerReply& reply) { answers.push_back(reply.message); };
+    relay.call("timer-toggle", "", keep);
+    relay.pageGone();  // the first document starts loading
+    relay.call("timer-toggle", "", keep);
     for (const char* report : c.reports) ASSERT_TRUE(relay.handle(report).ok) << c.name;
     EXPECT_EQ(sent.size(), c.sent) << c.name;
-    EXPECT_EQ(answer, c.answer) << c.name;
+    EXPECT_EQ(answers, c.answers) << c.name;
   }
 }
 

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { readdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { delay, hostBinary, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { control, delay, hostBinary, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
 
 const invoke = (command, args) =>
   `return await window.__VELTO_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)});`;
@@ -176,5 +176,10 @@ describe("sarn-time process", () => {
     const code = await new Promise((r) => app.once("exit", r));
     assert.notEqual(code, 0);
     assert.match(stderr, /Could not start the local application/);
+
+    // A timer command that opens the app says the same once that app has
+    // failed, instead of waiting for a window that never comes.
+    const started = await control({ env }, "--start", "Write report");
+    assert.deepEqual(started, { code: 1, stdout: "", stderr: "Could not start the local application" });
   });
 });

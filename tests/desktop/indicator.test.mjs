@@ -74,10 +74,11 @@ describe("the panel indicator on a desktop with a tray", () => {
       what: "the running icon",
     });
     assert.match(await item.property("Title"), /^Write report · 0:00:\d\d$/);
+    // Nothing has stopped yet, so there is no entry to offer again.
     assert.deepEqual(await item.menu(), [
       ["Write report", false],
       ["Stop timer", true],
-      ["Start “Write report”", false],
+      ["Start timer", false],
       ["Show Sarn Time", true],
       ["Quit", true],
     ]);

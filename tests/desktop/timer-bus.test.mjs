@@ -3,7 +3,7 @@
 // session bus, with the window open, with its vault locked, and with no window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { control, hostBinary, startDesktop, startSession, waitFor, windowForSuite } from "./support/desktop.mjs";
+import { control, startDesktop, waitFor, windowForSuite } from "./support/desktop.mjs";
 import { gdbus } from "./support/mocks.mjs";
 
 const TIMEOUT = 20000;
@@ -162,19 +162,53 @@ describe("the timer from the desktop, with no window", () => {
     await desktop?.close();
   });
 
-  test("--status says not running; --toggle opens the app and starts the timer", async () => {
-    assert.deepEqual(await control(desktop, "--status"), { code: 3, stdout: "not running", stderr: "" });
+  const appWindows = async () => (await desktop.windows()).filter((w) => w.title === "Sarn Time");
+  const status = async () => {
+    const answer = await control(desktop, "--status", "--json");
+    return answer.code === 0 ? JSON.parse(answer.stdout) : answer;
+  };
+  /** Ends the window the commands opened (it runs on its own, detached). */
+  const closeWindow = async () => {
+    for (const w of await appWindows()) process.kill(w.pid, "SIGTERM");
+    await waitFor(async () => (await appWindows()).length === 0 && (await control(desktop, "--status")).code === 3,
+      { timeout: TIMEOUT, what: "the window gone" });
+  };
 
-    const app = desktop.spawnTracked(hostBinary(), ["--toggle"], { stdio: ["ignore", "pipe", "pipe"] });
-    let out = "";
-    app.stdout.on("data", (chunk) => (out += chunk));
-    await waitFor(() => out.includes("\n"), { timeout: 60000, what: "the launch's line" });
-    assert.match(out.trim(), /^Started /);
-    const status = await waitFor(async () => {
-      const answer = await control(desktop, "--status", "--json");
-      return answer.code === 0 && JSON.parse(answer.stdout).state === "running" ? answer : false;
-    }, { timeout: TIMEOUT, what: "the running timer" });
-    assert.equal(JSON.parse(status.stdout).running, true);
-    assert.equal((await desktop.windows()).filter((w) => w.pid === app.pid).length, 1);
+  test("--status says the app is not open, as a line and as JSON", async () => {
+    assert.deepEqual(await control(desktop, "--status"), { code: 3, stdout: "Sarn Time is not open", stderr: "" });
+    assert.deepEqual(await control(desktop, "--status", "--json"), { code: 3, stdout: '{"open": false}', stderr: "" });
+    assert.deepEqual(await appWindows(), []);
+  });
+
+  test("--start opens the app on its own, starts the timer there and returns", async () => {
+    // The command ends by itself with the page's answer while the window it
+    // opened stays: it no longer holds the terminal until the window closes.
+    const started = await control(desktop, "--start", "Write report");
+    assert.deepEqual([started.code, started.stdout, started.stderr], [0, "Started Write report", ""]);
+    const windows = await appWindows();
+    assert.equal(windows.length, 1);
+    const json = await status();
+    assert.equal(json.state, "running");
+    assert.equal(json.description, "Write report");
+    assert.match((await control(desktop, "--stop")).stdout, /^(Stopped Write report|Saved a session under a minute$)/);
+    await closeWindow();
+  });
+
+  test("two --toggle calls in quick succession start the timer and then stop it", async () => {
+    // The app is not open: the first call opens it and the second finds it
+    // opening. Each runs on what the one before it left, and the stop falls
+    // after the timer's first second.
+    const first = control(desktop, "--toggle");
+    const second = control(desktop, "--toggle");
+    const answers = await Promise.all([first, second]);
+    assert.deepEqual(answers.map((a) => [a.code, a.stderr]), [[0, ""], [0, ""]]);
+    const lines = answers.map((a) => a.stdout);
+    // The toggle takes up the entry stopped last.
+    assert.equal(lines.filter((line) => line === "Started Write report").length, 1, lines.join(" | "));
+    assert.equal(lines.filter((line) => /^(Stopped Write report|Saved a session under a minute$)/.test(line)).length, 1,
+      lines.join(" | "));
+    assert.equal((await appWindows()).length, 1, "one window");
+    assert.equal((await status()).state, "stopped");
+    await closeWindow();
   });
 });

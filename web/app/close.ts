@@ -6,7 +6,7 @@
 
 export const closeFailedMessage = 'Could not save before closing. Your draft is still open.';
 export const closeUnsavableMessage =
-  'Another window changed this vault, so this window’s last changes cannot be saved. Close again to close without them.';
+  'Another window changed this vault, so this window’s last changes cannot be saved. Reload to go on with its changes (your drafts come along), or close again to close without them.';
 export const closeWithoutSavingLabel = 'Close without saving';
 
 export interface CloseHandlerOptions {

@@ -146,11 +146,119 @@ TEST(TimeIdle, SplitDiscardAndStop) {
             "The away time is outside the timer");
   EXPECT_EQ(failure(v, "time.idle", idle("2026-10-19T09:10:00+02:00", "2026-10-19T09:20:00+02:00", "nap")).message,
             "Pick keep, discard, discard and stop, or split");
-  EXPECT_EQ(failure(v, "time.idle", idle("2026-10-19T09:00:00+02:00", "2026-10-19T09:20:00+02:00", "discard")).message,
-            "Stop time must be after the timer started");
   v.run("time.stop", args({{"at", "2026-10-19T09:30:00+02:00"}}));
   EXPECT_EQ(failure(v, "time.idle", idle("2026-10-19T09:10:00+02:00", "2026-10-19T09:20:00+02:00", "split")).message,
             "That timer is not running");
+}
+
+// Away from the moment the timer started: nothing is left of the session
+// before the away time, and each choice still does what it says and undoes.
+TEST(TimeIdle, AwayTheWholeSession) {
+  struct Case {
+    const char* choice;
+    const char* toast;
+    bool away;
+    bool next;
+  } cases[] = {
+      {"discard", "Discarded the away time", false, true},
+      {"discard-stop", "Removed Focus: you were away the whole time", false, false},
+      {"split", "Kept the away time as its own entry", true, true},
+  };
+  for (const auto& c : cases) {
+    Vault v({project("acme")});
+    v.run("time.start", args({{"id", "a"}, {"at", "2026-10-19T09:00:00+02:00"}, {"desc", "Focus"},
+                              {"project", "project:acme"}, {"device", "laptop"}}));
+    const Json before = *v.rec("timeentry:a");
+    const Json r = v.run("time.idle", args({{"id", "a"}, {"gapFrom", "2026-10-19T09:00:00+02:00"},
+                                            {"gapTo", "2026-10-19T09:40:00+02:00"}, {"choice", c.choice},
+                                            {"next", "n"}, {"away", "w"}}));
+    EXPECT_EQ(toast(r), c.toast) << c.choice;
+    EXPECT_TRUE(r["undoable"]) << c.choice;
+    EXPECT_EQ(v.rec("timeentry:a"), nullptr) << c.choice;
+    EXPECT_EQ(v.rec("timeentry:w") != nullptr, c.away) << c.choice;
+    EXPECT_EQ(v.rec("timeentry:n") != nullptr, c.next) << c.choice;
+    if (c.away) {
+      const Json& away = *v.rec("timeentry:w");
+      EXPECT_EQ(away["desc"], "Away");
+      EXPECT_EQ(away["start"], "2026-10-19T09:00:00+02:00");
+      EXPECT_EQ(away["end"], "2026-10-19T09:40:00+02:00");
+      EXPECT_EQ(away["project"], "project:acme");
+      EXPECT_FALSE(away.contains("device"));
+    }
+    if (c.next) {
+      const Json& next = *v.rec("timeentry:n");
+      EXPECT_EQ(next["start"], "2026-10-19T09:40:00+02:00");
+      EXPECT_TRUE(next["end"].is_null());
+      EXPECT_EQ(next["desc"], "Focus");
+      EXPECT_EQ(next["project"], "project:acme");
+      EXPECT_EQ(next["device"], "laptop");
+    }
+    EXPECT_EQ(v.runningCount(), c.next ? 1u : 0u) << c.choice;
+
+    v.undo(r);
+    ASSERT_NE(v.rec("timeentry:a"), nullptr) << c.choice;
+    EXPECT_EQ(*v.rec("timeentry:a"), before) << c.choice;
+    EXPECT_EQ(v.rec("timeentry:w"), nullptr) << c.choice;
+    EXPECT_EQ(v.rec("timeentry:n"), nullptr) << c.choice;
+  }
+}
+
+// What a plain start takes up again: the entry stopped last, not the one
+// with the latest start (which may lie in the future or be absurd).
+TEST(ResumeEntry, TheEntryStoppedLast) {
+  const auto archived = [](Json r) {
+    r["archived"] = true;
+    return r;
+  };
+  const std::int64_t now = at("2026-10-19T12:00:00+02:00");
+  struct Case {
+    const char* name;
+    std::vector<Json> recs;
+    const char* desc;  // nullptr: none
+  } cases[] = {
+      {"stopped last beats started last",
+       {timed("a", "2026-10-19T08:00:00+02:00", "2026-10-19T11:30:00+02:00", "long"),
+        timed("b", "2026-10-19T09:00:00+02:00", "2026-10-19T10:00:00+02:00", "short")},
+       "long"},
+      {"an entry in the future is passed over",
+       {timed("a", "2026-10-19T08:00:00+02:00", "2026-10-19T09:00:00+02:00", "today"),
+        timed("b", "2099-01-01T08:00:00+01:00", "2099-01-01T09:00:00+01:00", "future")},
+       "today"},
+      {"ends compare as instants, not as text",
+       {timed("a", "2026-10-19T08:00:00+00:00", "2026-10-19T09:30:00+00:00", "utc"),
+        timed("b", "2026-10-19T10:00:00+02:00", "2026-10-19T11:00:00+02:00", "local")},
+       "utc"},
+      {"the same end: the later start",
+       {timed("a", "2026-10-19T08:00:00+02:00", "2026-10-19T10:00:00+02:00", "earlier start"),
+        timed("b", "2026-10-19T09:00:00+02:00", "2026-10-19T10:00:00+02:00", "later start")},
+       "later start"},
+      {"the running entry is not taken up",
+       {timed("a", "2026-10-19T08:00:00+02:00", "2026-10-19T09:00:00+02:00", "done"),
+        timed("b", "2026-10-19T11:00:00+02:00", nullptr, "running")},
+       "done"},
+      {"a timed entry before a logged one",
+       {timed("a", "2026-10-18T08:00:00+02:00", "2026-10-18T09:00:00+02:00", "timed"),
+        duration("b", "2026-10-19", 30, "logged")},
+       "timed"},
+      {"only logged entries: the latest date up to today",
+       {duration("a", "2026-10-18", 30, "yesterday"), duration("b", "2027-10-18", 30, "next year")},
+       "yesterday"},
+      {"archived entries do not count",
+       {timed("a", "2026-10-19T08:00:00+02:00", "2026-10-19T09:00:00+02:00", "kept"),
+        archived(timed("b", "2026-10-19T09:00:00+02:00", "2026-10-19T10:00:00+02:00", "archived"))},
+       "kept"},
+      {"nothing to take up", {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const StatePtr state = stateOf(c.recs);
+    const RecordPtr found = resumeEntry(*state, now, "2026-10-19");
+    if (!c.desc) {
+      EXPECT_EQ(found, nullptr) << c.name;
+    } else {
+      ASSERT_NE(found, nullptr) << c.name;
+      EXPECT_EQ((*found)["desc"], c.desc) << c.name;
+    }
+  }
 }
 
 TEST(OneTimer, NoPathLeavesTwoTimersRunning) {

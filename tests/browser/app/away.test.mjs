@@ -17,7 +17,7 @@ after(async () => {
 const LUNCH = { id: 7, from: '2026-10-19T12:00:00+02:00', to: '2026-10-19T12:40:00+02:00', reason: 'idle' };
 
 /** A page on a host holding `LUNCH` once `away()` is called; `host.acknowledged` lists what the page took. */
-async function open() {
+async function open(startAt = '2026-10-19T11:00:00') {
   const context = await app.browser.newContext({ viewport: { width: 1180, height: 780 }, timezoneId: 'Europe/Ljubljana' });
   const host = { held: [], acknowledged: [], asked: [] };
   await context.exposeFunction('__sarnTestHost', (command, args) => {
@@ -34,7 +34,7 @@ async function open() {
   const tab = await context.newPage();
   await tab.goto(app.server.appUrl('/#/time'));
   assert.equal(await screen(tab), 'workspace');
-  await tab.evaluate(() => window.__SARN_CLOCK__.set('2026-10-19T11:00:00'));
+  await tab.evaluate((at) => window.__SARN_CLOCK__.set(at), startAt);
   await tab.getByLabel('What are you working on?').fill('Write report');
   await tab.getByRole('region', { name: 'Timer' }).getByRole('button', { name: 'Start timer' }).click();
   await tab.getByRole('region', { name: 'Timer' }).getByRole('button', { name: 'Stop timer' }).waitFor();
@@ -43,8 +43,8 @@ async function open() {
 }
 
 /** The host noticed the absence and tells the page; answers the dialog. */
-async function away(tab, host) {
-  host.held = [LUNCH];
+async function away(tab, host, interval = LUNCH) {
+  host.held = [interval];
   await tab.evaluate(() => window.dispatchEvent(new CustomEvent('sarn-away')));
   const dialog = tab.getByRole('alertdialog', { name: 'You were away for 40 min' });
   await dialog.waitFor();
@@ -150,5 +150,47 @@ describe('the away dialog', () => {
       await context.close();
     }
   });
-});
 
+  // The person left right after starting (the absence even began a little
+  // before the start): nothing of the session comes before the away time.
+  const FROM_START = { id: 8, from: '2026-10-19T11:55:00+02:00', to: '2026-10-19T12:40:00+02:00', reason: 'idle' };
+  const fromStart = [
+    { answer: 'Discard it and keep the timer running', titles: [], running: true, toast: 'Discarded the away time' },
+    { answer: 'Discard it and stop the timer', titles: [], running: false,
+      toast: 'Removed Write report: you were away the whole time' },
+    { answer: 'Keep it as its own entry', titles: ['Away'], running: true, toast: 'Kept the away time as its own entry' },
+  ];
+  for (const c of fromStart) {
+    it(`away from the timer's start: "${c.answer}" does what it says and undoes`, async () => {
+      const { context, tab, host } = await open('2026-10-19T12:00:00');
+      try {
+        const dialog = await away(tab, host, FROM_START);
+        await dialog.getByText('You left at 12:00 while the timer was running.').waitFor();
+        await dialog.getByRole('button', { name: c.answer, exact: true }).click();
+        await dialog.waitFor({ state: 'detached' });
+        const notice = tab.locator('.notice').filter({ hasText: c.toast }).first();
+        await notice.waitFor();
+        const settle = async (wanted) => {
+          let seen = await entries(tab);
+          for (let i = 0; i < 50 && JSON.stringify(seen) !== JSON.stringify(wanted); i += 1) {
+            await tab.waitForTimeout(100);
+            seen = await entries(tab);
+          }
+          return seen;
+        };
+        assert.deepEqual(await settle({ titles: c.titles, running: c.running }), { titles: c.titles, running: c.running });
+        assert.deepEqual(host.acknowledged, [FROM_START.id]);
+        if (c.running) {
+          // The timer runs from the return, 12:40, a minute ago.
+          await tab.getByRole('region', { name: 'Timer' }).getByText(/^0:01(:\d\d)?$/).waitFor();
+        }
+
+        await notice.getByRole('button', { name: /Undo/ }).click();
+        assert.deepEqual(await settle({ titles: [], running: true }), { titles: [], running: true });
+        await tab.getByRole('region', { name: 'Timer' }).getByText(/^0:41(:\d\d)?$/).waitFor();
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});

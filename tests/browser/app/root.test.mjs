@@ -549,9 +549,10 @@ describe('application root', () => {
         .getByRole('alert')
         .filter({
           hasText:
-            'Another window changed this vault, so this window’s last changes cannot be saved. Close again to close without them.',
+            'Another window changed this vault, so this window’s last changes cannot be saved. Reload to go on with its changes (your drafts come along), or close again to close without them.',
         })
         .waitFor();
+      assert.deepEqual(await tab.locator('.error-band button.action').allTextContents(), ['Reload', 'Close without saving']);
       assert.equal(host.calls.includes('close'), false);
       assert.equal(await tab.locator('.app-shell').getAttribute('inert'), null);
       await shoot(tab, 'close-refused-light');

@@ -1,30 +1,25 @@
 import { describe, expect, it } from 'vitest';
-import type { VaultDocument } from '../../engine/types';
-import { lastEntry } from './timer-control';
+import { waitPastStart } from './timer-control';
 
-const doc = (recs: Record<string, unknown>[]) =>
-  ({ recs: Object.fromEntries(recs.map((r) => [r.id, r])) }) as unknown as VaultDocument;
+// Which entry a plain start takes up again is the core's rule (its tests).
 
-describe('lastEntry (what Toggle starts again)', () => {
+describe('waitPastStart (a start or stop falls after the running entry starts)', () => {
+  const start = Date.UTC(2027, 0, 4, 9, 0, 0, 0);
   it.each([
-    ['the latest start wins over the order stored', [
-      { id: 'timeentry:b', desc: 'later', start: '2026-10-19T14:00:00+02:00' },
-      { id: 'timeentry:a', desc: 'earlier', start: '2026-10-19T09:00:00+02:00' },
-    ], 'later'],
-    ['a logged day counts from its start', [
-      { id: 'timeentry:a', desc: 'timed', start: '2026-10-18T09:00:00+02:00' },
-      { id: 'timeentry:b', desc: 'logged', date: '2026-10-19', minutes: 30 },
-    ], 'logged'],
-    ['archived entries and other records are passed over', [
-      { id: 'timeentry:a', desc: 'kept', start: '2026-10-18T09:00:00+02:00' },
-      { id: 'timeentry:b', desc: 'archived', start: '2026-10-19T09:00:00+02:00', archived: true },
-      { id: 'project:z', title: 'Zeta' },
-    ], 'kept'],
-  ])('%s', (_, recs, desc) => {
-    expect(lastEntry(doc(recs))?.desc).toBe(desc);
+    ['in the same second: until the next one', start + 300, 700],
+    ['at the very start', start, 1000],
+    ['a later second: at once', start + 1000, 0],
+    ['long after: at once', start + 3_600_000, 0],
+    ['a start in the future (a clock set back): not waited for', start - 5000, 0],
+  ])('%s', (_, now, wait) => {
+    expect(waitPastStart(start, now)).toBe(wait);
   });
 
-  it('finds none in an empty vault', () => {
-    expect(lastEntry(doc([]))).toBeNull();
+  it('a start with a fraction of a second waits for the second after it', () => {
+    expect(waitPastStart(start + 400, start + 900)).toBe(100);
+  });
+
+  it('no running start: at once', () => {
+    expect(waitPastStart(null, start)).toBe(0);
   });
 });

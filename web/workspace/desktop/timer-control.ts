@@ -18,6 +18,8 @@ export interface TimerDeps {
   snapshot(): VaultDocument | null;
   clock: Pick<AppClock, 'instant' | 'epoch' | 'today'>;
   newId(): string;
+  /** Waits `ms` milliseconds (tests pass their own). */
+  sleep?(ms: number): Promise<void>;
 }
 
 interface Entry {
@@ -51,19 +53,23 @@ function runningOf(document: VaultDocument): Entry | null {
   return callCore<Entry | null>('runningEntry', document) ?? null;
 }
 
-/** The entry started or dated last (ties: the later identifier), for starting it again. */
-export function lastEntry(document: VaultDocument): Entry | null {
-  let last: Entry | null = null;
-  let lastKey = '';
-  for (const record of Object.values(document.recs ?? {}) as unknown as Entry[]) {
-    if (!record?.id?.startsWith('timeentry:') || record.archived) continue;
-    const key = `${record.start ?? `${record.date ?? ''}T00:00:00`}|${record.id}`;
-    if (key > lastKey) {
-      last = record;
-      lastKey = key;
-    }
-  }
-  return last;
+/**
+ * The entry a plain start takes up again: the one stopped last, up to now
+ * (the core's rule; an entry in the future or an absurd start never wins).
+ */
+export function resumeEntry(document: VaultDocument, clock: Pick<AppClock, 'epoch' | 'today'>): Entry | null {
+  return callCore<Entry | null>('resumeEntry', document, clock.epoch(), clock.today()) ?? null;
+}
+
+/**
+ * How long a start or stop waits so that it falls after the running entry's
+ * first second: a session ends after it starts. A start in the future (a
+ * clock set back) is not waited for.
+ */
+export function waitPastStart(startMs: number | null, nowMs: number): number {
+  if (startMs === null) return 0;
+  const wait = (Math.floor(startMs / 1000) + 1) * 1000 - nowMs;
+  return wait > 0 && wait <= 1000 ? wait : 0;
 }
 
 export function timerStatus(document: VaultDocument, clock: Pick<AppClock, 'epoch' | 'today'>): TimerStatus {
@@ -71,7 +77,7 @@ export function timerStatus(document: VaultDocument, clock: Pick<AppClock, 'epoc
   const running = runningOf(document);
   const today = Math.round(callCore<number>('todayTotal', document, clock.today(), now));
   const week = Math.round(callCore<{ total: number }>('weekSheet', document, clock.today(), now).total);
-  const last = lastEntry(document)?.desc ?? '';
+  const last = resumeEntry(document, clock)?.desc ?? '';
   if (!running?.start) return { state: 'stopped', description: '', project: '', start: '', startMs: 0, today, week, last };
   return {
     state: 'running',
@@ -105,7 +111,19 @@ export function timerCommands(deps: TimerDeps): Command[] {
     return result.toast?.text ?? 'Done';
   }
 
-  function start(values: { desc: string; project?: string; tags?: string[] }): Promise<string> {
+  const sleep = deps.sleep ?? ((ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)));
+
+  /** Lets a start or stop fall after the running entry's first second. */
+  async function pastRunningStart(): Promise<void> {
+    const open = deps.snapshot();
+    const running = open ? runningOf(open) : null;
+    if (!running?.start) return;
+    const wait = waitPastStart(callCore<number | null>('instantMs', running.start) ?? null, deps.clock.epoch());
+    if (wait > 0) await sleep(wait);
+  }
+
+  async function start(values: { desc: string; project?: string; tags?: string[] }): Promise<string> {
+    await pastRunningStart();
     return submit('time.start', {
       id: `timeentry:${deps.newId()}`,
       at: deps.clock.instant(),
@@ -121,7 +139,10 @@ export function timerCommands(deps: TimerDeps): Command[] {
     return start(withWords(typed, wordsOf(typed.desc)));
   }
 
-  function stop(): Promise<string> {
+  async function stop(): Promise<string> {
+    if (!runningOf(document())) throw new Error(NO_TIMER);
+    await pastRunningStart();
+    // The state after the wait: the timer it stops is the one running now.
     const running = runningOf(document());
     if (!running) throw new Error(NO_TIMER);
     return submit('time.stop', { id: running.id, at: deps.clock.instant() });
@@ -130,7 +151,7 @@ export function timerCommands(deps: TimerDeps): Command[] {
   function toggle(): Promise<string> {
     const open = document();
     if (runningOf(open)) return stop();
-    const last = lastEntry(open);
+    const last = resumeEntry(open, deps.clock);
     return start({ desc: last?.desc ?? '', project: last?.project, tags: last?.tags ?? [] });
   }
 

@@ -41,4 +41,15 @@ describe('what a reload carries', () => {
     carry.persist();
     expect(carry.take()).toEqual({});
   });
+
+  it('carries drafts as they were, and drops a damaged record of them', () => {
+    const storage = memoryStorage();
+    const carry = new ReloadCarry(() => storage);
+    carry.set({ drafts: { 'velto.timeDraft': { desc: 'Call “Acme”', tags: 'a b' } } });
+    carry.persist();
+    expect(new ReloadCarry(() => storage).take().drafts).toEqual({ 'velto.timeDraft': { desc: 'Call “Acme”', tags: 'a b' } });
+    storage.setItem('sarn.reloadDrafts', '{not json');
+    expect(new ReloadCarry(() => storage).take()).toEqual({});
+    expect(storage.length).toBe(0);
+  });
 });

@@ -4,12 +4,14 @@ import type { VaultKeeper } from '../../store/keeper.svelte';
 import type { ReloadCarry } from './carry';
 import type { RootNotices } from './notices.svelte';
 
-/** The three things the root asks of the mounted Time shell, and its preference writer. */
+/** The three things the root asks of the mounted Time shell, and its preferences. */
 export interface Workspace {
   flush(): Promise<void>;
   showSettings(): Promise<void>;
   closeSettings(): Promise<void>;
   setPreference(key: string, value: unknown): Promise<void>;
+  /** A workspace preference as this window holds it (saved or not). */
+  preference(key: string): unknown;
 }
 
 /** The keeper's procedures the flows run. */

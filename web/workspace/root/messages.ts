@@ -22,4 +22,7 @@ export const rootMessages = {
   copySaved: 'A copy of the previous vault was saved as {path}.',
   copyDownloaded: 'A copy of the previous vault was downloaded as {name}.',
   downloadFailed: 'The download could not be saved.',
+  changedElsewhere: 'Another window changed this vault, so this window’s changes cannot be saved. Reload to go on with its changes; your drafts come along.',
+  reload: 'Reload',
+  reloaded: 'Reloaded with the other window’s changes.',
 } as const;

@@ -1,5 +1,5 @@
 // The root's notices. An error notice (an alert) stays until its cause is
-// gone or it is closed, and may offer one way out. A status notice shows on
+// gone or it is closed, and may offer a way out (or a second one). A status notice shows on
 // the lock screen; while the workspace shows, status notices go to its notice
 // stack, where they leave after the toast time.
 
@@ -11,6 +11,8 @@ export interface NoticeAction {
 export interface ErrorNotice {
   text: string;
   action?: NoticeAction;
+  /** A second way out, offered after the first. */
+  alternative?: NoticeAction;
 }
 
 /** Where status notices go while the workspace shows. */
@@ -28,13 +30,16 @@ export class RootNotices {
   get errorAction(): NoticeAction | undefined {
     return this.#error?.action;
   }
+  get errorAlternative(): NoticeAction | undefined {
+    return this.#error?.alternative;
+  }
   /** The status notice shown on the lock screen. */
   get notice(): string {
     return this.#notice;
   }
 
-  fail(text: string, action?: NoticeAction): void {
-    this.#error = text ? { text, ...(action ? { action } : {}) } : null;
+  fail(text: string, action?: NoticeAction, alternative?: NoticeAction): void {
+    this.#error = text ? { text, ...(action ? { action } : {}), ...(action && alternative ? { alternative } : {}) } : null;
   }
 
   tell(text: string): void {

@@ -36,12 +36,14 @@ export function fakeKeeper(overrides: Partial<Keeper> = {}): Keeper {
   };
 }
 
-export function fakeWorkspace(): Workspace {
+/** `prefs` are the preferences it holds; setPreference writes them. */
+export function fakeWorkspace(prefs: Record<string, unknown> = {}): Workspace {
   return {
     flush: vi.fn(async () => {}),
     showSettings: vi.fn(async () => {}),
     closeSettings: vi.fn(async () => {}),
-    setPreference: vi.fn(async () => {}),
+    setPreference: vi.fn(async (key: string, value: unknown) => void (prefs[key] = value)),
+    preference: (key: string) => prefs[key],
   };
 }
 

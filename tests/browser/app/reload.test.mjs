@@ -1,0 +1,62 @@
+// Two windows on one vault: after the other window saved, every save here is
+// refused. With protection off (a fresh vault's state) the error band offers
+// Reload, and what was being typed in the timer comes along.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { screen, startApp } from './harness.mjs';
+
+let app;
+before(async () => {
+  app = await startApp();
+});
+after(async () => {
+  await app?.close();
+});
+
+const timer = (tab) => tab.getByRole('region', { name: 'Timer' });
+const composer = (tab) => tab.getByLabel('What are you working on?');
+
+describe('another window changed the vault', () => {
+  it('offers Reload with protection off; the reload shows the other window’s entry and keeps the draft', async () => {
+    const { context, open, problems } = await app.profile({ timezoneId: 'Europe/Ljubljana' });
+    try {
+      const first = await open('/#/time');
+      assert.equal(await screen(first), 'workspace');
+      const second = await open('/#/time');
+      assert.equal(await screen(second), 'workspace');
+
+      // The second window logs a session.
+      await composer(second).fill('Review from the other window');
+      await timer(second).getByRole('button', { name: 'Start timer' }).click();
+      await timer(second).getByRole('button', { name: 'Stop timer' }).waitFor();
+
+      // The first window has a half-typed draft, and its next save is refused.
+      await composer(first).fill('Call Acme about the invoice');
+      await first.getByRole('button', { name: 'Switch colour theme' }).click();
+      const band = first.locator('.error-band');
+      await band.getByText('Another window changed this vault, so this window’s changes cannot be saved.', { exact: false }).waitFor();
+      await band.getByRole('button', { name: 'Reload' }).click();
+
+      await first.waitForEvent('load');
+      assert.equal(await screen(first), 'workspace');
+      await first.locator('.notice').filter({ hasText: 'Reloaded with the other window’s changes.' }).waitFor();
+      // The other window's running entry is here, and so is the draft.
+      await timer(first).getByRole('button', { name: 'Stop timer' }).waitFor();
+      assert.equal(await timer(first).locator('h2').textContent().then((t) => t.trim()), 'Review from the other window');
+      await timer(first).getByRole('button', { name: 'Stop timer' }).click();
+      await timer(first).getByRole('button', { name: 'Start timer' }).waitFor();
+      assert.equal(await composer(first).inputValue(), 'Call Acme about the invoice');
+
+      // Saving works again, and the draft was saved into the vault: it is there after another reload.
+      await first.getByRole('button', { name: 'Switch colour theme' }).click();
+      await first.waitForTimeout(300);
+      assert.equal(await first.locator('.error-band, .save-error').count(), 0);
+      await first.reload();
+      assert.equal(await screen(first), 'workspace');
+      assert.equal(await composer(first).inputValue(), 'Call Acme about the invoice');
+      assert.deepEqual(problems.filter((p) => !/Another window changed/.test(p)), []);
+    } finally {
+      await context.close();
+    }
+  });
+});
