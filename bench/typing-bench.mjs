@@ -2,17 +2,21 @@
 // The typing benchmark: the real sarn-time host (WebKitGTK, software rendering
 // under Xvfb), driven by WebKitWebDriver, on a vault of 300 time entries and
 // on the window benchmark's large vault (as many entries as the document
-// limit holds, 18823 of them). For each text field of the time page, the time
-// from a key press until the frame after it has painted (median over the
-// keys typed), beside the timer's own field in the same window. Figures,
-// never a test.
+// limit holds, 18823 of them). For each text field of the time page, the
+// report's From and To fields and the text fields of Settings, the time from
+// a key press until the frame after it has painted (median over the keys
+// typed), beside the timer's own field in the same window. Figures, never a
+// test.
 //
-//   node bench/typing-bench.mjs [--keys=20]
+//   node bench/typing-bench.mjs [--keys=20] [--entries=300,20000]
 import { pageScript } from './support/page-script.mjs';
 import { startDesktop, startSession, waitFor } from '../tests/desktop/support/desktop.mjs';
 
 const KEYS = Number(process.argv.find((arg) => arg.startsWith('--keys='))?.split('=')[1] ?? 20);
 const TYPED = 'abcdefghijklmnopqrstuvwxyz'.repeat(4).slice(0, KEYS);
+const ENTRIES = (process.argv.find((arg) => arg.startsWith('--entries='))?.split('=')[1] ?? '300,20000')
+  .split(',')
+  .map(Number);
 
 // The time page's text fields, by their labels; the Log time pane's open.
 const TIMER_FIELD = 'What are you working on?';
@@ -28,6 +32,20 @@ const FIELDS = [
   'Entry tags',
 ];
 
+// Where the other fields are: the place to open first, and what is typed (a
+// date into a date field, key by key).
+const PLACES = [
+  {
+    open: `location.hash = '#/time?view=reports'; return true;`,
+    fields: ['Report from', 'Report to'],
+    typed: '2026-12-01',
+  },
+  {
+    open: `[...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === 'Settings')?.click(); return true;`,
+    fields: ['Your name or business', 'Address', 'Email', 'IBAN'],
+  },
+];
+
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = Math.floor(sorted.length / 2);
@@ -37,10 +55,18 @@ const row = (label, value, beside = '') => console.log(`${label.padEnd(46)} ${va
 
 const READY = `return document.querySelector('input[aria-label="${TIMER_FIELD}"]') !== null`;
 
+// A field by its own label, or by the text of the label around it.
+const FIND = `
+  const find = (name) =>
+    document.querySelector('input[aria-label="' + name + '"], textarea[aria-label="' + name + '"]') ??
+    [...document.querySelectorAll('label')]
+      .find((label) => label.querySelector('span')?.textContent.trim() === name)
+      ?.querySelector('input, textarea') ?? null;`;
+
 // Each key press, from its event's time stamp until a task after the next
 // frame: the frame that shows the key has painted by then.
-const WATCH = `
-  const field = document.querySelector('input[aria-label="' + arguments[0] + '"]');
+const WATCH = `${FIND}
+  const field = find(arguments[0]);
   if (!field) return false;
   window.__paints = [];
   window.__watch?.abort();
@@ -70,20 +96,30 @@ async function typeInEachField(desktop) {
       what: 'Log time',
     });
     const medians = new Map();
-    for (const label of FIELDS) {
-      if (!(await session.execute(WATCH, [label]))) continue;
-      await session.keys(...TYPED);
+    const typeInto = async (label, typed) => {
+      if (!(await session.execute(WATCH, [label]))) return;
+      await session.keys(...typed);
       const paints = await waitFor(
-        () => session.execute(`return window.__paints.length >= ${TYPED.length} ? window.__paints : false`),
+        () => session.execute(`return window.__paints.length >= ${typed.length} ? window.__paints : false`),
         { timeout: 120000, what: `the keys in ${label}` },
       );
       medians.set(label, median(paints));
       // Empty the field again, so it holds no half-typed value for the next one.
       await session.execute(
-        `const f = document.querySelector('input[aria-label="' + arguments[0] + '"]');
+        `${FIND}
+         const f = find(arguments[0]);
          f.value = ''; f.dispatchEvent(new Event('input', { bubbles: true }));`,
         [label],
       );
+    };
+    for (const label of FIELDS) await typeInto(label, TYPED);
+    for (const place of PLACES) {
+      await session.execute(place.open);
+      await waitFor(() => session.execute(`${FIND} return find(arguments[0]) !== null`, [place.fields[0]]), {
+        timeout: 120000,
+        what: place.fields[0],
+      });
+      for (const label of place.fields) await typeInto(label, place.typed ?? TYPED);
     }
     return medians;
   } finally {
@@ -94,8 +130,8 @@ async function typeInEachField(desktop) {
 const script = await pageScript();
 const desktop = await startDesktop();
 try {
-  console.log(`WebKitGTK window under Xvfb, software rendering; key press to painted frame, median of ${TYPED.length} keys`);
-  for (const wanted of [300, 20000]) {
+  console.log(`WebKitGTK window under Xvfb, software rendering; key press to painted frame, median of the keys typed`);
+  for (const wanted of ENTRIES) {
     const seeding = await openWindow(desktop);
     await seeding.execute(`${script}; return true;`);
     const seeded = await seeding.executeAsync(`return window.windowBench.seed(${wanted});`);
