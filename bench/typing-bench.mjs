@@ -85,8 +85,31 @@ async function openWindow(desktop) {
   return session;
 }
 
-/** Typing into each field of a window on the stored vault; answers the median per field. */
+/** Types `typed` into the field named `label`; answers the median time per key. */
+async function typeInto(session, label, typed) {
+  if (!(await session.execute(WATCH, [label]))) return undefined;
+  await session.keys(...typed);
+  const paints = await waitFor(
+    () => session.execute(`return window.__paints.length >= ${typed.length} ? window.__paints : false`),
+    { timeout: 120000, what: `the keys in ${label}` },
+  );
+  // Empty the field again, so it holds no half-typed value for the next one.
+  await session.execute(
+    `${FIND}
+     const f = find(arguments[0]);
+     f.value = ''; f.dispatchEvent(new Event('input', { bubbles: true }));`,
+    [label],
+  );
+  return median(paints);
+}
+
+/**
+ * Typing into each field of a window on the stored vault, the time page's in
+ * one window and each other place's in a window of its own; answers the
+ * median per field.
+ */
 async function typeInEachField(desktop) {
+  const medians = new Map();
   const session = await openWindow(desktop);
   try {
     await session.execute(
@@ -95,36 +118,30 @@ async function typeInEachField(desktop) {
     await waitFor(() => session.execute(`return document.querySelector('input[aria-label="Entry description"]') !== null`), {
       what: 'Log time',
     });
-    const medians = new Map();
-    const typeInto = async (label, typed) => {
-      if (!(await session.execute(WATCH, [label]))) return;
-      await session.keys(...typed);
-      const paints = await waitFor(
-        () => session.execute(`return window.__paints.length >= ${typed.length} ? window.__paints : false`),
-        { timeout: 120000, what: `the keys in ${label}` },
-      );
-      medians.set(label, median(paints));
-      // Empty the field again, so it holds no half-typed value for the next one.
-      await session.execute(
-        `${FIND}
-         const f = find(arguments[0]);
-         f.value = ''; f.dispatchEvent(new Event('input', { bubbles: true }));`,
-        [label],
-      );
-    };
-    for (const label of FIELDS) await typeInto(label, TYPED);
-    for (const place of PLACES) {
-      await session.execute(place.open);
-      await waitFor(() => session.execute(`${FIND} return find(arguments[0]) !== null`, [place.fields[0]]), {
-        timeout: 120000,
-        what: place.fields[0],
-      });
-      for (const label of place.fields) await typeInto(label, place.typed ?? TYPED);
+    for (const label of FIELDS) {
+      const value = await typeInto(session, label, TYPED);
+      if (value !== undefined) medians.set(label, value);
     }
-    return medians;
   } finally {
     await session.end();
   }
+  for (const place of PLACES) {
+    const other = await openWindow(desktop);
+    try {
+      await other.execute(place.open);
+      await waitFor(() => other.execute(`${FIND} return find(arguments[0]) !== null`, [place.fields[0]]), {
+        timeout: 120000,
+        what: place.fields[0],
+      });
+      for (const label of place.fields) {
+        const value = await typeInto(other, label, place.typed ?? TYPED);
+        if (value !== undefined) medians.set(label, value);
+      }
+    } finally {
+      await other.end();
+    }
+  }
+  return medians;
 }
 
 const script = await pageScript();
