@@ -35,10 +35,13 @@ const FIELDS = [
 // Where the other fields are: the place to open first, and what is typed (a
 // date into a date field, key by key).
 const PLACES = [
+  // A range over the seeded entries (from 2020 on), each field emptied
+  // first; From keeps its date while To is typed.
   {
     open: `location.hash = '#/time?view=reports'; return true;`,
     fields: ['Report from', 'Report to'],
-    typed: '2026-12-01',
+    typed: { 'Report from': '2020-06-01', 'Report to': '2020-06-30' },
+    keep: true,
   },
   {
     open: `[...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === 'Settings')?.click(); return true;`,
@@ -85,21 +88,29 @@ async function openWindow(desktop) {
   return session;
 }
 
-/** Types `typed` into the field named `label`; answers the median time per key. */
-async function typeInto(session, label, typed) {
+const EMPTY = `${FIND}
+  const f = find(arguments[0]);
+  f.value = ''; f.dispatchEvent(new Event('input', { bubbles: true }));
+  return true;`;
+
+/**
+ * Types `typed` into the field named `label`; answers the median time per
+ * key. The field is emptied afterwards (with `keep`, before instead: its
+ * value then stays for the next field).
+ */
+async function typeInto(session, label, typed, keep = false) {
   if (!(await session.execute(WATCH, [label]))) return undefined;
+  if (keep) {
+    await session.execute(EMPTY, [label]);
+    await new Promise((settled) => setTimeout(settled, 1000));
+  }
   await session.keys(...typed);
   const paints = await waitFor(
     () => session.execute(`return window.__paints.length >= ${typed.length} ? window.__paints : false`),
     { timeout: 120000, what: `the keys in ${label}` },
   );
-  // Empty the field again, so it holds no half-typed value for the next one.
-  await session.execute(
-    `${FIND}
-     const f = find(arguments[0]);
-     f.value = ''; f.dispatchEvent(new Event('input', { bubbles: true }));`,
-    [label],
-  );
+  // No half-typed value stays for the next field.
+  if (!keep) await session.execute(EMPTY, [label]);
   return median(paints);
 }
 
@@ -134,7 +145,7 @@ async function typeInEachField(desktop) {
         what: place.fields[0],
       });
       for (const label of place.fields) {
-        const value = await typeInto(other, label, place.typed ?? TYPED);
+        const value = await typeInto(other, label, place.typed?.[label] ?? TYPED, place.keep);
         if (value !== undefined) medians.set(label, value);
       }
     } finally {

@@ -411,9 +411,11 @@ export class VaultKeeper {
           if (storedMark !== this.#mark?.mark) throw new Error(keeperMessages.unlockFirst);
           await this.exportBackup({ notify: true });
         } else {
+          // The mark as stored, not one made from the vault: a damaged vault
+          // may no longer match its mark, and must still be replaceable.
           const stored = await readCurrent(this.#db);
           if (stored === null) throw new Error(keeperMessages.restoreConflict);
-          expected = vaultMark(stored);
+          expected = { mark: storedMark };
           await this.#hooks.download(keptVaultText(stored, this.kind), backupFileName(this.kind));
         }
       }

@@ -250,8 +250,13 @@ describe('restore', () => {
     await damagedPage.evaluate(async () => {
       const { openWorkspace, db } = window.sarn;
       await openWorkspace();
+      // Damaged in place: its mark no longer matches it.
       const d = await db.openVaultDb('time');
-      await db.writeCurrent(d, await db.readCurrent(d), '{"version":1,"app":"time","salt":"cut sh', null);
+      await new Promise((done) => {
+        const tx = d.transaction('vault', 'readwrite');
+        tx.objectStore('vault').put('{"version":1,"app":"time","salt":"cut sh', 'current');
+        tx.oncomplete = done;
+      });
     });
     const restoreLocked = (page) =>
       page.evaluate(async (text) => {
