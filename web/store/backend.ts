@@ -81,6 +81,19 @@ const EMPTY_STATE: VaultStateView = Object.freeze({ rev: 0, empty: true });
 
 const unavailable = () => Promise.reject(new Error(backendMessages.unavailable));
 
+/**
+ * Freezes `value` and everything it holds, so that no reader can change the
+ * document the core holds behind its back. A part already frozen was frozen
+ * here, whole: the document changes copy-on-write, so after a change only
+ * the new parts are walked.
+ */
+export function frozen<T>(value: T): T {
+  if (value === null || typeof value !== 'object' || Object.isFrozen(value) || ArrayBuffer.isView(value)) return value;
+  Object.freeze(value);
+  for (const part of Object.values(value)) frozen(part);
+  return value;
+}
+
 function asOpError(error: unknown): OpError {
   if (isOpError(error)) return error;
   const message = error instanceof Error && error.message ? error.message : backendMessages.couldNotSave;
@@ -151,15 +164,16 @@ export function createLocalBackend(
     name: STORAGE_NAME,
     kind: 'memory',
     sealed: true,
+    // Readers share the core's document, frozen; none gets a copy to change.
     load: async () => {
-      const { recs = [], bodies = [], meta = {} } = session.document();
-      return { recs, bodies, meta };
+      const { recs = [], bodies = [], meta = {} } = frozen(session.document());
+      return frozen({ recs, bodies, meta });
     },
     commit,
     setMeta: (patch, check) => commit({ meta: structuredClone(patch) }, check),
-    getMeta: async () => session.document().meta ?? {},
-    activityFor: async (subject, n) => session.activity(subject, n),
-    allActivity: async () => session.document().activity ?? [],
+    getMeta: async () => frozen(session.document().meta ?? {}),
+    activityFor: async (subject, n) => frozen(session.activity(subject, n)),
+    allActivity: async () => frozen(session.document().activity ?? []),
     getValue: async () => undefined,
     putValue: unavailable,
     clear: unavailable,
@@ -233,7 +247,7 @@ export function createLocalBackend(
       }),
     journal: (txId) => (closed ? undefined : session.journal(txId)),
     loadBody: async (id) => (closed ? '' : (session.body(id) ?? '')),
-    activity: async (subject) => (closed ? [] : session.activity(subject, 10)),
+    activity: async (subject) => (closed ? [] : frozen(session.activity(subject, 10))),
     stepUp: async () => 'local',
     onRemote: () => () => {},
     exportAll: unavailable,
@@ -246,7 +260,7 @@ export function createLocalBackend(
     },
     snapshot: () => {
       if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
-      return session.document();
+      return frozen(session.document());
     },
     savePrefs: (prefs) =>
       enqueue(async () => {

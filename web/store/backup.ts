@@ -1,4 +1,5 @@
 // Backup files: the sealed envelope as a downloaded JSON file.
+import { envelopeText, readStoredEnvelope, sealMessages, toBase64 } from './envelope';
 
 export const BACKUP_MAX_BYTES = 8388608;
 export const DOWNLOAD_RELEASE_MS = 1000;
@@ -10,7 +11,31 @@ export const backupMessages = {
   restoreFailed: 'Restore failed. Check the app, passphrase and backup. Your current vault was kept.',
   restored: 'Backup restored. Unlock with its passphrase.',
   choosePassphrase: 'Choose a backup passphrase',
+  damaged: 'The file is damaged or incomplete.',
 } as const;
+
+/** A backup file that is not whole: cut short, or its encrypted parts malformed. */
+export class DamagedBackup extends Error {}
+
+/** Whether reading a backup file failed because the file is not whole. */
+export function isDamagedFile(failure: unknown): boolean {
+  return failure instanceof SyntaxError || (failure instanceof Error && failure.message === sealMessages.invalid);
+}
+
+/**
+ * A stored vault as a file, as it is: its text, or its fields with the
+ * ciphertext in Base64 (the text it would have been stored as). Nothing is
+ * checked, so a damaged vault is kept as well as a sound one.
+ */
+export function keptVaultText(stored: unknown, kind: string): string {
+  if (typeof stored === 'string') return stored;
+  try {
+    return envelopeText(readStoredEnvelope(stored, kind));
+  } catch {
+    // Damaged: its fields as they are.
+  }
+  return JSON.stringify(stored, (_, value: unknown) => (value instanceof Uint8Array ? toBase64(value) : value));
+}
 
 /** "sarn-{kind}-{date}.velto" with today's date in UTC. */
 export function backupFileName(kind: string, at: Date = new Date()): string {

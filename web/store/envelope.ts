@@ -289,6 +289,21 @@ export async function decryptVault(envelope: AnyEnvelope, key: CryptoKey): Promi
   return { bytes, document: JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes)) as VaultDocument };
 }
 
+/** Whether `key` opens the envelope: decrypts without reading the document. */
+export async function opensWith(envelope: AnyEnvelope, key: CryptoKey): Promise<boolean> {
+  const { ciphertext } = envelope;
+  try {
+    await crypto.subtle.decrypt(
+      { name: 'AES-GCM', iv: fromBase64(envelope.iv), additionalData: additionalData(envelope.app, envelope.salt) },
+      key,
+      (typeof ciphertext === 'string' ? fromBase64(ciphertext) : ciphertext) as Uint8Array<ArrayBuffer>,
+    );
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 /** Checks a decrypted document for the envelope's kind; answers the document. */
 export function checkDecrypted(
   { bytes, document }: Decrypted,

@@ -5,7 +5,7 @@
 // shows its failures.
 import type { DocumentBytes, DocumentRules } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
-import { BACKUP_MAX_BYTES, backupFileName, backupMessages, offerDownload } from './backup';
+import { BACKUP_MAX_BYTES, DamagedBackup, backupFileName, backupMessages, isDamagedFile, keptVaultText } from './backup';
 import {
   hasCurrent,
   markOf,
@@ -28,6 +28,7 @@ import {
   deriveVaultKey,
   envelopeText,
   newPassphraseKey,
+  opensWith,
   parseEnvelope,
   readStoredEnvelope,
   sealDocument,
@@ -45,13 +46,18 @@ export const keeperMessages = {
   unlockFirst: 'Unlock the current vault before replacing it',
   needsPassphrase: 'This vault needs its passphrase',
   turnOn: 'Turn on password protection',
+  turnOff: 'Turn off password protection',
+  wrongPassphrase: 'That passphrase does not open this vault. Protection stays on.',
 } as const;
+
+/** What the password prompt asks for: a new passphrase (twice), or the vault's own. */
+export type PromptKind = 'new' | 'current';
 
 export interface KeeperHooks {
   /** Saves every pending edit of the workspace and waits for the store to be idle. */
   flush(): Promise<void>;
   /** The password prompt; answers the typed passphrase, or null when cancelled. */
-  prompt(title: string): Promise<string | null>;
+  prompt(title: string, kind?: PromptKind): Promise<string | null>;
   /** Reloads the page (drops every decrypted value it held). */
   reload(): void;
   /** Whether the document is hidden now. */
@@ -278,14 +284,37 @@ export class VaultKeeper {
     this.#hooks.reload();
   }
 
-  /** Keeps the key on this device so the vault opens without asking. */
-  async protectionOff(): Promise<void> {
-    const key = this.#key;
-    const salt = this.#salt;
-    if (!key || salt === null || this.#mark === null) throw new Error(keeperMessages.locked);
-    await this.#hooks.flush();
-    await setDeviceAccess(this.#db, this.#mark, { key, salt });
-    this.#protected = false;
+  /**
+   * Keeps the key on this device so the vault opens without asking, once the
+   * vault's passphrase was typed again: whoever finds the window open cannot
+   * take the protection away. Answers false when the prompt was cancelled
+   * (nothing changed).
+   */
+  async protectionOff(): Promise<boolean> {
+    if (!this.#key || this.#salt === null || this.#mark === null) throw new Error(keeperMessages.locked);
+    const passphrase = await this.#hooks.prompt(keeperMessages.turnOff, 'current');
+    if (passphrase === null) return false;
+    this.#busy = true;
+    try {
+      const key = this.#key;
+      const salt = this.#salt;
+      if (!key || salt === null) throw new Error(keeperMessages.locked);
+      await this.#hooks.flush();
+      const stored = await this.#readOwn(storeMessages.accessConflict);
+      if (!(await this.#passphraseOpens(passphrase, stored))) throw new Error(keeperMessages.wrongPassphrase);
+      await setDeviceAccess(this.#db, this.#mark, { key, salt });
+      this.#protected = false;
+      return true;
+    } finally {
+      this.#busy = false;
+    }
+  }
+
+  /** Whether `passphrase` opens the stored vault (decrypting proves it; nothing is kept). */
+  async #passphraseOpens(passphrase: string, stored: SealedValue): Promise<boolean> {
+    if (passphrase.length === 0 || passphrase.length > PASSPHRASE_MAX) return false;
+    const envelope = readStoredEnvelope(stored, this.kind);
+    return opensWith(envelope, await deriveVaultKey(passphrase, envelope.salt));
   }
 
   /**
@@ -348,45 +377,64 @@ export class VaultKeeper {
 
   /**
    * Replaces the stored vault by a backup, after proving the backup opens
-   * and after downloading a backup of the vault it replaces. Every failure
-   * is the one restore error, and the stored vault is kept. Answers false
-   * when there was nothing to do (not confirmed, or busy).
+   * and after downloading a copy of the vault it replaces: a backup of the
+   * open vault, or, from the lock screen (its passphrase forgotten, or the
+   * vault damaged), the stored vault as it is, still sealed, which needs no
+   * key. Every failure is the one restore error (with a second line when the
+   * file itself is damaged), and the stored vault is kept. Answers false when
+   * there was nothing to do (not confirmed, or busy).
    */
   async restore(request: RestoreRequest): Promise<boolean> {
     if (!request.confirmed || this.#busy) return false;
     this.#busy = true;
     try {
       if (request.file.size > BACKUP_MAX_BYTES) throw new Error(backupMessages.restoreFailed);
-      const text = await request.file.text();
-      const envelope = parseEnvelope(text, this.kind);
+      let envelope: ReturnType<typeof parseEnvelope>;
+      try {
+        envelope = parseEnvelope(await request.file.text(), this.kind);
+      } catch (failure) {
+        if (isDamagedFile(failure)) throw new DamagedBackup();
+        throw failure;
+      }
       const backupKey = await deriveVaultKey(request.passphrase, envelope.salt);
       await unsealVault(envelope, backupKey, this.#rules);
 
       const wasUnlocked = this.#key !== null;
       if (wasUnlocked) await this.#hooks.flush();
-      const own = this.#mark?.mark ?? null;
       const storedMark = await readMark(this.#db);
-      if (storedMark !== null && (!this.#key || storedMark !== own)) {
-        throw new Error(keeperMessages.unlockFirst);
-      }
+      // What the write expects to replace: this window's own vault, or the
+      // locked one whose copy was just kept.
+      let expected: VaultMark | null = wasUnlocked ? this.#mark : null;
       if (storedMark !== null) {
         this.#exists = true;
-        await this.exportBackup({ notify: true });
+        if (wasUnlocked) {
+          if (storedMark !== this.#mark?.mark) throw new Error(keeperMessages.unlockFirst);
+          await this.exportBackup({ notify: true });
+        } else {
+          // The mark as stored, not one made from the vault: a damaged vault
+          // may no longer match its mark, and must still be replaceable.
+          const stored = await readCurrent(this.#db);
+          if (stored === null) throw new Error(keeperMessages.restoreConflict);
+          expected = { mark: storedMark };
+          await this.#hooks.download(keptVaultText(stored, this.kind), backupFileName(this.kind));
+        }
       }
-      if ((await readMark(this.#db)) !== (this.#mark?.mark ?? null)) throw new Error(keeperMessages.restoreConflict);
+      if ((await readMark(this.#db)) !== (expected?.mark ?? null)) throw new Error(keeperMessages.restoreConflict);
       // Only a vault that is open and unprotected keeps its key on the device.
       const keepOnDevice = wasUnlocked && !this.#protected;
       const access: DeviceAccess | null = keepOnDevice ? { key: backupKey, salt: envelope.salt } : null;
       const sealed = storedEnvelope(envelope);
-      await writeCurrent(this.#db, this.#mark, sealed, null, access);
+      await writeCurrent(this.#db, expected, sealed, null, access);
       this.#mark = vaultMark(sealed);
       this.#exists = true;
       this.#legacy = null;
       if (wasUnlocked) await this.lock({ flush: false });
       this.#hooks.notice(backupMessages.restored);
       return true;
-    } catch {
-      throw new Error(backupMessages.restoreFailed);
+    } catch (failure) {
+      throw new Error(
+        failure instanceof DamagedBackup ? `${backupMessages.restoreFailed}\n${backupMessages.damaged}` : backupMessages.restoreFailed,
+      );
     } finally {
       this.#busy = false;
     }

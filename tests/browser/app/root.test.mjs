@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
-import { axeViolations, screen, shoot, startApp, storedVault, themeEvent } from './harness.mjs';
+import { axeViolations, saved, screen, shoot, startApp, storedVault, themeEvent } from './harness.mjs';
 import { PASS, hostSaved, protect, protectedWorkspace, unlock, workspaceShown } from './root-steps.mjs';
 
 const BACKUP_PASS = 'a separate backup phrase';
@@ -142,10 +142,11 @@ describe('application root', () => {
       await shoot(tab, 'settings-dark');
       await themeEvent(tab, 'light');
 
-      // The prompt keeps Continue off until both fields agree.
+      // The prompt keeps Continue off until both fields agree; nothing is saving behind it.
       await tab.getByRole('switch', { name: 'Password protection' }).click();
       const prompt = tab.getByRole('dialog', { name: 'Turn on password protection' });
       await prompt.getByLabel('New passphrase').fill(PASS);
+      assert.equal(await tab.getByText('Saving…').count(), 0);
       await prompt.getByLabel('Repeat passphrase').fill('something else entirely');
       await prompt.getByText('Passphrases do not match.').waitFor();
       assert.equal(await prompt.getByRole('button', { name: 'Continue' }).isDisabled(), true);
@@ -202,12 +203,26 @@ describe('application root', () => {
       });
       await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
 
-      // Turning protection off keeps the key on this device: the next start opens without asking.
+      // Turning protection off asks for the passphrase; a wrong one leaves it on. Nothing
+      // says "Saving…" while the passphrase is asked for.
       await unlock(tab);
       await workspaceShown(tab);
       await tab.getByRole('button', { name: 'Settings' }).click();
       assert.equal(await protection.getAttribute('aria-checked'), 'true');
       await protection.click();
+      const asked = tab.getByRole('dialog', { name: 'Turn off password protection' });
+      await asked.getByLabel('Passphrase', { exact: true }).fill('not the passphrase at all');
+      assert.equal(await tab.getByText('Saving…').count(), 0);
+      await shoot(tab, 'passphrase-prompt-current');
+      await asked.getByRole('button', { name: 'Continue' }).click();
+      await tab.getByRole('alert').filter({ hasText: 'That passphrase does not open this vault. Protection stays on.' }).waitFor();
+      assert.equal(await protection.getAttribute('aria-checked'), 'true');
+      await tab.getByText('Your passphrase is required when opening the app.').waitFor();
+
+      // The right one keeps the key on this device: the next start opens without asking.
+      await protection.click();
+      await asked.getByLabel('Passphrase', { exact: true }).fill(PASS);
+      await asked.getByRole('button', { name: 'Continue' }).click();
       await tab.getByText('Opens automatically on this device.', { exact: false }).waitFor();
       assert.equal(await protection.getAttribute('aria-checked'), 'false');
       await tab.reload();
@@ -371,6 +386,61 @@ describe('application root', () => {
         .waitFor();
       await unlock(tab);
       await workspaceShown(tab);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('restores a backup from the lock screen, after keeping the locked vault as it is in the downloads folder', async () => {
+    const { context, open, problems } = await app.profile();
+    try {
+      const tab = await open();
+      await screen(tab);
+      await protectedWorkspace(tab);
+      // A backup of the vault as it is now, in the light theme.
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      const [download] = await Promise.all([
+        tab.waitForEvent('download'),
+        tab.getByRole('button', { name: 'Export backup' }).click(),
+      ]);
+      const backupPath = await download.path();
+      // Later the vault changes and locks, and its passphrase is forgotten.
+      await saved(tab, () => tab.getByLabel('Colour theme', { exact: true }).selectOption('dark'));
+      await tab.keyboard.press('Control+Shift+L');
+      await tab.getByRole('button', { name: 'Unlock your space' }).waitFor({ timeout: 20_000 });
+      const locked = JSON.parse(await storedVault(tab));
+
+      await tab.getByRole('button', { name: 'Restore an encrypted backup' }).click();
+      const dialog = tab.getByRole('dialog', { name: 'Restore an encrypted backup' });
+      await dialog.getByText('This replaces the locked vault. It is first saved as it is, still encrypted, to your downloads folder.').waitFor();
+      await dialog.getByLabel('Backup file').setInputFiles(backupPath);
+      await dialog.getByLabel('Backup passphrase').fill(PASS);
+      await dialog.getByLabel('I understand this replaces the current vault').check();
+      await shoot(tab, 'restore-locked');
+      const [copy] = await Promise.all([
+        tab.waitForEvent('download'),
+        dialog.getByRole('button', { name: 'Restore backup' }).click(),
+      ]);
+      // The copy is the locked vault itself, still sealed.
+      assert.match(copy.suggestedFilename(), /^sarn-time-\d{4}-\d{2}-\d{2}\.velto$/);
+      const kept = JSON.parse(await readFile(await copy.path(), 'utf8'));
+      assert.deepEqual(
+        { ...kept, ciphertext: Buffer.from(kept.ciphertext, 'base64').toString('hex') },
+        locked,
+      );
+      const where = '/home/ana/Downloads/sarn-time-2027-01-04 (1).velto';
+      await hostSaved(tab, where);
+      await tab
+        .getByRole('status')
+        .filter({ hasText: `Backup restored. Unlock with its passphrase. A copy of the previous vault was saved as ${where}.` })
+        .waitFor({ timeout: 20_000 });
+      await dialog.waitFor({ state: 'detached' });
+
+      // The backup's passphrase opens the restored vault, in the theme it was backed up with.
+      await unlock(tab);
+      await workspaceShown(tab);
+      assert.equal(await tab.evaluate(() => document.documentElement.dataset.theme), 'light');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

@@ -13,6 +13,7 @@ after(async () => {
 });
 
 const RESTORE_FAILED = 'Restore failed. Check the app, passphrase and backup. Your current vault was kept.';
+const DAMAGED = 'The file is damaged or incomplete.';
 const today = new Date().toISOString().slice(0, 10);
 
 /** A profile with a protected vault holding item:old, and its backup text. */
@@ -241,6 +242,72 @@ describe('restore', () => {
     await context.close();
   });
 
+  it('from the lock screen: keeps the locked vault as it is, sound or damaged, then restores over it', async () => {
+    // A protected vault whose passphrase is forgotten, and an unprotected one whose stored vault is damaged.
+    const forgotten = await protectedVault('a passphrase now forgotten');
+    const damaged = await harness.profile();
+    const damagedPage = await damaged.open();
+    await damagedPage.evaluate(async () => {
+      const { openWorkspace, db } = window.sarn;
+      await openWorkspace();
+      // Damaged in place: its mark no longer matches it.
+      const d = await db.openVaultDb('time');
+      await new Promise((done) => {
+        const tx = d.transaction('vault', 'readwrite');
+        tx.objectStore('vault').put('{"version":1,"app":"time","salt":"cut sh', 'current');
+        tx.oncomplete = done;
+      });
+    });
+    const restoreLocked = (page) =>
+      page.evaluate(async (text) => {
+        const { db, VaultKeeper, rules, recordingHooks, stored, openWorkspace, current } = window.sarn;
+        const before = await stored();
+        const { hooks, log } = recordingHooks();
+        const keeper = new VaultKeeper(await db.openVaultDb('time'), rules, hooks);
+        await keeper.probe();
+        const file = new File([text], 'backup.velto');
+        const restored = await keeper.restore({ file, passphrase: 'the backup passphrase', confirmed: true });
+        const after = await stored();
+        const opened = await openWorkspace({ passphrase: 'the backup passphrase' });
+        return {
+          restored,
+          kept: log.downloads.map((d) => ({ name: d.name, same: d.text === before.current })),
+          copy: log.downloads[0]?.text,
+          replaced: after.current === text,
+          access: after.access,
+          notices: log.notices,
+          reloads: log.reloads,
+          opened,
+          ids: current().local.snapshot().recs.map((r) => r.id),
+        };
+      }, backup);
+    const expected = {
+      restored: true,
+      kept: [{ name: `sarn-time-${today}.velto`, same: true }],
+      replaced: true,
+      access: null,
+      notices: ['Backup restored. Unlock with its passphrase.'],
+      reloads: 0,
+      opened: { opened: true, protected: true, version: 2 },
+      ids: ['settings:main', 'item:old', 'item:backup'],
+    };
+    const sound = await restoreLocked(await forgotten.open());
+    const { copy, ...rest } = sound;
+    assert.deepEqual(rest, expected);
+    // The kept copy is the old vault itself: its passphrase, if remembered, still opens it.
+    const kept = await (await forgotten.open()).evaluate(
+      (text) => window.sarn.unsealStored(text, 'a passphrase now forgotten').then((doc) => doc.recs.map((r) => r.id)),
+      copy,
+    );
+    assert.deepEqual(kept, ['settings:main', 'item:old']);
+    const fromDamaged = await restoreLocked(await damaged.open());
+    assert.equal(fromDamaged.copy, '{"version":1,"app":"time","salt":"cut sh');
+    delete fromDamaged.copy;
+    assert.deepEqual(fromDamaged, expected);
+    await forgotten.context.close();
+    await damaged.context.close();
+  });
+
   it('refuses with the one restore error and keeps the stored vault', async () => {
     const { open, context } = await harness.profile();
     const page = await open();
@@ -254,16 +321,14 @@ describe('restore', () => {
       const file = (content) => new File([content], 'b.velto');
       const attempt = (content, passphrase = 'the backup passphrase', k = keeper) =>
         failure(k.restore({ file: file(content), passphrase, confirmed: true }));
-      const locked = new VaultKeeper(await db.openVaultDb('time'), rules, recordingHooks().hooks);
-      await locked.probe();
       const outcomes = {
         notConfirmed: await keeper.restore({ file: file(text), passphrase: 'the backup passphrase', confirmed: false }),
         wrongPassphrase: await attempt(text, 'not the backup passphrase'),
         otherProduct: await attempt(JSON.stringify({ ...env, app: 'notes' })),
         extraField: await attempt(JSON.stringify({ ...env, extra: true })),
         damaged: await attempt(text.replace(/"ciphertext":"./, '"ciphertext":"#')),
+        truncated: await attempt(text.slice(0, Math.floor(text.length / 2))),
         nineMegabytes: await failure(keeper.restore({ file: new File([new Uint8Array(9 * 1024 * 1024)], 'big.velto'), passphrase: 'x', confirmed: true })),
-        whileLocked: await attempt(text, 'the backup passphrase', locked),
       };
       return {
         outcomes,
@@ -278,9 +343,9 @@ describe('restore', () => {
         wrongPassphrase: RESTORE_FAILED,
         otherProduct: RESTORE_FAILED,
         extraField: RESTORE_FAILED,
-        damaged: RESTORE_FAILED,
+        damaged: `${RESTORE_FAILED}\n${DAMAGED}`,
+        truncated: `${RESTORE_FAILED}\n${DAMAGED}`,
         nineMegabytes: RESTORE_FAILED,
-        whileLocked: RESTORE_FAILED,
       },
       unchanged: true,
       downloads: 0,

@@ -50,6 +50,69 @@ describe('store over the core', () => {
     await context.close();
   });
 
+  it('hands out the held document frozen: no reader changes it, and a later change comes as a new one', async (t) => {
+    if (missing.length) return t.skip(`the core lacks ${missing.join(', ')}`);
+    const { open, context } = await harness.profile();
+    const page = await open();
+    const result = await page.evaluate(async () => {
+      const { openWorkspace, current, currentStorageProvider } = window.sarnCore;
+      await openWorkspace();
+      const { pipeline, local } = current();
+      const add = (desc) => pipeline.dispatch('time.add', { fields: { date: '2026-10-19', minutes: 45, desc, tags: [], billable: false } });
+      await add('Review');
+      const facade = currentStorageProvider().storage();
+      const loaded = await facade.load();
+      const snapshot = local.snapshot();
+      const activity = await facade.allActivity();
+      const meta = await facade.getMeta();
+      const held = JSON.stringify(local.snapshot());
+      const attempts = {
+        addRecord: () => loaded.recs.push({ id: 'item:x' }),
+        renameRecord: () => {
+          'use strict';
+          snapshot.recs.at(-1).desc = 'Changed';
+        },
+        dropActivity: () => activity.pop(),
+        editActivity: () => {
+          'use strict';
+          activity[0].verb = 'x';
+        },
+        rewindMeta: () => {
+          'use strict';
+          meta.writes = 0;
+        },
+      };
+      const refused = Object.fromEntries(
+        Object.entries(attempts).map(([name, attempt]) => {
+          try {
+            attempt();
+            return [name, 'changed'];
+          } catch (error) {
+            return [name, error instanceof TypeError && /read only|not extensible|Cannot delete/.test(error.message) ? 'refused' : String(error)];
+          }
+        }),
+      );
+      const unchanged = JSON.stringify(local.snapshot()) === held;
+      await add('Later');
+      const later = local.snapshot();
+      return {
+        refused,
+        unchanged,
+        counts: [snapshot.recs.length, later.recs.length],
+        laterFrozen: Object.isFrozen(later) && Object.isFrozen(later.recs.at(-1)),
+        earlierKept: JSON.stringify(snapshot) === held,
+      };
+    });
+    assert.deepEqual(result, {
+      refused: { addRecord: 'refused', renameRecord: 'refused', dropActivity: 'refused', editActivity: 'refused', rewindMeta: 'refused' },
+      unchanged: true,
+      counts: [result.counts[0], result.counts[0] + 1],
+      laterFrozen: true,
+      earlierKept: true,
+    });
+    await context.close();
+  });
+
   it('opens a legacy vault through the core and keeps its sealed text once', async (t) => {
     if (missing.length) return t.skip(`the core lacks ${missing.join(', ')}`);
     const { open, context } = await harness.profile();

@@ -231,9 +231,12 @@ describe('damaged files', () => {
       },
       [cases, backup],
     );
+    // One restore error for every refusal; a file cut short or malformed says so on a second line.
     const restoreFailed = 'Restore failed. Check the app, passphrase and backup. Your current vault was kept.';
+    const told = (expected) =>
+      expected === SYNTAX || expected === INVALID ? `${restoreFailed}\nThe file is damaged or incomplete.` : restoreFailed;
     assert.deepEqual(
-      results.out.filter((r) => r.restore !== restoreFailed).map((r) => r.name),
+      results.out.filter((r) => r.restore !== told(r.expected)).map((r) => r.name),
       [],
     );
     check(results.out);

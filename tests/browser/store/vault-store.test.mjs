@@ -395,13 +395,25 @@ describe('keeper', () => {
       const automatic = await failure(openWorkspace());
       const opened = await openWorkspace({ passphrase: 'a brand new passphrase' });
       const kept = current().local.snapshot().recs.map((r) => r.id);
-      await current().keeper.protectionOff();
+      const { keeper, log } = current();
+      // Off only with the vault's own passphrase: a cancel or a wrong one leaves it on.
+      const cancelled = await keeper.protectionOff();
+      log.answers.push('not the passphrase at all');
+      const wrong = await failure(keeper.protectionOff());
+      const stillOn = { protected: keeper.protected, access: (await stored()).access, busy: keeper.busy };
+      log.answers.push('a brand new passphrase');
+      const done = await keeper.protectionOff();
       const s = await stored();
       const doc = await unsealStored(s.current);
       return {
         automatic,
         opened,
         kept,
+        cancelled,
+        wrong,
+        stillOn,
+        done,
+        prompts: log.prompts,
         protected: current().keeper.protected,
         accessSalt: s.access.salt === JSON.parse(s.current).salt,
         accessKey: [s.access.key.extractable, s.access.key.algorithm.name, s.access.key.algorithm.length, s.access.key.usages],
@@ -412,6 +424,11 @@ describe('keeper', () => {
       automatic: 'This vault needs its passphrase',
       opened: { opened: true, protected: true, version: 2 },
       kept: ['settings:main', 'item:a'],
+      cancelled: false,
+      wrong: 'That passphrase does not open this vault. Protection stays on.',
+      stillOn: { protected: true, access: null, busy: false },
+      done: true,
+      prompts: ['Turn off password protection', 'Turn off password protection', 'Turn off password protection'],
       protected: false,
       accessSalt: true,
       accessKey: [false, 'AES-GCM', 256, ['encrypt', 'decrypt']],

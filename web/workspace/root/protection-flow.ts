@@ -1,6 +1,6 @@
 // Password protection: turning it on from the rail's lock button (which locks
 // at its end) or from Settings' switch (which also comes back to Settings
-// after the unlock), and turning it off.
+// after the unlock), and turning it off (after the passphrase is typed again).
 import type { RootContext } from './context';
 import { rootMessages } from './messages';
 import { messageOf } from './notices.svelte';
@@ -36,6 +36,7 @@ export class ProtectionFlow {
     if (on) this.#ctx.carry.set({ notice: rootMessages.protectionOn, settings: true });
     try {
       if (on && !(await keeper.protectionOn())) this.#ctx.carry.clear();
+      // Turning it off asks for the passphrase first; a cancel changes nothing.
       if (!on) await keeper.protectionOff();
       return '';
     } catch (failure) {

@@ -1,6 +1,7 @@
 // Backups: the palette's and Settings' export, and the restore dialog. A
-// restore first downloads a copy of the vault it replaces, waits to hear
-// where that copy was saved, and the next screen says so.
+// restore first downloads a copy of the vault it replaces (from the lock
+// screen, the locked vault as it is), waits to hear where that copy was
+// saved, and the next screen says so.
 import type { RootContext } from './context';
 import { rootMessages } from './messages';
 import { messageOf } from './notices.svelte';
@@ -25,6 +26,8 @@ export class RestoreFlow {
   #error = $state('');
   /** What the screen after a restore says first. */
   #restored: string | null = null;
+  /** Where the copy of the replaced vault went, once it was saved. */
+  #copy: string | null = null;
 
   constructor(ctx: RootContext, downloads: Downloads) {
     this.#ctx = ctx;
@@ -66,15 +69,19 @@ export class RestoreFlow {
     this.#restored = keeper.unlocked && !keeper.protected ? rootMessages.restored : rootMessages.restoredLocked;
     // A restore over an open vault ends in a reload: the next page says it.
     this.#ctx.carry.set({ notice: this.#restored, replaced: true });
+    this.#copy = null;
     try {
       const done = await keeper.restore(form);
       if (done) this.#open = false;
+      // From the lock screen nothing reloads: this screen says it.
+      if (done && this.#copy !== null) this.#ctx.notices.tell(`${this.#restored} ${this.#copy}`);
       return done;
     } catch (failure) {
       this.#error = messageOf(failure);
       return false;
     } finally {
       this.#restored = null;
+      this.#copy = null;
       this.#ctx.carry.clear();
     }
   }
@@ -93,6 +100,7 @@ export class RestoreFlow {
       path === null
         ? rootMessages.copyDownloaded.replace('{name}', name)
         : rootMessages.copySaved.replace('{path}', path);
+    this.#copy = copy;
     this.#ctx.carry.set({ notice: `${this.#restored} ${copy}` });
   }
 

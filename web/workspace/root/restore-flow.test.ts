@@ -65,6 +65,23 @@ describe('the screen after a restore', () => {
     expect(storage.getItem('sarn.lockNotice')).toBe(told);
   });
 
+  it('says it on this screen when nothing reloads (a restore from the lock screen)', async () => {
+    let flow!: RestoreFlow;
+    const keeper = fakeKeeper({
+      unlocked: false,
+      restore: vi.fn(async () => {
+        await flow.download('{"sealed":1}', 'sarn-time-2026-12-16.velto');
+        return true;
+      }),
+    });
+    const { context } = fakeContext(keeper, null);
+    flow = new RestoreFlow(context, downloads(async () => '/home/ana/Downloads/sarn-time-2026-12-16.velto'));
+    expect(await flow.restore(form)).toBe(true);
+    expect(context.notices.notice).toBe(
+      'Backup restored. Unlock with its passphrase. A copy of the previous vault was saved as /home/ana/Downloads/sarn-time-2026-12-16.velto.',
+    );
+  });
+
   it('fails the restore when the copy of the previous vault was not saved, and carries nothing', async () => {
     let flow!: RestoreFlow;
     const keeper = fakeKeeper({

@@ -29,7 +29,7 @@ export function fakeKeeper(overrides: Partial<Keeper> = {}): Keeper {
     lock: vi.fn(async () => {}),
     changedElsewhere: vi.fn(async () => false),
     protectionOn: vi.fn(async () => true),
-    protectionOff: vi.fn(async () => {}),
+    protectionOff: vi.fn(async () => true),
     exportBackup: vi.fn(async () => {}),
     restore: vi.fn(async () => true),
     ...overrides,

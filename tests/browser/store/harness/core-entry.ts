@@ -13,6 +13,7 @@ import { createLocalBackend, type LocalBackend } from '../../../../web/store/bac
 import * as db from '../../../../web/store/db';
 import * as envelope from '../../../../web/store/envelope';
 import { VaultKeeper } from '../../../../web/store/keeper.svelte';
+import { currentStorageProvider } from '../../../../web/store/provider';
 
 interface Open {
   engine: VaultEngine;
@@ -84,7 +85,7 @@ async function storedDocument() {
   return envelope.unsealVault(envelope.readStoredEnvelope(sealed, 'time'), access.key, current().engine);
 }
 
-const sarnCore = { functions, openWorkspace, current, storedDocument, db, envelope };
+const sarnCore = { functions, openWorkspace, current, storedDocument, currentStorageProvider, db, envelope };
 
 declare global {
   interface Window {
