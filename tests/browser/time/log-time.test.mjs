@@ -64,7 +64,7 @@ describe('log time', () => {
       await pane.waitFor({ state: 'detached' });
 
       const row = tab.locator('.entries .entry', { hasText: 'Deploy' });
-      assert.equal(await text(row.locator('.range')), '10:30–09:00+1');
+      assert.equal(await row.locator('.range').textContent(), '10:30–09:00+1');
       assert.equal(await row.locator('.mark').getAttribute('aria-label'), 'ends the next day');
       assert.equal(await row.locator('.duration').textContent(), '22:30');
 
@@ -103,7 +103,8 @@ describe('log time', () => {
         .filter({ hasText: 'Saves review Mon 4 Jan · 09:00–10:30 · 1:30 · Acme Website · tags ops · Billable' })
         .waitFor();
       assert.equal(await pane.getByLabel('Billable').isChecked(), true);
-      await desc.fill('review call');
+      // A range that ends before it starts is not quick text: Save's refusal shows before Save.
+      await desc.fill('10:30-9:00 call');
       await preview(pane).filter({ hasText: 'Write it like 2h review call 19. 10. or 9:00–10:30 review' }).waitFor();
       await desc.fill('9:00-10:30 review #acme #ops');
       await pane.getByRole('button', { name: 'Save entry' }).click();
@@ -205,6 +206,7 @@ describe('log time', () => {
       await tab.getByLabel('Address').first().fill('Main street 1\n1000 Ljubljana');
       await tab.getByRole('button', { name: 'Save details' }).click();
       await tab.getByText('Saved. Invoices print these details.').waitFor();
+      await tab.getByRole('button', { name: 'Back to time' }).click();
 
       await go(tab, '#/time?view=reports');
       await tab.getByLabel('Report project').selectOption({ label: 'Acme Website' });

@@ -375,7 +375,7 @@ describe('time page', () => {
       await pane.getByLabel('Entry start UTC offset').fill('+02:00');
       await pane.getByLabel('Entry end', { exact: true }).fill('2026-10-21T01:15:00');
       await pane.getByLabel('Entry end UTC offset').fill('+02:00');
-      await pane.getByText('105 minutes · Counts toward the start date.').waitFor();
+      await pane.getByText('105 minutes, ends the next day · Counts toward the start date.').waitFor();
       await pane.getByLabel('Entry end', { exact: true }).fill('2026-10-20T23:00:00');
       await pane.getByText('Choose an end after the start. · Counts toward the start date.').waitFor();
       await pane.getByRole('button', { name: 'Save entry' }).click();
