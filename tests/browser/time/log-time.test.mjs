@@ -246,4 +246,33 @@ describe('log time', () => {
       await profile.context.close();
     }
   });
+
+  it('keeps the composer\'s placeholder and the entry titles readable beside the editor', async () => {
+    const profile = await app.profile({ width: 1000, height: 800 });
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, MONDAY_NOON);
+      const pane = await logTime(tab);
+      await pane.getByLabel('Entry description').fill('Review the quarterly report with the client team');
+      await pane.getByLabel('Entry duration').fill('1h');
+      await pane.getByRole('button', { name: 'Save entry' }).click();
+      await pane.waitFor({ state: 'detached' });
+      await logTime(tab);
+      const fits = await tab.evaluate(() => {
+        const field = document.querySelector('.composer input.desc');
+        const style = getComputedStyle(field);
+        const context = document.createElement('canvas').getContext('2d');
+        context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        const title = document.querySelector('.entries .entry .title');
+        return {
+          placeholder: field.clientWidth >= context.measureText(field.placeholder).width,
+          title: title.scrollHeight <= title.clientHeight + 1 && title.scrollWidth <= title.clientWidth + 1,
+        };
+      });
+      assert.deepEqual(fits, { placeholder: true, title: true });
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
 });

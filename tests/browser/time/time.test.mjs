@@ -387,7 +387,7 @@ describe('time page', () => {
       // The entry moved to its new start date with its own offsets.
       const tuesday = tab.locator('.entries .day').filter({ has: tab.locator('.entry', { hasText: 'Deploy' }) });
       assert.match(await tuesday.locator('.day-head').textContent(), /20/);
-      assert.equal(await tuesday.locator('.entry .range').textContent(), '23:30–01:15');
+      assert.equal(await tuesday.locator('.entry .range').textContent(), '23:30–01:15+1');
       assert.equal(await tuesday.locator('.entry .duration').textContent(), '1:45');
 
       // Deleting the last entry of a day removes its heading at once.
