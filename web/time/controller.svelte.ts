@@ -381,28 +381,23 @@ export class TimeController {
     return true;
   }
 
-  /** What the editor's save would store, read back by the core; null while the form says too little. */
-  editorPreview(): EntryPreview | null {
+  /**
+   * What the editor's save would store, read back by the core (null while the
+   * form says too little), and the sentence a quick text would be refused
+   * with ('' while it reads, or while its words hold no number yet: a
+   * description still being typed, not quick text).
+   */
+  editorPreview(): { preview: EntryPreview | null; error: string } {
     const doc = this.doc;
-    if (!doc || !this.editor.open || this.editor.kind === 'running') return null;
+    const none = { preview: null, error: '' };
+    if (!doc || !this.editor.open || this.editor.kind === 'running') return none;
+    const quick = this.editor.quickText() && /\d/.test(this.editor.desc);
     try {
       const answer = timeCore.preview(this.editor.request(doc, () => 'timeentry:preview'), this.params);
-      return 'error' in answer ? null : answer;
-    } catch {
-      return null;
-    }
-  }
-
-  /** The sentence a quick text would be refused with, or '' while it reads (or the form is not quick text). */
-  editorPreviewError(): string {
-    const doc = this.doc;
-    // Words without a number are a description still being typed, not quick text yet.
-    if (!doc || !this.editor.open || !this.editor.quickText() || !/\d/.test(this.editor.desc)) return '';
-    try {
-      const answer = timeCore.preview(this.editor.request(doc, () => 'timeentry:preview'), this.params);
-      return 'error' in answer ? answer.error : '';
+      if (!('error' in answer)) return { preview: answer, error: '' };
+      return quick ? { preview: null, error: answer.error } : none;
     } catch (error) {
-      return messageOf(error);
+      return quick ? { preview: null, error: messageOf(error) } : none;
     }
   }
 
