@@ -6,6 +6,7 @@
 #include "bindings/state_arg.h"
 #include "bindings/table.h"
 #include "time/entry_checks.h"
+#include "time/entry_preview.h"
 #include "time/entry_rules.h"
 #include "time/instant.h"
 #include "time/page_model.h"
@@ -235,6 +236,18 @@ void bindTimeViewsOn(Table& t, const std::string& prefix, std::function<StatePtr
   // TimerText(text): the #words of a timer's text read against the open projects.
   t.add(prefix + "TimerText", 1, 1,
         [stateOf](const Json& a) { return parseTimerText(argString(a, 0), *stateOf()).toJson(); });
+  // EntryPreview(request, params): what the editor's save of {op, args} would
+  // store, the questions to ask first and the week it lands in, against the
+  // week the page shows.
+  t.add(prefix + "EntryPreview", 2, 2, [stateOf](const Json& a) {
+    const PageParams p = PageParams::fromJson(argObject(a, 1));
+    const bool weekShown = p.selectedProject.empty() && (p.view == "timer" || p.view == "timesheet");
+    return entryPreview(*stateOf(), argObject(a, 0), p.today, weekShown ? p.week : std::string());
+  });
+  // BillableFor(project): whether time under the project is billable when the
+  // person has not said.
+  t.add(prefix + "BillableFor", 1, 1,
+        [stateOf](const Json& a) { return Json(projectHasRate(*stateOf(), optText(a, 0))); });
   // ExportCsv(params, now): the file of exactly the report the page shows.
   t.add(prefix + "ExportCsv", 1, 2, [stateOf](const Json& a) {
     return reportCsv(*stateOf(), PageParams::fromJson(argObject(a, 0)), nowArg(a, 1));

@@ -12,7 +12,8 @@ namespace sarn::bindings {
 
 // Adds {prefix}TimePage(params, now), {prefix}TimeReview(params),
 // {prefix}SplitReview(params, id, local, offset, project?) and
-// {prefix}TimerText(text) and
+// {prefix}TimerText(text), {prefix}EntryPreview(request, params),
+// {prefix}BillableFor(project) and
 // {prefix}ExportCsv(from, to, now, projectFilter?, query?), each reading the
 // state `stateOf` returns (it throws when there is none).
 void bindTimeViewsOn(Table& t, const std::string& prefix, std::function<StatePtr()> stateOf);

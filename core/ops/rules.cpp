@@ -279,15 +279,19 @@ Json parseValue(const VaultState& state, const std::string& type, const std::str
   const std::string kind = stringMember(*desc, "kind");
   const std::string label = stringMember(*desc, "label");
   if (kind == "money") {
-    if (value.is_number()) return static_cast<std::int64_t>(std::llround(value.get<double>()));
-    if (value.is_string()) {
+    std::optional<std::int64_t> cents;
+    if (value.is_number()) cents = static_cast<std::int64_t>(std::llround(value.get<double>()));
+    else if (value.is_string()) {
       std::string text = value.get<std::string>();
       // Only an empty text clears the amount; a text of just the symbol or
       // spaces is a mistyped amount, not a request to remove it.
       if (text.empty()) return util::undefinedValue();
-      if (auto cents = parseMoney(text)) return *cents;
+      cents = parseMoney(text);
     }
-    throw OpError("invalid", "Enter an amount like 1.234,56", key);
+    if (!cents) throw OpError("invalid", "Enter an amount like 1.234,56", key);
+    // An hourly rate below zero would take money off every billable hour.
+    if (key == "rate" && *cents < 0) throw OpError("invalid", "A rate can't be negative", key);
+    return *cents;
   }
   if (kind == "number") {
     if (value.is_number()) return value;

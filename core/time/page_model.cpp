@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "records/op_error.h"
+#include "text/dateparse.h"
 #include "text/dates.h"
 #include "text/durations.h"
 #include "text/instants.h"
 #include "text/money.h"
 #include "text/textutil.h"
+#include "time/entry_preview.h"
 #include "time/instant.h"
 #include "time/views.h"
 
@@ -56,17 +58,16 @@ bool underAMinute(const Json& entry) {
   return elapsed && *elapsed < 60000;
 }
 
-// `seconds`: the list shows every duration as H:MM:SS, because one of its
-// entries is shorter than a minute; otherwise as H:MM.
-Json entryRow(const VaultState& state, const Json& entry, Now now, bool seconds) {
+// A completed session shorter than a minute shows its seconds (0:00:40);
+// every other entry its minutes (1:30).
+Json entryRow(const VaultState& state, const Json& entry, Now now) {
   const bool running = isRunning(entry);
   std::string range = "\u2014";
   if (has(entry, "start")) range = clockPart(textOf(entry, "start")) + "\u2013" + (running ? "" : clockPart(textOf(entry, "end")));
-  std::string duration;
-  auto elapsed = elapsedMs(entry);
-  if (!seconds) duration = clockDuration(entryMinutes(entry, now));
-  else if (elapsed) duration = elapsedText(static_cast<double>(*elapsed) / 1000.0);
-  else duration = elapsedText(textutil::jsRound(entryMinutes(entry, now) * 60));
+  const auto elapsed = elapsedMs(entry);
+  const std::string duration = underAMinute(entry) ? elapsedText(static_cast<double>(*elapsed) / 1000.0)
+                                                   : clockDuration(entryMinutes(entry, now));
+  const int days = daysAcross(entry);
   const std::string desc = textOf(entry, "desc");
   Json row = Json::object();
   row["id"] = textOf(entry, "id");
@@ -78,12 +79,21 @@ Json entryRow(const VaultState& state, const Json& entry, Now now, bool seconds)
   row["billable"] = isBillable(entry);
   row["meta"] = metaLine(state, entry);
   row["range"] = range;
+  // A session that ends on a later day than it began says so beside its times.
+  row["mark"] = nextDayMark(entry);
+  row["markLabel"] = days == 1 ? Json("ends the next day")
+                     : days > 1 ? Json("ends " + std::to_string(days) + " days later")
+                                : Json();
   row["minutes"] = entryMinutes(entry, now);
   row["duration"] = duration;
   row["running"] = running;
   row["continueLabel"] = "Continue " + (desc.empty() ? std::string("session") : desc);
   row["deleteLabel"] = "Delete " + (desc.empty() ? std::string("entry") : desc);
   row["billing"] = invoices::entryBilling(entry, state);
+  // An entry on a scheduled or issued invoice cannot be deleted: the reason
+  // goes on its delete button.
+  row["deleteBlocked"] = billingState(entry, state) == BillingState::Locked ? Json(invoiceLockMessage(entry, state))
+                                                                            : Json();
   return row;
 }
 
@@ -96,6 +106,39 @@ std::vector<std::string> activeProjectIds(const VaultState& state) {
 }
 
 EntryFilter filterOf(const PageParams& p) { return EntryFilter{p.selectedProject, p.projectFilter, p.query}; }
+
+std::string offsetOf(const std::string& instant) {
+  const std::string offset = offsetPart(instant);
+  return offset == "Z" ? std::string("+00:00") : offset;
+}
+
+// The split point as typed: a date and time, or a clock time alone ("14:00",
+// "14"), which is read on the session's own day (the day it ends, for a
+// session past midnight whose clock time falls after midnight). An empty
+// offset is the session's.
+std::pair<std::string, std::string> splitPoint(const Json& entry, const std::string& local, std::string offset) {
+  const std::string start = textOf(entry, "start"), end = textOf(entry, "end");
+  const std::string typed(textutil::trim(local));
+  const bool bareHour = !typed.empty() && typed.size() <= 2 && textutil::allDigits(typed);
+  const auto clock = parseClock(bareHour ? typed + ":00" : typed);
+  if (!clock) return {typed, offset.empty() ? offsetOf(start) : offset};
+  const std::string startOffset = offset.empty() ? offsetOf(start) : offset;
+  const std::string onStart = datePart(start) + "T" + *clock;
+  if (datePart(end) != datePart(start)) {
+    const auto at = momentOf(onStart + ":00" + startOffset);
+    const auto s = momentOf(start);
+    if (at && s && *at <= *s) return {datePart(end) + "T" + *clock, offset.empty() ? offsetOf(end) : offset};
+  }
+  return {onStart, startOffset};
+}
+
+// The middle of a session, to the minute, as the split form's example.
+std::string middleClock(const Json& entry) {
+  const auto s = momentOf(textOf(entry, "start")), e = momentOf(textOf(entry, "end"));
+  if (!s || !e) return std::string();
+  const std::int64_t half = ((*e - *s) / 2) / 60000;
+  return addMinutes(textOf(entry, "start").substr(0, 16), static_cast<double>(half)).substr(11, 5);
+}
 
 }  // namespace
 
@@ -271,17 +314,21 @@ Json entriesSection(const VaultState& state, const PageParams& p, Now now) {
   } else {
     out["heading"] = "Time entries";
   }
-  // One list writes its durations one way.
-  const bool seconds = std::any_of(listed.begin(), listed.end(), [](const RecordPtr& e) { return underAMinute(*e); });
   Json groups = Json::array();
   for (const auto& g : groupByDay(listed)) {
     double minutes = 0;
     Json rows = Json::array();
     for (const auto& e : g.rows) {
       minutes += entryMinutes(*e, now);
-      rows.push_back(entryRow(state, *e, now, seconds));
+      rows.push_back(entryRow(state, *e, now));
     }
-    groups.push_back(Json::object({{"day", g.day}, {"minutes", minutes}, {"total", clockDuration(minutes)}, {"rows", rows}}));
+    // A day of another year than today's is written with its year.
+    const bool withYear = g.day.substr(0, 4) != p.today.substr(0, 4);
+    groups.push_back(Json::object({{"day", g.day},
+                                   {"withYear", withYear},
+                                   {"minutes", minutes},
+                                   {"total", clockDuration(minutes)},
+                                   {"rows", rows}}));
   }
   out["groups"] = groups;
   if (groups.empty()) {
@@ -375,7 +422,11 @@ Json timeReview(const VaultState& state, const PageParams& p) {
     candidates.push_back(Json::object(
         {{"id", textOf(*e, "id")},
          {"label", textOf(*e, "date") + kDot + orUntitled(*e, "Untitled") + kDot + clockPart(textOf(*e, "start")) +
-                       "\u2013" + clockPart(textOf(*e, "end"))}}));
+                       "\u2013" + clockPart(textOf(*e, "end"))},
+         // What the form's fields suggest for this session: a clock time
+         // inside it, and its own offset.
+         {"placeholder", middleClock(*e)},
+         {"offset", offsetOf(textOf(*e, "start"))}}));
   }
   return Json::object({{"review", review}, {"split", Json::object({{"candidates", candidates}})}});
 }
@@ -388,7 +439,8 @@ Json splitReview(const VaultState& state, const PageParams& p, const std::string
     for (const auto& e : entries)
       if (textOf(*e, "id") == id) entry = e;
     if (!entry) throw OpError("invalid", "Choose a completed timed session");
-    const std::string at = joinLocalAndOffset(local, offset);
+    const auto [splitLocal, splitOffset] = splitPoint(*entry, local, offset);
+    const std::string at = joinLocalAndOffset(splitLocal, splitOffset);
     const std::optional<std::string> second = project.empty() ? std::nullopt : std::optional<std::string>(project);
     const SplitPlan plan = splitPlan(*entry, at);
     const std::string rates = rateFingerprint(state, *entry, second);

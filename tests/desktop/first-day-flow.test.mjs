@@ -52,7 +52,7 @@ describe("the first day in the desktop window", () => {
     await type(yesterday);
     assert.equal(await held.session.execute(`return document.querySelector('input[aria-label="Entry date"]').value`), yesterday);
     assert.equal(await focused(), "Entry date");
-    await held.session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
+    await held.session.execute(`const box = document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]'); if (!box.checked) box.click()`);
     await focus('input[aria-label="Entry date"]');
     await held.session.keys(ENTER);
     await until(`return document.querySelector('[aria-label="Entry description"]') === null`, "the saved entry");

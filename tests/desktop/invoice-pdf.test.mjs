@@ -55,7 +55,7 @@ describe("an invoice as a PDF", () => {
     );
   const pdfs = async (folder) => (await readdir(folder).catch(() => [])).filter((n) => n.endsWith(".pdf")).sort();
 
-  /** Logs a billable session of Acme through the entry editor. */
+  /** Logs a billable session of Acme through the entry editor (Acme's rate ticks Billable already). */
   const logBillable = async (desc, duration, date) => {
     await held.session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
     await until(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`, "the editor's focus");
@@ -63,7 +63,7 @@ describe("an invoice as a PDF", () => {
     await fill('[aria-label="Entry duration"]', duration);
     await fill('[aria-label="Entry date"]', date);
     await choose('[aria-label="Entry project"]', "Acme");
-    await held.session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
+    await held.session.execute(`const box = document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]'); if (!box.checked) box.click()`);
     await press("Save entry", 'section[aria-label="Entry editor"]');
     await until(`return document.querySelector('[aria-label="Entry description"]') === null`, `the saved entry ${desc}`);
   };
@@ -103,7 +103,7 @@ describe("an invoice as a PDF", () => {
     await held.session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
     await until(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`, "the editor's focus");
     await type("9:00-10:30 homepage review #acme");
-    await held.session.execute(`document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]').click()`);
+    await held.session.execute(`const box = document.querySelector('section[aria-label="Entry editor"] input[type="checkbox"]'); if (!box.checked) box.click()`);
     await focus('input[aria-label="Entry description"]');
     await held.session.keys(ENTER);
     await until(`return document.querySelector('[aria-label="Entry description"]') === null`, "the saved entry");

@@ -141,4 +141,48 @@ describe.skipIf(!nodeModule)('time page state', () => {
     const changed = editor.request(doc, () => 'timeentry:new');
     expect(changed.args.fields).toMatchObject({ minutes: 90, hours: null });
   });
+
+  it('asks before a long entry once, says which week an entry went to, and keeps a refusal at its control', async () => {
+    const engine = createCoreEngine();
+    const doc = engine.seedVault();
+    engine.session.open(doc, 'time');
+    const dispatch = vi.fn(async () => ({ txId: 'tx-1', undoable: true }));
+    const show = vi.fn();
+    const ws = {
+      app: { version: 0 },
+      clock: createAppClock('live', { realNow: () => Date.parse('2026-10-21T10:00:00Z'), timeZone: 'UTC' }),
+      backend: { snapshot: () => doc },
+      prefs: { get: () => undefined },
+      pipeline: { dispatch },
+      toasts: { show },
+    } as unknown as TimeWorkspace;
+    const ctl = new TimeController(ws, () => ({ view: 'timer', project: '' }));
+
+    ctl.openEditor();
+    Object.assign(ctl.editor, { desc: 'Deploy', startClock: '10:30', endClock: '9:00' });
+    await ctl.saveEditor();
+    expect(dispatch).not.toHaveBeenCalled();
+    expect(ctl.editor.question).toBe('This entry is 22:30 long. Save it?');
+    await ctl.saveAsAsked();
+    expect(dispatch).toHaveBeenCalledTimes(1);
+    expect(ctl.editor.open).toBe(false);
+    expect(show).not.toHaveBeenCalled();
+
+    ctl.openEditor();
+    Object.assign(ctl.editor, { desc: 'Earlier', duration: '1h', date: '2026-10-14' });
+    await ctl.saveEditor();
+    expect(show).toHaveBeenCalledWith('Saved to the week of 12 Oct', expect.objectContaining({ undoTx: 'tx-1' }));
+    const [, options] = show.mock.calls[0] as unknown as [string, { action: { label: string; run: () => void } }];
+    expect(options.action.label).toBe('Show');
+    options.action.run();
+    expect(ctl.week).toBe('2026-10-12');
+
+    // A refused delete is the row's, and goes with the next action.
+    dispatch.mockImplementationOnce(async () => undefined as never);
+    await ctl.deleteEntry('timeentry:x');
+    expect(ctl.errorFor('row:timeentry:x')).toBe('Could not save. Your draft is still here.');
+    expect(ctl.errorFor('')).toBe('');
+    await ctl.deleteEntry('timeentry:y');
+    expect(ctl.errorFor('row:timeentry:x')).toBe('');
+  });
 });

@@ -3,7 +3,7 @@
 // one at a time, with its failure kept as the page error.
 import { untrack } from 'svelte';
 import { isOpError } from '../engine/core';
-import type { VaultDocument } from '../engine/types';
+import type { OpResult, VaultDocument } from '../engine/types';
 import type { TimeWorkspace } from '../workspace/time-page/time-page';
 import { EntryEditor, DRAFT_LIMIT } from './editor.svelte';
 import { lastComputed } from './last-computed';
@@ -13,6 +13,7 @@ import {
   messageOf,
   tagsOf,
   timeCore,
+  type EntryPreview,
   type PageModel,
   type PageParams,
   type ReviewModel,
@@ -30,15 +31,22 @@ export interface TimerDraft {
   desc: string;
   project: string;
   tags: string;
-  billable: boolean;
+  /** null: billable follows the project, as it does for a timer started from outside. */
+  billable: boolean | null;
 }
 
 export interface StartValues {
+  /** The row a Continue came from, for its refusal. */
+  from?: string;
   desc: string;
   project: string;
   tags: string[];
-  billable: boolean;
+  /** null: the core decides from the project. */
+  billable: boolean | null;
 }
+
+/** Where a refusal is shown: at the control that caused it. */
+export type ErrorPlace = '' | 'composer' | 'projects' | 'editor' | `row:${string}`;
 
 const uuid = () => crypto.randomUUID();
 
@@ -49,7 +57,7 @@ function storedDraft(value: unknown): TimerDraft | null {
     desc: typeof v.desc === 'string' ? v.desc : '',
     project: typeof v.project === 'string' ? v.project : '',
     tags: typeof v.tags === 'string' ? v.tags : '',
-    billable: v.billable === true,
+    billable: typeof v.billable === 'boolean' ? v.billable : null,
   };
 }
 
@@ -66,12 +74,15 @@ export class TimeController {
   desc = $state('');
   project = $state('');
   tags = $state('');
-  billable = $state(false);
+  /** The Billable box as the person set it; null until they do, and then it follows the project. */
+  billable = $state<boolean | null>(null);
 
   /** Naive milliseconds of the app clock, refreshed every second. */
   naiveNow = $state(0);
   busy = $state(false);
   error = $state('');
+  /** The control whose action the error refused ('' for the page as a whole). */
+  errorAt = $state<ErrorPlace>('');
   query = $state('');
   projectFilter = $state('');
   // Empty week, from and to follow the app clock's day: this week's Monday
@@ -203,23 +214,37 @@ export class TimeController {
 
   // ---- Actions ----
 
-  /** Runs one action at a time; a failure becomes the page error (and is passed on when asked). */
-  async guard(action: () => Promise<void>, passOn = false): Promise<void> {
+  /**
+   * Runs one action at a time; a failure becomes the page error, shown at the
+   * control `at` names (and is passed on when asked).
+   */
+  async guard(action: () => Promise<void>, passOn = false, at: ErrorPlace = ''): Promise<void> {
     if (this.busy) return;
     this.busy = true;
-    this.error = '';
+    this.clearError();
     try {
       await action();
     } catch (error) {
       this.error = messageOf(error);
+      this.errorAt = at;
       if (passOn) throw error;
     } finally {
       this.busy = false;
     }
   }
 
+  /** The error shown at one control, or '' when the last refusal was elsewhere. */
+  errorFor(at: ErrorPlace): string {
+    return this.errorAt === at ? this.error : '';
+  }
+
+  clearError(): void {
+    this.error = '';
+    this.errorAt = '';
+  }
+
   /** Dispatches quietly; answers the result or throws with the op's message. */
-  async dispatch(op: string, args: Record<string, unknown>): Promise<void> {
+  async dispatch(op: string, args: Record<string, unknown>): Promise<OpResult> {
     let failure = '';
     const result = await this.ws.pipeline.dispatch(op, args, {
       quiet: true,
@@ -229,6 +254,7 @@ export class TimeController {
       },
     });
     if (!result) throw new Error(failure || pageMessages.couldNotSave);
+    return result;
   }
 
   /**
@@ -249,6 +275,18 @@ export class TimeController {
     }
   });
 
+  /** Whether the composer's time would be billable: as set, else as its project has it. */
+  readonly composerBillable = $derived.by((): boolean => {
+    if (this.billable !== null) return this.billable;
+    void this.ws.app.version;
+    const project = this.project || this.composerWords.project;
+    try {
+      return project !== '' && timeCore.billableFor(project);
+    } catch {
+      return false;
+    }
+  });
+
   /** What the composer starts: its fields, with the #words of its text taken out. */
   #composerValues(): StartValues {
     const typed = { desc: this.desc, project: this.project, tags: tagsOf(this.tags) };
@@ -256,7 +294,7 @@ export class TimeController {
     return { ...values, billable: this.billable };
   }
 
-  startTimer(values?: StartValues): Promise<void> {
+  startTimer(values?: StartValues, at?: ErrorPlace): Promise<void> {
     return this.guard(async () => {
       const v = values ?? this.#composerValues();
       // A kept draft is cleared in the save before the timer's own, so the
@@ -269,12 +307,12 @@ export class TimeController {
         desc: v.desc,
         ...(v.project ? { project: v.project } : {}),
         tags: v.tags,
-        billable: v.billable,
+        ...(v.billable !== null ? { billable: v.billable } : {}),
       });
       this.desc = '';
       this.tags = '';
       await clearing;
-    });
+    }, false, at ?? (values?.from ? `row:${values.from}` : 'composer'));
   }
 
   stopTimer(): Promise<void> {
@@ -282,13 +320,14 @@ export class TimeController {
       const running = this.model?.running;
       if (!running) return;
       await this.dispatch('time.stop', { id: running.id, at: this.instantNow() });
-    });
+    }, false, 'composer');
   }
 
   continueEntry(id: string): Promise<void> {
     const entry = this.doc && entryById(this.doc, id);
     if (!entry) return Promise.resolve();
     return this.startTimer({
+      from: id,
       desc: entry.desc ?? '',
       project: entry.project ?? '',
       tags: entry.tags ?? [],
@@ -297,7 +336,9 @@ export class TimeController {
   }
 
   deleteEntry(id: string): Promise<void> {
-    return this.guard(() => this.dispatch('time.remove', { ids: [id] }));
+    return this.guard(async () => {
+      await this.dispatch('time.remove', { ids: [id] });
+    }, false, `row:${id}`);
   }
 
   /** Selects the project in the composer, clears its description and starts the timer. */
@@ -305,7 +346,7 @@ export class TimeController {
     if (this.busy) return Promise.resolve();
     this.project = id;
     this.desc = '';
-    return this.startTimer();
+    return this.startTimer(undefined, 'projects');
   }
 
   async #createProject(): Promise<void> {
@@ -321,7 +362,7 @@ export class TimeController {
   }
 
   createProject(): Promise<void> {
-    return this.guard(() => this.#createProject());
+    return this.guard(() => this.#createProject(), false, 'projects');
   }
 
   // ---- Editor ----
@@ -330,25 +371,73 @@ export class TimeController {
   openEditor(id?: string): boolean {
     if (this.editor.open && this.editor.dirty) {
       this.error = 'Save or cancel the open entry first.';
+      this.errorAt = 'editor';
       return false;
     }
     const entry = id && this.doc ? entryById(this.doc, id) : undefined;
     if (id && !entry) return false;
-    this.error = '';
+    this.clearError();
     this.editor.load(entry, { project: this.selectedProject, today: this.today, now: this.epochNow });
     return true;
   }
 
-  async #saveEditor(): Promise<void> {
+  /**
+   * What the editor's save would store, read back by the core (null while the
+   * form says too little), and the sentence a quick text would be refused
+   * with ('' while it reads, or while its words hold no number yet: a
+   * description still being typed, not quick text).
+   */
+  editorPreview(): { preview: EntryPreview | null; error: string } {
+    const doc = this.doc;
+    const none = { preview: null, error: '' };
+    if (!doc || !this.editor.open || this.editor.kind === 'running') return none;
+    const quick = this.editor.quickText() && /\d/.test(this.editor.desc);
+    try {
+      const answer = timeCore.preview(this.editor.request(doc, () => 'timeentry:preview'), this.params);
+      if (!('error' in answer)) return { preview: answer, error: '' };
+      return quick ? { preview: null, error: answer.error } : none;
+    } catch (error) {
+      return quick ? { preview: null, error: messageOf(error) } : none;
+    }
+  }
+
+  /**
+   * Saves the editor. An entry longer than 12 hours or dated more than a year
+   * ahead is asked about first, once: the question stays in the editor until
+   * the person saves it as it is or changes it. `flushing` saves that cannot
+   * ask (a change of place) fail with the question instead.
+   */
+  async #saveEditor(flushing = false): Promise<void> {
     const doc = this.doc;
     if (!doc) throw new Error(pageMessages.couldNotSave);
-    const { op, args } = this.editor.request(doc, () => `timeentry:${uuid()}`);
-    await this.dispatch(op, args);
+    const request = this.editor.request(doc, () => `timeentry:${uuid()}`);
+    const answer = timeCore.preview(request, this.params);
+    const preview = 'error' in answer ? null : answer;
+    if (preview && preview.questions.length > 0 && !this.editor.confirmed(request)) {
+      const question = preview.questions.join(' ');
+      this.editor.ask(question, request);
+      if (flushing) throw new Error(question);
+      return;
+    }
+    const result = await this.dispatch(request.op, request.args);
     this.editor.close();
+    if (preview?.savedTo) {
+      const week = preview.week;
+      this.ws.toasts.show(preview.savedTo, {
+        ...(result.undoable ? { undoTx: result.txId } : {}),
+        action: { label: 'Show', run: () => (this.week = week) },
+      });
+    }
   }
 
   saveEditor(): Promise<void> {
-    return this.guard(() => this.#saveEditor());
+    return this.guard(() => this.#saveEditor(), false, 'editor');
+  }
+
+  /** The person answered the editor's question: save the entry as it is. */
+  saveAsAsked(): Promise<void> {
+    this.editor.confirm();
+    return this.saveEditor();
   }
 
   /** A draft from the palette: its first 500 characters, and the editor counts as changed. */
@@ -367,8 +456,8 @@ export class TimeController {
   /** Saves what the page holds before the shell moves on; a failure keeps the shell where it is. */
   async flush(): Promise<void> {
     if (this.busy) throw new Error(pageMessages.stillSaving);
-    if (this.editor.open && this.editor.dirty) await this.guard(() => this.#saveEditor(), true);
-    if (this.newProjectName.trim() !== '') await this.guard(() => this.#createProject(), true);
+    if (this.editor.open && this.editor.dirty) await this.guard(() => this.#saveEditor(true), true, 'editor');
+    if (this.newProjectName.trim() !== '') await this.guard(() => this.#createProject(), true, 'projects');
     const draft: TimerDraft = { desc: this.desc, project: this.project, tags: this.tags, billable: this.billable };
     const stored = this.ws.prefs.get(DRAFT_PREF) ?? null;
     if (JSON.stringify(draft) !== JSON.stringify(stored)) await this.ws.prefs.set(DRAFT_PREF, draft);

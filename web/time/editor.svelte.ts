@@ -27,6 +27,12 @@ export interface EditorRequest {
 
 const DATE = /^\d{4}-\d{2}-\d{2}$/;
 
+/** A request without its fresh identifier: the same values give the same key. */
+function requestKey(request: EditorRequest): string {
+  const { id: _id, ...rest } = request.args;
+  return JSON.stringify([request.op, rest]);
+}
+
 function splitInstant(instant: string | null | undefined): { local: string; offset: string } {
   if (!instant) return { local: '', offset: '+00:00' };
   return timeCore.splitLocalAndOffset(instant);
@@ -51,7 +57,12 @@ export class EntryEditor {
   runningSince = $state('');
   project = $state('');
   tags = $state('');
-  billable = $state(false);
+  /** The Billable box; for a new entry null until the person sets it, and then the project decides. */
+  billable = $state<boolean | null>(false);
+  /** The question the last save asked (a long entry, a date far ahead), or ''. */
+  question = $state('');
+  #asked = '';
+  #confirmed = '';
   returnFocus: Element | null = null;
   loadedDuration = '';
   hasHours = false;
@@ -76,7 +87,10 @@ export class EntryEditor {
     this.desc = entry?.desc ?? '';
     this.project = entry ? (entry.project ?? '') : defaults.project;
     this.tags = (entry?.tags ?? []).join(', ');
-    this.billable = entry?.billable === true;
+    this.billable = entry ? entry.billable === true : null;
+    this.question = '';
+    this.#asked = '';
+    this.#confirmed = '';
     this.date = entry?.date ?? defaults.today;
     // An hours line can hold a fraction of a minute; the field shows whole
     // minutes, and saving without touching it keeps the stored duration.
@@ -90,18 +104,43 @@ export class EntryEditor {
   }
 
   close(): void {
+    this.question = '';
     this.open = false;
     this.dirty = false;
     this.id = '';
     this.expected = '';
   }
 
-  /** Whether the clock range typed for a new entry ends on the day after its date (22:00–01:00). */
-  endsNextDay(): boolean {
-    if (this.startClock.trim() === '' || this.endClock.trim() === '') return false;
-    const from = clockOf(this.startClock);
-    const to = clockOf(this.endClock);
-    return from !== null && to !== null && to < from;
+  /** Whether a new entry's description is read as quick text: no times and no duration beside it. */
+  quickText(): boolean {
+    return (
+      this.kind === 'new' &&
+      this.startClock.trim() === '' &&
+      this.endClock.trim() === '' &&
+      this.duration.trim() === '' &&
+      this.desc.trim() !== ''
+    );
+  }
+
+  /** Keeps the question a save asked, for the request it asked about. */
+  ask(question: string, request: EditorRequest): void {
+    this.question = question;
+    this.#asked = requestKey(request);
+  }
+
+  /** The person said to save as it is: the request asked about is saved without asking again. */
+  confirm(): void {
+    this.#confirmed = this.#asked;
+    this.question = '';
+  }
+
+  /** A changed field withdraws the question: the next save asks about what is there then. */
+  withdraw(): void {
+    this.question = '';
+  }
+
+  confirmed(request: EditorRequest): boolean {
+    return this.#confirmed !== '' && this.#confirmed === requestKey(request);
   }
 
   /** The exact minutes between the start and end fields, or null when they form no positive interval. */
@@ -125,7 +164,7 @@ export class EntryEditor {
       date: this.date,
       project: this.project === '' ? null : this.project,
       tags: tagsOf(this.tags),
-      billable: this.billable,
+      billable: this.billable === true,
     };
     if (this.kind === 'duration' && this.duration !== this.loadedDuration) {
       const minutes = timeCore.parseDuration(this.duration);
@@ -162,7 +201,10 @@ export class EntryEditor {
     if (start === '' && end === '' && duration === '') {
       // The text must say how long: a duration or a clock range.
       if (!/\d/.test(this.desc)) throw new Error(editorMessages.duration);
-      const fields: Record<string, unknown> = { tags: typed.tags, billable: this.billable };
+      // Billable only when the person said: otherwise the project decides,
+      // as it does for the timer.
+      const fields: Record<string, unknown> = { tags: typed.tags };
+      if (this.billable !== null) fields.billable = this.billable;
       if (typed.project) fields.project = typed.project;
       return { op: 'time.add', args: { id, text: this.desc, date, fields } };
     }
@@ -173,8 +215,8 @@ export class EntryEditor {
       date,
       project: values.project === '' ? null : values.project,
       tags: values.tags,
-      billable: this.billable,
     };
+    if (this.billable !== null) fields.billable = this.billable;
     if (start !== '' || end !== '') {
       const from = clockOf(start);
       const to = clockOf(end);

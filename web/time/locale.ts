@@ -8,6 +8,13 @@ const dayWriter = new Intl.DateTimeFormat(undefined, {
   day: 'numeric',
   timeZone: 'UTC',
 });
+const yearDayWriter = new Intl.DateTimeFormat(undefined, {
+  weekday: 'long',
+  month: 'short',
+  day: 'numeric',
+  year: 'numeric',
+  timeZone: 'UTC',
+});
 const monthDayWriter = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric', timeZone: 'UTC' });
 const weekdayWriter = new Intl.DateTimeFormat(undefined, { weekday: 'short', timeZone: 'UTC' });
 
@@ -16,9 +23,9 @@ function utcOf(date: string): number {
   return Date.UTC(y ?? 1970, (m ?? 1) - 1, d ?? 1);
 }
 
-/** "Monday, Oct 19" or the locale's own form. */
-export function dayHeading(date: string): string {
-  return dayWriter.format(utcOf(date));
+/** "Monday, Oct 19" or the locale's own form; with `withYear`, "Monday, Oct 19, 2026". */
+export function dayHeading(date: string, withYear = false): string {
+  return (withYear ? yearDayWriter : dayWriter).format(utcOf(date));
 }
 
 /** "Oct 19" or the locale's own form. */

@@ -8,6 +8,7 @@ import { loadCore, type CoreModule } from '../engine/core';
 import { createCoreEngine } from '../engine/core-engine';
 import type { VaultDocument } from '../engine/types';
 import { EntryEditor, editorMessages } from './editor.svelte';
+import { timeCore, type EntryPreview, type PageParams } from './model';
 import { clockOf, dateFieldValue, fitDescription, fittedInput, withWords, wordsOf } from './log-time';
 
 const candidates = [process.env.SARN_CORE_NODE, 'build/wasm/out/sarn-core-node.cjs']
@@ -118,22 +119,48 @@ describe.skipIf(!nodeModule)('logging time', () => {
     const night = logged({ desc: 'deploy', startClock: '22:00', endClock: '1:00' }).args.fields as Record<string, string>;
     expect(night.start).toMatch(/^2026-10-19T22:00:00[+-]\d\d:\d\d$/);
     expect(night.end).toMatch(/^2026-10-20T01:00:00[+-]\d\d:\d\d$/);
-    const shown = new EntryEditor();
-    const cases: [string, string, boolean][] = [
-      ['22:00', '1:00', true],
-      ['9', '10:30', false],
-      ['22:00', '', false],
-      ['22:00', 'soon', false],
-    ];
-    for (const [startClock, endClock, next] of cases) {
-      Object.assign(shown, { startClock, endClock });
-      expect(shown.endsNextDay(), `${startClock}–${endClock}`).toBe(next);
-    }
 
+    // Billable goes only when the person set it; otherwise the project decides, as for the timer.
     expect(logged({ desc: '9:00–10:30 review #acme', tags: 'x' })).toEqual({
       op: 'time.add',
-      args: { id: 'timeentry:new', text: '9:00–10:30 review #acme', date: '2026-10-19', fields: { tags: ['x'], billable: false } },
+      args: { id: 'timeentry:new', text: '9:00–10:30 review #acme', date: '2026-10-19', fields: { tags: ['x'] } },
     });
+    expect(logged({ desc: 'call', duration: '1h', billable: false }).args.fields).toMatchObject({ billable: false });
+  });
+
+  const params: PageParams = {
+    view: 'timer',
+    selectedProject: '',
+    projectFilter: '',
+    query: '',
+    week: '2026-10-19',
+    from: '',
+    to: '',
+    today: '2026-10-19',
+  };
+  const preview = (fill: Partial<EntryEditor>) => timeCore.preview(logged(fill), params) as EntryPreview;
+
+  it('reads back what Save will store before it is saved', () => {
+    const night = preview({ desc: 'deploy', startClock: '10:30', endClock: '9:00' });
+    expect(night).toMatchObject({ nextDay: 'ends the next day', duration: '22:30', range: '10:30–09:00' });
+    expect(night.questions).toEqual(['This entry is 22:30 long. Save it?']);
+    expect(preview({ desc: '2h call yesterday' })).toMatchObject({ desc: 'call yesterday', line: 'Mon 19 Oct · 2:00 · No project' });
+    expect(preview({ desc: '1h plan', date: '2026-10-26' }).savedTo).toBe('Saved to the week of 26 Oct');
+  });
+
+  it('asks about a request once: the same values are then saved, changed ones are asked about again', () => {
+    const editor = new EntryEditor();
+    editor.load(undefined, { project: '', today: '2026-10-19', now: 0 });
+    Object.assign(editor, { desc: 'deploy', startClock: '10:30', endClock: '9:00' });
+    const first = editor.request(doc, () => 'timeentry:a');
+    editor.ask('This entry is 22:30 long. Save it?', first);
+    expect(editor.confirmed(first)).toBe(false);
+    editor.confirm();
+    expect(editor.question).toBe('');
+    // A fresh identifier is the same request.
+    expect(editor.confirmed(editor.request(doc, () => 'timeentry:b'))).toBe(true);
+    editor.endClock = '9:30';
+    expect(editor.confirmed(editor.request(doc, () => 'timeentry:c'))).toBe(false);
   });
 
   it('refuses what cannot be logged, in the form’s own words', () => {

@@ -110,16 +110,24 @@ export interface EntryRow {
   billable: boolean;
   meta: string;
   range: string;
+  /** "+1" beside the times of a session that ends the next day ("+2" two days on), or "". */
+  mark: string;
+  /** What the mark means ("ends the next day"), or null without one. */
+  markLabel: string | null;
   duration: string;
   running: boolean;
   continueLabel: string;
   deleteLabel: string;
   /** The invoice that claims the entry, or null when it is unbilled. */
   billing: EntryBilling | null;
+  /** Why the entry cannot be deleted (a scheduled or issued invoice holds it), or null. */
+  deleteBlocked: string | null;
 }
 
 export interface DayGroup {
   day: string;
+  /** The day is in another year than today: its heading carries the year. */
+  withYear: boolean;
   total: string;
   rows: EntryRow[];
 }
@@ -164,8 +172,43 @@ export interface ReviewModel {
     gaps: ReviewPair[];
     footer: string;
   };
-  split: { candidates: { id: string; label: string }[] };
+  split: { candidates: SplitCandidate[] };
 }
+
+export interface SplitCandidate {
+  id: string;
+  label: string;
+  /** A clock time inside the session, as the split field's example. */
+  placeholder: string;
+  /** The session's own UTC offset. */
+  offset: string;
+}
+
+/** What an editor save would store, read back before it is saved. */
+export interface EntryPreview {
+  entry: TimeEntry;
+  desc: string;
+  dateText: string;
+  range: string;
+  days: number;
+  /** "ends the next day", or '' for a session that ends the day it began. */
+  nextDay: string;
+  minutes: number;
+  duration: string;
+  project: string;
+  tags: string;
+  billable: boolean;
+  /** Date, times, duration, project, tags and billable on one line. */
+  line: string;
+  /** What to ask before saving (a long entry, a date far ahead); empty when nothing. */
+  questions: string[];
+  /** Monday of the entry's week. */
+  week: string;
+  /** "Saved to the week of 28 Dec" when the entry lands outside the week shown, else null. */
+  savedTo: string | null;
+}
+
+export type PreviewAnswer = EntryPreview | { error: string };
 
 export interface SplitReviewed {
   id: string;
@@ -247,6 +290,11 @@ export const timeCore = {
   splitLocalAndOffset: (instant: string) => callCore<{ local: string; offset: string }>('splitLocalAndOffset', instant),
   instantMs: (instant: string) => callCore<number | null>('instantMs', instant),
   elapsedText: (seconds: number) => callCore<string>('elapsedText', seconds),
+  /** What saving {op, args} from the editor would store, against the page's week. */
+  preview: (request: { op: string; args: Record<string, unknown> }, params: PageParams) =>
+    callCore<PreviewAnswer>('sessionEntryPreview', request, params),
+  /** Whether time under a project is billable when the person has not said. */
+  billableFor: (project: string) => callCore<boolean>('sessionBillableFor', project),
   /** The #words of a text against the projects of the held vault. */
   timerText: (text: string) => callCore<TimerText>('sessionTimerText', text),
   offsetAt: (date: string, clock: string) => callCore<string>('offsetAt', date, clock),

@@ -181,6 +181,8 @@ TEST(PropSet, ParsesByFieldKind) {
       {"rate", "   ", Json(), "Enter an amount like 1.234,56"},
       {"rate", " € ", Json(), "Enter an amount like 1.234,56"},
       {"rate", "\u00a0", Json(), "Enter an amount like 1.234,56"},
+      {"rate", "-80", Json(), "A rate can't be negative"},
+      {"rate", -500, Json(), "A rate can't be negative"},
       {"status", "Paused", "Paused", ""},
       {"status", "Archived", Json(), "Choose one of Active, Paused, Done"},
       {"client", "org:c", "org:c", ""},

@@ -357,11 +357,11 @@ TEST(PageModel, RowsRunningComposerAndProjectTotals) {
   ASSERT_EQ(groups.size(), 1u);  // the week list never shows the running entry
   const Json& rows = groups[0]["rows"];
   ASSERT_EQ(rows.size(), 3u);
-  // One list, one form: beside an entry of 40 seconds every duration shows its seconds.
-  EXPECT_EQ(rows[0]["duration"], "0:01:01");
+  // Only a session under a minute shows its seconds; the others keep their minutes.
+  EXPECT_EQ(rows[0]["duration"], "0:01");
   EXPECT_EQ(rows[0]["range"], "10:00\u201310:01");
   EXPECT_EQ(rows[1]["duration"], "0:00:40");
-  EXPECT_EQ(rows[2]["duration"], "0:30:00");
+  EXPECT_EQ(rows[2]["duration"], "0:30");
   EXPECT_EQ(rows[1]["title"], "Untitled session");
   EXPECT_EQ(rows[1]["continueLabel"], "Continue session");
   EXPECT_EQ(rows[2]["range"], "\u2014");

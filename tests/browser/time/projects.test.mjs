@@ -45,10 +45,14 @@ describe('project settings', () => {
       assert.equal(await focusedLabel(tab), 'Name');
 
       const rate = sheet(tab).getByLabel('Hourly rate');
-      for (const typed of ['0.234', '80 apples', '-80']) {
+      for (const [typed, message] of [
+        ['0.234', 'Enter an amount like 1.234,56'],
+        ['80 apples', 'Enter an amount like 1.234,56'],
+        ['-80', "A rate can't be negative"],
+      ]) {
         await rate.fill(typed);
         await sheet(tab).getByRole('button', { name: 'Save changes' }).click();
-        await sheet(tab).getByText('Enter an amount like 1.234,56').waitFor();
+        await sheet(tab).getByText(message).waitFor();
         assert.equal(await rate.getAttribute('aria-invalid'), 'true', typed);
       }
       await rate.fill('80');

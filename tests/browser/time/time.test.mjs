@@ -375,7 +375,7 @@ describe('time page', () => {
       await pane.getByLabel('Entry start UTC offset').fill('+02:00');
       await pane.getByLabel('Entry end', { exact: true }).fill('2026-10-21T01:15:00');
       await pane.getByLabel('Entry end UTC offset').fill('+02:00');
-      await pane.getByText('105 minutes · Counts toward the start date.').waitFor();
+      await pane.getByText('105 minutes, ends the next day · Counts toward the start date.').waitFor();
       await pane.getByLabel('Entry end', { exact: true }).fill('2026-10-20T23:00:00');
       await pane.getByText('Choose an end after the start. · Counts toward the start date.').waitFor();
       await pane.getByRole('button', { name: 'Save entry' }).click();
@@ -387,7 +387,7 @@ describe('time page', () => {
       // The entry moved to its new start date with its own offsets.
       const tuesday = tab.locator('.entries .day').filter({ has: tab.locator('.entry', { hasText: 'Deploy' }) });
       assert.match(await tuesday.locator('.day-head').textContent(), /20/);
-      assert.equal(await tuesday.locator('.entry .range').textContent(), '23:30–01:15');
+      assert.equal(await tuesday.locator('.entry .range').textContent(), '23:30–01:15+1');
       assert.equal(await tuesday.locator('.entry .duration').textContent(), '1:45');
 
       // Deleting the last entry of a day removes its heading at once.

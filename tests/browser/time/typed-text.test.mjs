@@ -90,13 +90,14 @@ describe('typed text on the time page', () => {
       await editor(tab).getByLabel('Entry date').fill('2026-10-20');
       await editor(tab).getByLabel('Entry start time').fill('22:00');
       await editor(tab).getByLabel('Entry end time').fill('1:00');
-      await editor(tab).getByText('ends the next day').waitFor();
+      const nextDay = editor(tab).locator('.next-day');
+      await nextDay.filter({ hasText: 'ends the next day · 3:00' }).waitFor();
       await editor(tab).getByLabel('Entry end time').fill('23:00');
-      await editor(tab).getByText('ends the next day').waitFor({ state: 'detached' });
+      await nextDay.waitFor({ state: 'detached' });
       await editor(tab).getByLabel('Entry end time').fill('1:00');
       await save(tab);
       const row = tab.locator('.entries .entry', { hasText: 'Release night' });
-      assert.equal(await row.locator('.range').textContent(), '22:00–01:00');
+      assert.equal(await row.locator('.range').textContent(), '22:00–01:00+1');
       assert.equal(await row.locator('.duration').textContent(), '3:00');
       assert.deepEqual(profile.problems, []);
     } finally {

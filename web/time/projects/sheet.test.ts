@@ -58,7 +58,7 @@ describe.skipIf(!nodeModule)('the sheet over the core', () => {
       ['200 after folding', ` ${'x'.repeat(200)}  `, '', {}],
       ['ambiguous decimal', 'Acme', '0.234', { rate: 'Enter an amount like 1.234,56' }],
       ['words', 'Acme', 'eighty', { rate: 'Enter an amount like 1.234,56' }],
-      ['negative', 'Acme', '-80', { rate: 'Enter an amount like 1.234,56' }],
+      ['negative', 'Acme', '-80', { rate: "A rate can't be negative" }],
       ['both wrong', '', '1,2,3', { title: "Name can't be empty", rate: 'Enter an amount like 1.234,56' }],
     ];
     for (const [name, title, rate, errors] of cases) {

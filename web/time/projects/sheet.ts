@@ -32,6 +32,7 @@ export const sheetTexts = {
   blankName: "Name can't be empty",
   longName: 'Name is too long',
   badRate: 'Enter an amount like 1.234,56',
+  negativeRate: "A rate can't be negative",
   discardQuestion: 'Discard your changes to this project?',
   discard: 'Discard changes',
   keep: 'Keep editing',
@@ -119,12 +120,20 @@ function rateOf(text: string, money: Money): number | null | undefined {
   return cents;
 }
 
+/** What is wrong with a typed rate, or undefined when it is a rate. */
+function rateError(text: string, money: Money): string | undefined {
+  if (rateOf(text, money) !== undefined) return undefined;
+  const cents = money.parse(text);
+  return cents !== null && cents < 0 ? sheetTexts.negativeRate : sheetTexts.badRate;
+}
+
 export function checkForm(form: SheetForm, money: Money): SheetErrors {
   const errors: SheetErrors = {};
   const title = foldName(form.title);
   if (title === '') errors.title = sheetTexts.blankName;
   else if (title.length > NAME_LIMIT) errors.title = sheetTexts.longName;
-  if (rateOf(form.rate, money) === undefined) errors.rate = sheetTexts.badRate;
+  const rate = rateError(form.rate, money);
+  if (rate !== undefined) errors.rate = rate;
   return errors;
 }
 
