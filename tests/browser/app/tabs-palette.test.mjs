@@ -393,6 +393,10 @@ describe('command palette and keyboard help', () => {
       await tab.getByRole('button', { name: 'Invoice billable time…' }).click();
       await tab.getByRole('button', { name: 'Draft invoice' }).click();
       await tab.waitForFunction(() => location.hash.startsWith('#/invoices/draft/'));
+      // An invoice is issued to somebody.
+      await tab.locator('.invoice-place').getByLabel('Bill to').fill('Acme d.o.o.');
+      await tab.locator('.invoice-place').getByRole('button', { name: 'Save changes' }).click();
+      await tab.locator('.invoice-place').getByText('Acme d.o.o.').first().waitFor();
       await tab.locator('.invoice-place').getByRole('button', { name: 'Issue', exact: true }).click();
       await tab.getByRole('button', { name: 'Issue invoice' }).click();
       await tab.getByText('Issued invoice 1/2027', { exact: true }).waitFor();
