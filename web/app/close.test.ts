@@ -76,7 +76,7 @@ describe('close handler', () => {
     const invoke = vi.fn<VeltoHost['invoke']>(async () => ({ maximized: false }));
     const onFailure = vi.fn();
     const flush = vi.fn(async () => {
-      throw new Error('Another window changed this vault. Lock and unlock to reload it.');
+      throw new Error('Another window changed this vault. Reload to go on with its changes.');
     });
     installCloseHandler({ target, host: () => ({ invoke }), flush, onFailure, unsavable: async () => true });
     const request = () => target.dispatchEvent(new Event('velto-close-request'));

@@ -55,7 +55,7 @@ export const messages = {
   cannotOpen: 'Cannot open local storage',
   blocked: 'Close other app windows and try again',
   cannotRead: 'Cannot read local storage',
-  conflict: 'Another window changed this vault. Lock and unlock to reload it.',
+  conflict: 'Another window changed this vault. Reload to go on with its changes.',
   saveFailed: 'Save failed. Check free space and export a backup.',
   cannotReadAccess: 'Cannot read device access',
   accessConflict: 'The vault changed. Reopen it and try again.',

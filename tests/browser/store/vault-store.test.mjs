@@ -18,7 +18,7 @@ async function freshPage() {
   return { ...profile, page: await profile.open() };
 }
 
-const CONFLICT = 'Another window changed this vault. Lock and unlock to reload it.';
+const CONFLICT = 'Another window changed this vault. Reload to go on with its changes.';
 const SAVE_FAILED = 'Save failed. Check free space and export a backup.';
 
 describe('compare-and-swap writes', () => {

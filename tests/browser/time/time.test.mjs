@@ -421,7 +421,7 @@ describe('time page', () => {
       await editor(first).getByRole('button', { name: 'Save entry' }).click();
       const alert = editor(first).getByRole('alert');
       await alert.waitFor();
-      assert.equal(await alert.textContent(), 'Another window changed this vault. Lock and unlock to reload it.');
+      assert.equal(await alert.textContent(), 'Another window changed this vault. Reload to go on with its changes.');
       assert.equal(await editor(first).getByLabel('Entry description').inputValue(), 'Review notes, first window');
       assert.equal(await first.locator('.entries .entry .duration').textContent(), '0:45');
       assert.equal(await second.locator('.entries .entry .duration').textContent(), '1:00');
