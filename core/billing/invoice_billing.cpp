@@ -25,11 +25,16 @@ std::string trackedText(const Json& line) {
   return hoursText(qty->get<double>()) + " billed · " + clockDuration(tracked->get<double>()) + " tracked";
 }
 
-Json invoiceFigures(const Json& invoice) {
+Json invoiceTerms(const VaultState& state, const Json& invoice) {
+  if (time::textOf(invoice, "status") == "draft") return taxTermsFor(state, time::textOf(invoice, "project"));
+  const Json* kept = fieldOf(invoice, "tax");
+  return kept ? *kept : Json();
+}
+
+Json invoiceFigures(const VaultState& state, const Json& invoice) {
   const Json* lines = fieldOf(invoice, "lines");
-  const Json* terms = fieldOf(invoice, "tax");
   const Json* kept = fieldOf(invoice, "totals");
-  if (!kept || !kept->is_object()) return invoiceTotals(lines ? *lines : Json::array(), terms ? *terms : Json());
+  if (!kept || !kept->is_object()) return invoiceTotals(lines ? *lines : Json::array(), invoiceTerms(state, invoice));
   Json figures = *kept;
   Json rates = Json::array();
   for (auto r : (*kept)["rates"]) {

@@ -22,8 +22,13 @@ std::optional<std::map<std::string, double>> billedByEntry(const VaultState& sta
 // else empty.
 std::string trackedText(const Json& line);
 
+// The VAT terms of an invoice: a draft's are the settings' and its project's
+// as they are now; an issued or void invoice keeps those it was issued with
+// (null for one issued without VAT).
+Json invoiceTerms(const VaultState& state, const Json& invoice);
+
 // The figures of an invoice as its view shows them: those it was issued with
-// when it keeps them, else computed from its lines and VAT terms now.
-Json invoiceFigures(const Json& invoice);
+// when it keeps them, else computed from its lines under invoiceTerms.
+Json invoiceFigures(const VaultState& state, const Json& invoice);
 
 }  // namespace sarn::billing

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "billing/invoice_billing.h"
-#include "billing/tax.h"
 #include "invoices/invoice_ops.h"
 #include "invoices/invoice_rules.h"
 #include "ops/args.h"
@@ -89,7 +88,6 @@ std::optional<ops::Outcome> draft(ops::ExecContext& ctx, const Json& args) {
   if (settings && !textOf(*settings, "vatNote").empty()) invoice["vatNote"] = textOf(*settings, "vatNote");
   invoice["grouping"] = std::string(groupingName(options.grouping));
   if (options.rounding > 0) invoice["rounding"] = options.rounding;
-  if (Json terms = billing::taxTermsFor(*ctx.state, projectId); !terms.is_null()) invoice["tax"] = std::move(terms);
   ctx.create(invoice);
 
   for (const auto& e : entries) ctx.patch(textOf(*e, "id"), Json::object({{"invoice", id}}));

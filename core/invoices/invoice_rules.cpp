@@ -347,7 +347,8 @@ Json invoiceView(const VaultState& state, const std::string& id) {
                        {"seller", seller},
                        {"entries", entries},
                        {"projectName", projectName},
-                       {"figures", billing::invoiceFigures(*inv)},
+                       {"tax", billing::invoiceTerms(state, *inv)},
+                       {"figures", billing::invoiceFigures(state, *inv)},
                        {"fileName", status == "draft" ? "invoice-draft-" + issue + ".pdf"
                                                       : "invoice-" + scalarText(fieldOf(*inv, "number")) + "-" +
                                                             scalarText(fieldOf(*inv, "year")) + ".pdf"}});

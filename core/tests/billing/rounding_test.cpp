@@ -181,6 +181,9 @@ TEST(RoundedInvoice, WithoutARuleDraftsStayAsTheyWere) {
                                            {"price", 6000}}));
   EXPECT_EQ(inv["rounding"], 6);
   EXPECT_FALSE(inv.contains("tax"));
+  v.run("invoice.issue", args({{"id", "n"}}));
+  EXPECT_FALSE(v.rec("invoice:n")->contains("tax"));
+  EXPECT_FALSE(v.rec("invoice:n")->contains("totals"));
   EXPECT_FALSE(invoices::invoiceView(v.state(), "invoice:n")["lines"][0].contains("trackedText"));
 }
 

@@ -49,6 +49,7 @@ TEST(Tax, ReverseChargeTaxesNothingAndSaysWhy) {
   v.run("billing.vat.set", args({{"client", "org:acme"}, {"id", "ATU99999999"}}));
   v.run("billing.vat.set", args({{"project", "project:acme"}, {"reverseCharge", true}}));
   v.run("time.invoice", args({{"project", "project:acme"}, {"ids", Json::array({"e1"})}, {"invoice", "n"}}));
+  v.run("invoice.issue", args({{"id", "n"}}));
   EXPECT_EQ((*v.rec("invoice:n"))["tax"],
             Json::object({{"rate", 0}, {"reverseCharge", true}, {"exempt", false}, {"sellerVatId", "SI12345678"},
                           {"clientVatId", "ATU99999999"},
@@ -75,6 +76,11 @@ TEST(Tax, AnIssuedInvoiceKeepsItsFigures) {
   Seller v({client(), acme(), billable(duration("e1", "2027-01-04", 90, "Design", "project:acme"))});
   v.run("billing.vat.set", args({{"rate", 22}}));
   v.run("time.invoice", args({{"project", "project:acme"}, {"ids", Json::array({"e1"})}, {"invoice", "n"}}));
+  // A draft follows the settings until it is issued.
+  EXPECT_EQ(invoices::invoiceView(v.state(), "invoice:n")["figures"]["tax"], 1980);
+  v.run("billing.vat.set", args({{"rate", 9.5}}));
+  EXPECT_EQ(invoices::invoiceView(v.state(), "invoice:n")["figures"]["tax"], 855);
+  v.run("billing.vat.set", args({{"rate", 22}}));
   v.run("invoice.issue", args({{"id", "n"}}));
   const Json issued = invoices::invoiceView(v.state(), "invoice:n")["figures"];
   EXPECT_EQ(issued["tax"], 1980);
