@@ -91,6 +91,25 @@ TEST(Tax, AnIssuedInvoiceKeepsItsFigures) {
   EXPECT_EQ(taxTermsFor(v.state(), "project:acme")["rate"], 5);
 }
 
+// Two rates on one draft through its edited lines: the figures go out with the
+// invoice, and a line's bad rate refuses the edit.
+TEST(Tax, ALineOfItsOwnRateOnAnIssuedInvoice) {
+  Seller v({client(), acme(), billable(duration("e1", "2027-01-04", 90, "Design", "project:acme"))});
+  v.run("billing.vat.set", args({{"rate", 22}}));
+  v.run("time.invoice", args({{"project", "project:acme"}, {"ids", Json::array({"e1"})}, {"invoice", "n"}}));
+  const Json books = Json::array({line(1.5, 3333), line(1, 1005, 9.5), line(1, 1005, 9.5)});
+  const Json bad = Json::array({line(1, 1005, 120)});
+  const OpError e = failure(v, "prop.set", args({{"id", "invoice:n"}, {"key", "lines"}, {"value", bad}}));
+  EXPECT_EQ(e.message, "Line 1: give a VAT rate from 0 to 100 %");
+  v.run("prop.set", args({{"id", "invoice:n"}, {"key", "lines"}, {"value", books}}));
+  EXPECT_EQ((*v.rec("invoice:n"))["lines"][1]["rate"], 9.5);
+  v.run("invoice.issue", args({{"id", "n"}}));
+  const Json& kept = (*v.rec("invoice:n"))["totals"];
+  EXPECT_EQ(kept["rates"], Json::array({Json::object({{"rate", 22}, {"base", 5000}, {"tax", 1100}}),
+                                        Json::object({{"rate", 9.5}, {"base", 2010}, {"tax", 191}})}));
+  EXPECT_EQ(kept["total"], 8301);
+}
+
 TEST(Tax, BadRatesAreRefusedAndChangeNothing) {
   Vault v({acme()});
   const Json before = *v.rec("settings:main");
