@@ -76,7 +76,7 @@ Json taxTermsFor(const VaultState& state, const std::string& project) {
                        {"reverseCharge", reverse},
                        {"exempt", exempt},
                        {"sellerVatId", vat ? textOf(*vat, "id") : std::string()},
-                       {"clientVatId", client ? textOf(*client, "vatId") : std::string()},
+                       {"clientVatId", client ? textOf(*client, "taxId") : std::string()},
                        {"note", note}});
 }
 

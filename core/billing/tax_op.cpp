@@ -1,5 +1,5 @@
 // billing.vat.set, in three forms:
-//   {client, id}                      a client's VAT identifier ("" removes it)
+//   {client, id}                      a client's VAT identifier, its taxId ("" removes it)
 //   {project, rate?, reverseCharge?}  a project's own VAT (rate null and no
 //                                     reverse charge go back to the settings')
 //   {rate, id?, exempt?}              the settings: the seller's rate, VAT
@@ -49,7 +49,8 @@ std::optional<ops::Outcome> setVat(ops::ExecContext& ctx, const Json& args) {
     const std::string clientId = ops::argText(args, "client");
     RecordPtr client = ctx.must(clientId, "org");
     const std::string id = vatIdArg(args);
-    ctx.patch(clientId, Json::object({{"vatId", id.empty() ? ops::util::undefinedValue() : Json(id)}}));
+    // The client's tax number field, the one place an org keeps such a number.
+    ctx.patch(clientId, Json::object({{"taxId", id.empty() ? ops::util::undefinedValue() : Json(id)}}));
     ctx.log("updated", clientId, "Set the VAT number of " + textOf(*client, "title"));
     return ops::Outcome::toast("VAT number saved");
   }

@@ -163,7 +163,6 @@ Table buildTable() {
         opt("groups", c.groupKeys),
         opt("groupsOff", c.groupKeys),
         opt("iban", str().maxLen(40)),
-        opt("vatId", str().maxLen(40)),
     };
     importMarks(f);
     for (auto& extra : std::vector<Field>{

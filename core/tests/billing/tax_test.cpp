@@ -46,13 +46,13 @@ TEST(Tax, EachRateIsTaxedAndRoundedOnItsOwn) {
 TEST(Tax, ReverseChargeTaxesNothingAndSaysWhy) {
   Seller v({client(), acme(), billable(duration("e1", "2027-01-04", 120, "Design", "project:acme"))});
   v.run("billing.vat.set", args({{"rate", 22}, {"id", "SI12345678"}}));
-  v.run("billing.vat.set", args({{"client", "org:acme"}, {"id", "ATU99999999"}}));
+  v.run("billing.vat.set", args({{"client", "org:acme"}, {"id", "SI87654321"}}));
   v.run("billing.vat.set", args({{"project", "project:acme"}, {"reverseCharge", true}}));
   v.run("time.invoice", args({{"project", "project:acme"}, {"ids", Json::array({"e1"})}, {"invoice", "n"}}));
   v.run("invoice.issue", args({{"id", "n"}}));
   EXPECT_EQ((*v.rec("invoice:n"))["tax"],
             Json::object({{"rate", 0}, {"reverseCharge", true}, {"exempt", false}, {"sellerVatId", "SI12345678"},
-                          {"clientVatId", "ATU99999999"},
+                          {"clientVatId", "SI87654321"},
                           {"note", "Reverse charge: the customer accounts for the VAT."}}));
   const Json f = invoices::invoiceView(v.state(), "invoice:n")["figures"];
   EXPECT_EQ(f["subtotal"], 12000);
