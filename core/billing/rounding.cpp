@@ -185,15 +185,22 @@ Json billedMinutes(const VaultState& state, const Json& ids, time::Now now) {
     entries.push_back(e);
   }
   Json list = Json::array();
-  double minutes = 0, billed = 0;
-  for (const auto& b : billedOf(state, entries, now)) {
-    Json row = Json::object({{"id", b.id}, {"minutes", b.minutes}, {"billed", b.billed}});
+  double minutes = 0, billed = 0, amount = 0;
+  const auto rows = billedOf(state, entries, now);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Billed& b = rows[i];
+    const double cents =
+        time::isBillable(*entries[i]) ? time::roundHalfUp(b.billed / 60.0 * time::effectiveRate(*entries[i], state)) : 0;
+    Json row = Json::object({{"id", b.id}, {"minutes", b.minutes}, {"billed", b.billed}, {"amount", cents}});
     if (b.running) row["running"] = true;
     list.push_back(std::move(row));
     minutes += b.minutes;
     billed += b.billed;
+    amount += cents;
   }
-  return Json::object({{"entries", list}, {"total", Json::object({{"minutes", minutes}, {"billed", billed}})}});
+  return Json::object({{"entries", list},
+                       {"total", Json::object({{"minutes", minutes}, {"billed", billed}, {"amount", amount}})},
+                       {"rounded", anyRuleApplies(state, entries)}});
 }
 
 }  // namespace sarn::billing

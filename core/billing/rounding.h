@@ -73,9 +73,12 @@ std::vector<Billed> billedOf(const VaultState& state, const std::vector<RecordPt
 // Whether any of the entries' projects bills under a rule that changes something.
 bool anyRuleApplies(const VaultState& state, const std::vector<RecordPtr>& entries);
 
-// {entries: [{id, minutes, billed, running?}], total: {minutes, billed}} of the
-// entries named by `ids` (time-entry identifiers, with or without the
-// prefix). An identifier naming no entry fails with `not-found`.
+// {entries: [{id, minutes, billed, amount, running?}], total: {minutes, billed,
+// amount}, rounded} of the entries named by `ids` (time-entry identifiers, with
+// or without the prefix). `amount` is the billed amount in cents (billed minutes
+// at the entry's rate, 0 unless billable); `rounded` says whether any rule
+// applies to these entries, so views show billed beside tracked only then.
+// An identifier naming no entry fails with `not-found`.
 Json billedMinutes(const VaultState& state, const Json& ids, time::Now now);
 
 }  // namespace sarn::billing

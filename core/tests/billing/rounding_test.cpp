@@ -41,6 +41,7 @@ TEST(Rounding, OneEntryToItsInterval) {
 
 // Two 15-minute entries and one 30-minute entry on one day, rounded to 30
 // minutes up: per entry the pair bills an hour, per day the same as the one.
+// The billed amount follows the billed minutes.
 TEST(Rounding, PerEntryAgainstPerDay) {
   struct Case {
     const char* scope;
@@ -48,14 +49,17 @@ TEST(Rounding, PerEntryAgainstPerDay) {
   } cases[] = {{"entry", 60, 30}, {"day", 30, 30}};
   for (const auto& c : cases) {
     Vault v({project("a", 6000), project("b", 6000),
-             duration("a1", "2027-01-04", 15, "Call", "project:a"), duration("a2", "2027-01-04", 15, "Call", "project:a"),
-             duration("b1", "2027-01-04", 30, "Call", "project:b")});
+             billable(duration("a1", "2027-01-04", 15, "Call", "project:a")),
+             billable(duration("a2", "2027-01-04", 15, "Call", "project:a")),
+             billable(duration("b1", "2027-01-04", 30, "Call", "project:b"))});
     v.run("time.rounding.set", rounding(30, "up", c.scope));
     const Json pair = billedMinutes(v.state(), Json::array({"a1", "a2"}), std::nullopt);
     const Json single = billedMinutes(v.state(), Json::array({"b1"}), std::nullopt);
     EXPECT_EQ(pair["total"]["minutes"], 30) << c.scope;
     EXPECT_EQ(pair["total"]["billed"], c.pair) << c.scope;
     EXPECT_EQ(single["total"]["billed"], c.single) << c.scope;
+    EXPECT_TRUE(pair["rounded"]);
+    EXPECT_EQ(pair["total"]["amount"], c.pair * 100);  // 60 € an hour
     // The entries' own figures add up to the total.
     EXPECT_EQ(pair["entries"][0]["billed"].get<double>() + pair["entries"][1]["billed"].get<double>(), c.pair);
   }
@@ -75,7 +79,7 @@ TEST(Rounding, PerDayGroupsByProjectAndDate) {
   EXPECT_EQ(down["entries"][3]["billed"], 15);
   v.run("time.rounding.set", rounding(15, "up", "day"));
   const Json up = billedMinutes(v.state(), Json::array({"m1", "m2"}), std::nullopt);
-  EXPECT_EQ(up["total"], Json::object({{"minutes", 8}, {"billed", 15}}));
+  EXPECT_EQ(up["total"], Json::object({{"minutes", 8}, {"billed", 15}, {"amount", 0}}));
   for (const auto& e : up["entries"]) EXPECT_GE(e["billed"].get<double>(), 0);
 }
 
@@ -83,7 +87,8 @@ TEST(Rounding, ARunningEntryBillsItsTimeSoFar) {
   Vault v({project("a"), timed("run", "2027-01-04T09:00:00+01:00", nullptr, "Going", "project:a")});
   v.run("time.rounding.set", rounding(15, "up"));
   const Json r = billedMinutes(v.state(), Json::array({"timeentry:run"}), timetest::at("2027-01-04T09:20:00+01:00"));
-  EXPECT_EQ(r["entries"][0], Json::object({{"id", "timeentry:run"}, {"minutes", 20}, {"billed", 30}, {"running", true}}));
+  EXPECT_EQ(r["entries"][0], Json::object({{"id", "timeentry:run"}, {"minutes", 20}, {"billed", 30}, {"amount", 0},
+                                           {"running", true}}));
   EXPECT_EQ(billedMinutes(v.state(), Json::array({"run"}), std::nullopt)["total"]["billed"], 0);
 }
 
@@ -99,7 +104,9 @@ TEST(Rounding, AProjectOverridesTheDefault) {
   // A project may bill as tracked while the default rounds; dropping its own
   // rule brings the default back.
   v.run("time.rounding.set", onProject(rounding(0), "project:b"));
-  EXPECT_EQ(billedMinutes(v.state(), Json::array({"b1"}), std::nullopt)["total"]["billed"], 7);
+  const Json asTracked = billedMinutes(v.state(), Json::array({"b1"}), std::nullopt);
+  EXPECT_EQ(asTracked["total"]["billed"], 7);
+  EXPECT_FALSE(asTracked["rounded"]);
   v.run("time.rounding.set", args({{"project", "project:b"}, {"interval", nullptr}}));
   EXPECT_FALSE(v.rec("project:b")->contains("rounding"));
   EXPECT_EQ(billedMinutes(v.state(), Json::array({"b1"}), std::nullopt)["total"]["billed"], 15);
