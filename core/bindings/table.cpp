@@ -43,6 +43,7 @@ const Table& table() {
     bindSession(t);
     bindImport(t);
     bindInvoices(t);
+    bindBilling(t);
     bindVolumes(t);
     bindPalette(t);
     return t;

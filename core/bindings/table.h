@@ -86,6 +86,7 @@ void bindOps(Table& t);      // the op engine: execOp, the op catalogue
 void bindTime(Table& t);     // time tracking: entries, reports, sheets, CSV
 void bindSession(Table& t);
 void bindInvoices(Table& t);  // invoices of billable time
+void bindBilling(Table& t);   // billed time, budgets and tax
 void bindPalette(Table& t);   // the command palette's search
 void bindImport(Table& t);   // importing time entries from other trackers  // the open vault held by the core (prepare/adopt)
 void bindVolumes(Table& t);  // closed years in volumes: the index, moves, edits, totals

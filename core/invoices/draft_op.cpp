@@ -3,6 +3,7 @@
 // round?}}.
 #include <unordered_set>
 
+#include "billing/invoice_billing.h"
 #include "invoices/invoice_ops.h"
 #include "invoices/invoice_rules.h"
 #include "ops/args.h"
@@ -47,7 +48,7 @@ std::optional<ops::Outcome> draft(ops::ExecContext& ctx, const Json& args) {
   RecordPtr project = ctx.must(projectId, "project");
   const Json& ids = ops::argValue(request, "ids");
   if (!ids.is_array() || ids.empty()) throw OpError("invalid", "Pick the entries to invoice", "ids");
-  const LineOptions options = lineOptionsOf(request);
+  LineOptions options = lineOptionsOf(request);
 
   std::vector<RecordPtr> entries;
   std::unordered_set<std::string> seen;
@@ -59,6 +60,10 @@ std::optional<ops::Outcome> draft(ops::ExecContext& ctx, const Json& args) {
       throw OpError(refusal->code, refusal->message, "ids");
     entries.push_back(entry);
   }
+
+  // Under a billing rule the lines bill the rule's minutes, not the request's rounding.
+  options.billed = billing::billedByEntry(*ctx.state, entries);
+  if (options.billed) options.rounding = 0;
 
   const Json* settings = ctx.state->record("settings:main");
   RecordPtr client = ctx.get(textOf(*project, "client"));

@@ -1,6 +1,7 @@
 // What prop.set and delete may do to an invoice record.
 #include <cmath>
 
+#include "billing/tax.h"
 #include "invoices/invoice_ops.h"
 #include "invoices/invoice_rules.h"
 #include "ops/rules.h"
@@ -92,6 +93,18 @@ std::string textMember(const Json& obj, const char* key) {
   return it != obj.end() && it->is_string() ? trimmed(it->get<std::string>()) : std::string();
 }
 
+// What a line carries for billing: its own VAT rate and the tracked minutes
+// it was drafted from, both kept through an edit.
+void billedLineExtras(const Json& line, const std::string& name, Json& edited) {
+  if (auto it = line.find("rate"); it != line.end() && !it->is_null()) {
+    if (!it->is_number() || !billing::isVatRate(it->get<double>()))
+      throw OpError("invalid", name + ": give a VAT rate from 0 to 100 %", "lines");
+    edited["rate"] = *it;
+  }
+  if (auto it = line.find("tracked"); it != line.end() && it->is_number() && it->get<double>() >= 0)
+    edited["tracked"] = *it;
+}
+
 // A draft's lines as edited: each with a description, hours of at most two
 // decimals and a price that is not negative. The first bad line refuses all.
 Json editedLines(const Json& value) {
@@ -109,11 +122,13 @@ Json editedLines(const Json& value) {
     const double qty = lineHours(line.contains("qty") ? line["qty"] : null, name);
     const std::int64_t price = linePrice(line.contains("price") ? line["price"] : null, name);
     const std::string unit = textMember(line, "unit");
-    lines.push_back(Json::object({{"desc", desc},
-                                  {"sub", textMember(line, "sub")},
-                                  {"qty", qty},
-                                  {"unit", unit.empty() ? "h" : unit},
-                                  {"price", price}}));
+    Json edited = Json::object({{"desc", desc},
+                                {"sub", textMember(line, "sub")},
+                                {"qty", qty},
+                                {"unit", unit.empty() ? "h" : unit},
+                                {"price", price}});
+    billedLineExtras(line, name, edited);
+    lines.push_back(std::move(edited));
   }
   return lines;
 }

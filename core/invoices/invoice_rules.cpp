@@ -4,6 +4,9 @@
 #include <cmath>
 #include <map>
 
+#include "billing/invoice_billing.h"
+#include "billing/rounding.h"
+#include "billing/tax.h"
 #include "records/op_error.h"
 #include "text/dates.h"
 #include "text/money.h"
@@ -114,6 +117,7 @@ Json buildLines(std::vector<RecordPtr> entries, const VaultState& state, const L
     std::vector<std::string> subs;
     std::string first, last;
     double minutes = 0;
+    double tracked = 0;
     double price = 0;
   };
   std::vector<Group> groups;
@@ -138,7 +142,12 @@ Json buildLines(std::vector<RecordPtr> entries, const VaultState& state, const L
       groups.push_back(std::move(g));
     }
     Group& g = groups[it->second];
-    g.minutes += billedMinutes(*e, options.rounding);
+    if (options.billed) {
+      g.minutes += options.billed->at(textOf(*e, "id"));
+      g.tracked += time::entryMinutes(*e);
+    } else {
+      g.minutes += billedMinutes(*e, options.rounding);
+    }
     g.last = std::max(g.last, date);
     g.first = std::min(g.first, date);
     if (options.grouping == Grouping::Day && std::find(g.subs.begin(), g.subs.end(), desc) == g.subs.end())
@@ -158,6 +167,7 @@ Json buildLines(std::vector<RecordPtr> entries, const VaultState& state, const L
     line["qty"] = hoursQty(g.minutes);
     line["unit"] = "h";
     line["price"] = static_cast<std::int64_t>(time::roundHalfUp(g.price));
+    if (options.billed) line["tracked"] = g.tracked;
     lines.push_back(std::move(line));
   }
   return lines;
@@ -232,10 +242,12 @@ Json invoicePreview(const VaultState& state, const std::string& project, const s
     if (!draftRefusal(e.get(), project, state)) picked.push_back(e);
   }
   std::stable_sort(picked.begin(), picked.end(), entryBefore);
+  LineOptions used = options;
+  used.billed = billing::billedByEntry(state, picked);
   Json entries = Json::array(), ids = Json::array();
   double minutes = 0;
   for (const auto& e : picked) {
-    const double billed = billedMinutes(*e, options.rounding);
+    const double billed = used.billed ? used.billed->at(textOf(*e, "id")) : billedMinutes(*e, options.rounding);
     minutes += billed;
     ids.push_back(textOf(*e, "id"));
     entries.push_back(Json::object({{"id", textOf(*e, "id")},
@@ -246,11 +258,12 @@ Json invoicePreview(const VaultState& state, const std::string& project, const s
                                     {"billed", billed},
                                     {"hoursText", hoursText(hoursQty(billed))}}));
   }
-  const Json lines = buildLines(picked, state, options);
+  const Json lines = buildLines(picked, state, used);
   const double total = linesTotal(lines);
   Json shown = Json::array();
   for (const auto& line : lines) {
     Json l = line;
+    if (const std::string tracked = billing::trackedText(line); !tracked.empty()) l["trackedText"] = tracked;
     l["amountText"] = moneyText(lineAmount(line));
     l["qtyText"] = hoursText(line["qty"].get<double>());
     l["priceText"] = moneyText(line["price"].get<double>());
@@ -262,7 +275,9 @@ Json invoicePreview(const VaultState& state, const std::string& project, const s
                        {"total", total},
                        {"totalText", moneyText(total)},
                        {"hoursText", hoursText(hoursQty(minutes))},
-                       {"roundingText", roundingText(options.rounding)}});
+                       {"roundingText", used.billed ? std::string() : roundingText(options.rounding)},
+                       {"billedText", billing::ruleText(billing::ruleFor(state, project))},
+                       {"figures", billing::invoiceTotals(lines, billing::taxTermsFor(state, project))}});
 }
 
 namespace {
@@ -302,6 +317,7 @@ Json invoiceView(const VaultState& state, const std::string& id) {
       const std::string hours = hoursText(qty);
       l["qtyInput"] = hours.substr(0, hours.size() - 2);  // without " h"
       l["priceInput"] = moneyText(price, {.noSymbol = true});
+      if (const std::string tracked = billing::trackedText(line); !tracked.empty()) l["trackedText"] = tracked;
       lines.push_back(std::move(l));
     }
   const double total = linesTotal(fieldOf(*inv, "lines") ? (*inv)["lines"] : Json::array());
@@ -331,6 +347,8 @@ Json invoiceView(const VaultState& state, const std::string& id) {
                        {"seller", seller},
                        {"entries", entries},
                        {"projectName", projectName},
+                       {"tax", billing::invoiceTerms(state, *inv)},
+                       {"figures", billing::invoiceFigures(state, *inv)},
                        {"fileName", status == "draft" ? "invoice-draft-" + issue + ".pdf"
                                                       : "invoice-" + scalarText(fieldOf(*inv, "number")) + "-" +
                                                             scalarText(fieldOf(*inv, "year")) + ".pdf"}});

@@ -3,6 +3,7 @@
 // adds up to, which number it gets when issued, and the read models the
 // invoice place and the report's preview show. Pure functions of the vault
 // state.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ bool isRounding(int minutes);
 struct LineOptions {
   Grouping grouping = Grouping::Entry;
   int rounding = 0;
+  // Billed minutes by entry under the billing rules in force; when set, they
+  // replace `rounding` and each line keeps its tracked minutes (`tracked`).
+  std::optional<std::map<std::string, double>> billed;
 };
 
 // Reads {group, round} from an arguments object: absent values give the

@@ -1,6 +1,7 @@
 // An invoice's life after its draft: invoice.issue numbers it and locks its
 // entries, invoice.void releases them and keeps the number taken, and
 // invoice.remove drops a draft and releases its entries.
+#include "billing/tax.h"
 #include "invoices/invoice_ops.h"
 #include "invoices/invoice_rules.h"
 #include "ops/args.h"
@@ -56,6 +57,11 @@ std::optional<ops::Outcome> issue(ops::ExecContext& ctx, const Json& args) {
   Json fields = Json::object({{"status", "issued"}, {"number", nextNumber(*ctx.state, year)}, {"year", year}});
   fields["seller"] = seller;
   if (project) fields["projectTitle"] = textOf(*project, "title");
+  // The VAT terms and figures go out with the invoice and stay as issued.
+  if (Json terms = billing::taxTermsFor(*ctx.state, textOf(*inv, "project")); !terms.is_null()) {
+    fields["totals"] = billing::keptTotals(billing::invoiceTotals((*inv)["lines"], terms));
+    fields["tax"] = std::move(terms);
+  }
   const Json issued = ctx.patch(id, fields);
   const std::string name = invoiceName(issued);
   ctx.log("status", id, "Issued invoice " + name);

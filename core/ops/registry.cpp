@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ops/engine.h"
+#include "billing/billing_ops.h"
 #include "calendar/calendar_ops.h"
 #include "import/import_op.h"
 #include "invoices/invoice_ops.h"
@@ -65,6 +66,7 @@ const Registry& registry() {
         &time::registerTimeOps,
         &imports::registerImportOps,
         &invoices::registerInvoiceOps,
+        &billing::registerBillingOps,
     };
     for (auto family : families) family(r);
     return r;

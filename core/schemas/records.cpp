@@ -40,6 +40,14 @@ struct Common {
   const Shape* rank = str().rule(isRank, "Invalid rank");
   const Shape* paymentTerms = integer().range(0, 365);
   const Shape* color = oneOf(palette());
+  // Billing: the rounding rule, a project's budget and VAT terms.
+  const Shape* rounding = object({
+      req("interval", integer().range(0, 60)),
+      req("direction", oneOf({"up", "nearest", "down"})),
+      req("scope", oneOf({"entry", "day"})),
+      req("minimum", integer().range(0, 60)),
+  });
+  const Shape* vatRate = sarn::schema::number().range(0, 100);
   const Shape* payment = object({
       req("id", str()),
       req("date", str().rule(isLocalDate, "Invalid date").nullable()),
@@ -239,6 +247,14 @@ Table buildTable() {
       opt("repo", c.text),
       opt("rate", c.money),
       opt("color", c.color),
+      opt("rounding", c.rounding),
+      opt("budget", object({
+                        req("kind", oneOf({"hours", "amount"})),
+                        req("value", integer().atLeast(1)),
+                        req("period", oneOf({"total", "month"})),
+                        req("thresholds", listOf(integer().range(1, 1000)).items(1, 20)),
+                    })),
+      opt("vat", object({opt("rate", c.vatRate), opt("reverseCharge", c.yes)})),
   });
 
   t["invoice"] = recordShape("invoice", {
@@ -253,6 +269,8 @@ Table buildTable() {
                               req("qty", c.number),
                               req("unit", c.text),
                               req("price", c.money),
+                              opt("rate", c.vatRate),
+                              opt("tracked", number().atLeast(0)),
                           }))
                        .items(1, SIZE_MAX)),
       req("category", c.text),
@@ -263,6 +281,21 @@ Table buildTable() {
       req("printedParty", object({req("name", c.text), req("address", c.text)}).nullable()),
       req("payments", c.payments),
       req("reminded", c.localDateTimeOrNull),
+      opt("tax", object({
+                     req("rate", c.vatRate),
+                     req("reverseCharge", c.boolean),
+                     req("exempt", c.boolean),
+                     req("sellerVatId", c.text),
+                     req("clientVatId", c.text),
+                     req("note", c.text),
+                 })),
+      opt("totals", object({
+                        req("subtotal", c.number),
+                        req("rates", listOf(object({req("rate", c.vatRate), req("base", c.number), req("tax", c.number)}))),
+                        req("tax", c.number),
+                        req("total", c.number),
+                        req("note", c.text),
+                    })),
   });
 
   {
@@ -522,6 +555,8 @@ Table buildTable() {
                      }))),
       req("touristTaxPayment", c.anything),
       req("templates", c.anything),
+      opt("rounding", c.rounding),
+      opt("vat", object({req("rate", c.vatRate), req("id", str().maxLen(40)), req("exempt", c.boolean)})),
   });
 
   return t;

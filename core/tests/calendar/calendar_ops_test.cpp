@@ -306,6 +306,7 @@ TEST(WorkspaceFamilies, RegisteredInCatalogueOrder) {
       "velto.heading", "velto.taskOrganization", "time.start", "time.stop", "time.add", "time.edit",
       "time.remove", "time.idle", "time.invoice", "hours.add", "hours.set", "hours.delete", "time.correct",
       "time.split", "time.import", "invoice.draft", "invoice.issue", "invoice.void", "invoice.remove",
+      "time.rounding.set", "project.budget.set", "billing.vat.set",
   };
   std::vector<std::string> names;
   for (const auto& def : registry().all()) names.push_back(def.name);
