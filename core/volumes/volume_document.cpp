@@ -13,6 +13,9 @@
 
 namespace sarn::volumes {
 
+using textrule::isRealDate;
+using textrule::lengthWithin;
+
 namespace {
 
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
