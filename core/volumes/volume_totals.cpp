@@ -28,7 +28,9 @@ struct SealedCell {
 template <typename F>
 void forEachCell(const Json& index, std::string_view from, std::string_view to, bool archived, F&& f) {
   for (const auto& v : index) {
-    if (v["last"].get_ref<const std::string&>() < from || v["first"].get_ref<const std::string&>() > to) continue;
+    const std::string_view first = v["first"].get_ref<const std::string&>();
+    const std::string_view last = v["last"].get_ref<const std::string&>();
+    if (last < from || first > to) continue;
     const Json& projects = v["projects"];
     for (const char* field : {"days", "archivedDays"}) {
       if (!v.contains(field) || (!archived && std::string_view(field) == "archivedDays")) continue;
@@ -36,7 +38,7 @@ void forEachCell(const Json& index, std::string_view from, std::string_view to, 
       const int year = v["year"].get<int>();
       for (auto it = days.begin(); it != days.end(); ++it) {
         const std::string date = cellDate(year, it.key());
-        if (date < from || date > to) continue;
+        if (std::string_view(date) < from || std::string_view(date) > to) continue;
         for (const auto& c : it.value()) {
           const DayCell cell = *readCell(c);
           f(date, SealedCell{projects[cell.project].get<std::string>(), cell.minutes, cell.billable,

@@ -11,7 +11,8 @@ import { loadCore, type CoreModule } from '../engine/core';
 import { createCoreEngine } from '../engine/core-engine';
 import type { VaultDocument } from '../engine/types';
 import type { TimeWorkspace } from '../workspace/time-page/time-page';
-import { TimeController } from './controller.svelte';
+import { messages as storeMessages } from '../store/db';
+import { EDITOR_DRAFT_PREF, TimeController } from './controller.svelte';
 import { EntryEditor } from './editor.svelte';
 import { timeCore, type PageModel, type TimeEntry } from './model';
 
@@ -184,5 +185,52 @@ describe.skipIf(!nodeModule)('time page state', () => {
     expect(ctl.errorFor('')).toBe('');
     await ctl.deleteEntry('timeentry:y');
     expect(ctl.errorFor('row:timeentry:x')).toBe('');
+  });
+
+  it('keeps the open editor for a reload when another window changed the vault, and opens it again once', async () => {
+    const engine = createCoreEngine();
+    const doc = engine.seedVault();
+    engine.session.open(doc, 'time');
+    const held = new Map<string, unknown>();
+    const prefs = {
+      get: (key: string) => held.get(key),
+      set: vi.fn(async (key: string, value: unknown) => void held.set(key, value)),
+    };
+    const page = (dispatch: () => Promise<unknown>) =>
+      new TimeController(
+        {
+          app: { version: 0 },
+          clock: createAppClock('live', { realNow: () => Date.parse('2026-10-21T10:00:00Z'), timeZone: 'UTC' }),
+          backend: { snapshot: () => doc },
+          prefs,
+          pipeline: { dispatch },
+          toasts: { show: vi.fn() },
+        } as unknown as TimeWorkspace,
+        () => ({ view: 'timer', project: '' }),
+      );
+
+    // Any other refusal keeps nothing: the editor is still open here.
+    const refused = page(async () => Promise.reject(new Error('Save failed. Check free space and export a backup.')));
+    refused.openEditor();
+    Object.assign(refused.editor, { desc: 'Call Acme', duration: '45m', dirty: true });
+    await expect(refused.flush()).rejects.toThrow('Save failed');
+    expect(held.has(EDITOR_DRAFT_PREF)).toBe(false);
+
+    const first = page(async () => Promise.reject(new Error(storeMessages.conflict)));
+    first.openEditor();
+    Object.assign(first.editor, { desc: 'Call Acme', duration: '45m', tags: 'phone', dirty: true });
+    await expect(first.flush()).rejects.toThrow(storeMessages.conflict);
+    expect(held.get(EDITOR_DRAFT_PREF)).toMatchObject({ id: '', fields: { desc: 'Call Acme', duration: '45m', tags: 'phone' } });
+
+    // The page after the reload opens the editor with the typed fields, changed, and lets the draft go.
+    const next = page(async () => ({ txId: 'tx-1', undoable: true }));
+    next.resumeEditor();
+    expect(next.editor.open).toBe(true);
+    expect(next.editor.dirty).toBe(true);
+    expect([next.editor.desc, next.editor.duration, next.editor.tags]).toEqual(['Call Acme', '45m', 'phone']);
+    expect(held.get(EDITOR_DRAFT_PREF)).toBeNull();
+    const later = page(async () => ({ txId: 'tx-2', undoable: true }));
+    later.resumeEditor();
+    expect(later.editor.open).toBe(false);
   });
 });

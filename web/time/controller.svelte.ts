@@ -5,7 +5,8 @@ import { untrack } from 'svelte';
 import { isOpError } from '../engine/core';
 import type { OpResult, VaultDocument } from '../engine/types';
 import type { TimeWorkspace } from '../workspace/time-page/time-page';
-import { EntryEditor, DRAFT_LIMIT } from './editor.svelte';
+import { messages as storeMessages } from '../store/db';
+import { EntryEditor, DRAFT_LIMIT, editorDraftOf, editorMessages } from './editor.svelte';
 import { lastComputed } from './last-computed';
 import { withWords, wordsOf } from './log-time';
 import {
@@ -20,6 +21,12 @@ import {
 } from './model';
 
 export const DRAFT_PREF = 'velto.timeDraft';
+/**
+ * The open editor's fields, kept only when its save was refused because
+ * another window changed the vault: the reload that follows carries them, and
+ * the next page opens the editor with them again.
+ */
+export const EDITOR_DRAFT_PREF = 'velto.editorDraft';
 
 export const pageMessages = {
   couldNotSave: 'Could not save. Your draft is still here.',
@@ -100,6 +107,20 @@ export class TimeController {
     this.epochNow = ws.clock.epoch();
     const draft = storedDraft(ws.prefs.get(DRAFT_PREF));
     if (draft) Object.assign(this, draft);
+  }
+
+  /** Opens the editor a reload carried over, once; the kept draft is then let go. */
+  resumeEditor(): void {
+    const kept = editorDraftOf(this.ws.prefs.get(EDITOR_DRAFT_PREF));
+    if (this.ws.prefs.get(EDITOR_DRAFT_PREF) != null) void this.ws.prefs.set(EDITOR_DRAFT_PREF, null);
+    if (!kept || this.editor.open) return;
+    const entry = kept.id && this.doc ? entryById(this.doc, kept.id) : undefined;
+    this.editor.load(entry, { project: this.selectedProject, today: this.today, now: this.epochNow });
+    this.editor.restore(kept);
+    if (kept.id && !entry) {
+      this.error = editorMessages.removed;
+      this.errorAt = 'editor';
+    }
   }
 
   get view(): string {
@@ -456,7 +477,15 @@ export class TimeController {
   /** Saves what the page holds before the shell moves on; a failure keeps the shell where it is. */
   async flush(): Promise<void> {
     if (this.busy) throw new Error(pageMessages.stillSaving);
-    if (this.editor.open && this.editor.dirty) await this.guard(() => this.#saveEditor(true), true, 'editor');
+    if (this.editor.open && this.editor.dirty) {
+      try {
+        await this.guard(() => this.#saveEditor(true), true, 'editor');
+      } catch (error) {
+        // Held in this window's preferences only (that save fails too), for a reload to carry.
+        if (messageOf(error) === storeMessages.conflict) void this.ws.prefs.set(EDITOR_DRAFT_PREF, this.editor.draft());
+        throw error;
+      }
+    }
     if (this.newProjectName.trim() !== '') await this.guard(() => this.#createProject(), true, 'projects');
     const draft: TimerDraft = { desc: this.desc, project: this.project, tags: this.tags, billable: this.billable };
     const stored = this.ws.prefs.get(DRAFT_PREF) ?? null;

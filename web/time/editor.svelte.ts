@@ -19,6 +19,42 @@ export const editorMessages = {
 
 export const DRAFT_LIMIT = 500;
 
+/** The fields of an open editor as typed, kept when its save cannot be stored. */
+export interface EditorDraft {
+  /** The entry being edited, or '' for a new one. */
+  id: string;
+  fields: Record<string, string | boolean | null>;
+}
+
+const DRAFT_FIELDS = [
+  'desc',
+  'date',
+  'duration',
+  'startClock',
+  'endClock',
+  'startLocal',
+  'startOffset',
+  'endLocal',
+  'endOffset',
+  'project',
+  'tags',
+  'billable',
+] as const;
+
+/** A stored editor draft, or null when the value is not one. */
+export function editorDraftOf(value: unknown): EditorDraft | null {
+  if (!value || typeof value !== 'object' || Array.isArray(value)) return null;
+  const v = value as Record<string, unknown>;
+  if (typeof v.id !== 'string' || !v.fields || typeof v.fields !== 'object' || Array.isArray(v.fields)) return null;
+  const fields: Record<string, string | boolean | null> = {};
+  for (const key of DRAFT_FIELDS) {
+    const field = (v.fields as Record<string, unknown>)[key];
+    if (typeof field === 'string') fields[key] = field.slice(0, DRAFT_LIMIT);
+    else if (key === 'billable' && (typeof field === 'boolean' || field === null)) fields[key] = field;
+  }
+  return { id: v.id, fields };
+}
+
 /** The request an editor save dispatches. */
 export interface EditorRequest {
   op: 'time.add' | 'time.correct';
@@ -101,6 +137,21 @@ export class EntryEditor {
     this.hasHours = entry?.hours !== undefined && entry?.hours !== null;
     this.dirty = false;
     this.open = true;
+  }
+
+  /** The typed fields of an open, changed editor, or null. */
+  draft(): EditorDraft | null {
+    if (!this.open || !this.dirty) return null;
+    const fields: Record<string, string | boolean | null> = {};
+    for (const key of DRAFT_FIELDS) fields[key] = this[key];
+    return { id: this.id, fields };
+  }
+
+  /** Puts a kept draft's fields back over what `load` filled in; the editor counts as changed. */
+  restore(draft: EditorDraft): void {
+    const target = this as unknown as Record<string, unknown>;
+    for (const key of DRAFT_FIELDS) if (key in draft.fields) target[key] = draft.fields[key];
+    this.dirty = true;
   }
 
   close(): void {

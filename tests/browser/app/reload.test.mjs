@@ -59,4 +59,43 @@ describe('another window changed the vault', () => {
       await context.close();
     }
   });
+
+  it('opens the editor again after the reload, with what was typed in it', async () => {
+    const { context, open, problems } = await app.profile({ timezoneId: 'Europe/Ljubljana' });
+    try {
+      const first = await open('/#/time');
+      assert.equal(await screen(first), 'workspace');
+      const second = await open('/#/time');
+      assert.equal(await screen(second), 'workspace');
+      await composer(second).fill('From the other window');
+      await timer(second).getByRole('button', { name: 'Start timer' }).click();
+      await timer(second).getByRole('button', { name: 'Stop timer' }).waitFor();
+
+      // The first window logs time; its save is refused, and the band offers Reload.
+      const pane = first.getByRole('region', { name: 'Entry editor' });
+      await first.getByRole('main').getByRole('button', { name: 'Log time', exact: true }).click();
+      await pane.getByLabel('Entry description').fill('Notes from the call');
+      await pane.getByLabel('Entry duration').fill('45m');
+      await pane.getByRole('button', { name: 'Save entry' }).click();
+      await pane.getByRole('alert').getByText('Another window changed this vault. Reload to go on with its changes.').waitFor();
+      const band = first.locator('.error-band');
+      await band.getByRole('button', { name: 'Reload' }).click();
+
+      await first.waitForEvent('load');
+      assert.equal(await screen(first), 'workspace');
+      const reopened = first.getByRole('region', { name: 'Entry editor' });
+      await reopened.waitFor();
+      assert.equal(await reopened.getByLabel('Entry description').inputValue(), 'Notes from the call');
+      assert.equal(await reopened.getByLabel('Entry duration').inputValue(), '45m');
+      await reopened.getByRole('button', { name: 'Save entry' }).click();
+      await reopened.waitFor({ state: 'detached' });
+      await first.locator('.entries .entry', { hasText: 'Notes from the call' }).waitFor();
+      // The other window's timer runs here too.
+      await timer(first).getByRole('button', { name: 'Stop timer' }).waitFor();
+      assert.equal(await timer(first).locator('h2').textContent().then((t) => t.trim()), 'From the other window');
+      assert.deepEqual(problems.filter((p) => !/Another window changed/.test(p)), []);
+    } finally {
+      await context.close();
+    }
+  });
 });

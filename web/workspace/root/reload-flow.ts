@@ -4,13 +4,13 @@
 // was typing goes along, the page opens the vault as the other window left
 // it, and the drafts go into it.
 import { messages as storeMessages } from '../../store/db';
-import { DRAFT_PREF } from '../../time/controller.svelte';
+import { DRAFT_PREF, EDITOR_DRAFT_PREF } from '../../time/controller.svelte';
 import type { RootContext } from './context';
 import { rootMessages } from './messages';
 import { messageOf, type NoticeAction } from './notices.svelte';
 
 /** The workspace preferences that hold drafts; they come along across the reload. */
-export const CARRIED_DRAFTS: readonly string[] = [DRAFT_PREF];
+export const CARRIED_DRAFTS: readonly string[] = [DRAFT_PREF, EDITOR_DRAFT_PREF];
 
 export class ReloadFlow {
   #ctx: RootContext;
