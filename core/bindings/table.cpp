@@ -44,6 +44,7 @@ const Table& table() {
     bindImport(t);
     bindInvoices(t);
     bindVolumes(t);
+    bindWork(t);
     return t;
   }();
   return built;

@@ -88,5 +88,6 @@ void bindSession(Table& t);
 void bindInvoices(Table& t);  // invoices of billable time
 void bindImport(Table& t);   // importing time entries from other trackers  // the open vault held by the core (prepare/adopt)
 void bindVolumes(Table& t);  // closed years in volumes: the index, moves, edits, totals
+void bindWork(Table& t);     // working time: the balance, vacation days, holiday previews
 
 }  // namespace sarn::bindings

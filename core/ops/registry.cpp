@@ -12,6 +12,7 @@
 #include "reminders/reminder_ops.h"
 #include "time/time_ops.h"
 #include "todo/todo_ops.h"
+#include "worktime/work_ops.h"
 
 namespace sarn::ops {
 
@@ -65,6 +66,7 @@ const Registry& registry() {
         &time::registerTimeOps,
         &imports::registerImportOps,
         &invoices::registerInvoiceOps,
+        &work::registerWorkOps,
     };
     for (auto family : families) family(r);
     return r;

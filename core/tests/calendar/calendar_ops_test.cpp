@@ -306,6 +306,9 @@ TEST(WorkspaceFamilies, RegisteredInCatalogueOrder) {
       "velto.heading", "velto.taskOrganization", "time.start", "time.stop", "time.add", "time.edit",
       "time.remove", "time.idle", "time.invoice", "hours.add", "hours.set", "hours.delete", "time.correct",
       "time.split", "time.import", "invoice.draft", "invoice.issue", "invoice.void", "invoice.remove",
+      "work.schedule.set", "work.schedule.remove", "work.balance.start", "work.allowance.set",
+      "work.absence.add", "work.absence.remove", "work.holiday.add", "work.holiday.remove",
+      "work.holidays.import",
   };
   std::vector<std::string> names;
   for (const auto& def : registry().all()) names.push_back(def.name);
