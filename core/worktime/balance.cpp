@@ -1,12 +1,16 @@
 #include "worktime/balance.h"
 
 #include <algorithm>
+#include <any>
+#include <cmath>
+#include <memory>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "records/op_error.h"
 #include "text/dates.h"
+#include "worktime/entry_minutes.h"
 #include "worktime/work_records.h"
 
 namespace sarn::work {
@@ -45,7 +49,7 @@ std::string dateText(std::int64_t day) {
 
 struct Worked {
   std::unordered_map<std::int64_t, double> byDay;                  // stopped entries
-  std::vector<std::pair<std::int64_t, RecordPtr>> running;         // counted to `now`
+  std::vector<std::pair<std::int64_t, Json>> running;              // counted to `now`
 };
 
 const std::unordered_set<std::string>& notCounting(const VaultState& state) {
@@ -57,24 +61,57 @@ const std::unordered_set<std::string>& notCounting(const VaultState& state) {
   });
 }
 
+// Adds (sign 1) or takes away (sign -1) what one record contributes.
+void count(Worked& w, const Json& rec, const std::unordered_set<std::string>& skip, int sign) {
+  if (!rec.is_object() || viewOf(rec, "type") != time::kEntryType || isArchived(rec)) return;
+  auto day = dayNumber(viewOf(rec, "date"));
+  if (!day) return;
+  if (!skip.empty()) {
+    const std::string_view project = viewOf(rec, "project");
+    if (!project.empty() && skip.count(std::string(project))) return;
+  }
+  if (isRunning(rec)) {
+    if (sign > 0) {
+      w.running.emplace_back(*day, rec);
+    } else {
+      const std::string_view id = viewOf(rec, "id");
+      w.running.erase(std::remove_if(w.running.begin(), w.running.end(),
+                                     [id](const auto& r) { return viewOf(r.second, "id") == id; }),
+                      w.running.end());
+    }
+    return;
+  }
+  double& total = w.byDay[*day];
+  total += sign * stoppedEntryMinutes(rec);
+  if (sign < 0 && std::abs(total) < 1e-9) total = 0;
+}
+
+// After an op, the minutes per day are the old ones with the changed entries
+// counted again; a change to a project (whether it counts) counts afresh.
+std::shared_ptr<std::any> carryWorked(const VaultState& before, const std::any& memo, const VaultState& after,
+                                      const std::vector<Change>& changes) {
+  if (changes.size() > 256) return nullptr;
+  for (const auto& c : changes)
+    if (c.kind == Change::Kind::Rec && c.id.compare(0, 8, "project:") == 0) return nullptr;
+  Worked w = std::any_cast<const Worked&>(memo);
+  const auto& skipBefore = notCounting(before);
+  const auto& skipAfter = notCounting(after);
+  for (const auto& c : changes) {
+    if (c.kind != Change::Kind::Rec || c.id.compare(0, time::kEntryPrefix.size(), time::kEntryPrefix) != 0)
+      continue;
+    count(w, c.before, skipBefore, -1);
+    count(w, c.after, skipAfter, 1);
+  }
+  return std::make_shared<std::any>(std::move(w));
+}
+
+const bool workedCarried = (VaultState::carryMemo("work.worked", carryWorked), true);
+
 const Worked& workedIndex(const VaultState& state) {
   return state.memo<Worked>("work.worked", [&state]() {
     Worked w;
     const auto& skip = notCounting(state);
-    for (const auto& e : recordsOfType(state, std::string(time::kEntryType))) {
-      const Json& entry = *e;
-      if (isArchived(entry)) continue;
-      auto day = dayNumber(viewOf(entry, "date"));
-      if (!day) continue;
-      if (!skip.empty()) {
-        const std::string_view project = viewOf(entry, "project");
-        if (!project.empty() && skip.count(std::string(project))) continue;
-      }
-      if (isRunning(entry))
-        w.running.emplace_back(*day, e);
-      else
-        w.byDay[*day] += entryMinutes(entry);
-    }
+    for (const auto& e : recordsOfType(state, std::string(time::kEntryType))) count(w, *e, skip, 1);
     return w;
   });
 }
@@ -184,7 +221,7 @@ WorkBalance workBalance(const VaultState& state, std::string_view from, std::str
   std::unordered_map<std::int64_t, double> running;
   if (now)
     for (const auto& [day, e] : worked.running)
-      if (day >= loopFrom && day <= last) running[day] += entryMinutes(*e, now);
+      if (day >= loopFrom && day <= last) running[day] += entryMinutes(e, now);
   const HolidayDays holidays(state);
   const auto shares = absenceShares(state, loopFrom, last);
 
