@@ -15,11 +15,11 @@ using ops::Outcome;
 
 namespace {
 
-const std::string kPrefix = std::string(kAbsenceType) + ":";
+const std::string kAbsencePrefix = std::string(kAbsenceType) + ":";
 
 std::string absenceId(const std::string& given) {
-  const std::string id = given.find(':') == std::string::npos ? kPrefix + given : given;
-  if (given.empty() || id.compare(0, kPrefix.size(), kPrefix) != 0 || !ops::util::isIdentifier(id))
+  const std::string id = given.find(':') == std::string::npos ? kAbsencePrefix + given : given;
+  if (given.empty() || id.compare(0, kAbsencePrefix.size(), kAbsencePrefix) != 0 || !ops::util::isIdentifier(id))
     throw OpError("invalid", "An absence needs an identifier like absence:2027-07-12", "id");
   return id;
 }
@@ -70,7 +70,7 @@ std::optional<Outcome> absenceAdd(ops::ExecContext& ctx, const Json& args) {
 
 std::optional<Outcome> absenceRemove(ops::ExecContext& ctx, const Json& args) {
   const std::string given = argText(args, "id");
-  const std::string id = given.find(':') == std::string::npos ? kPrefix + given : given;
+  const std::string id = given.find(':') == std::string::npos ? kAbsencePrefix + given : given;
   RecordPtr rec = ctx.get(id);
   if (!rec || ops::util::recType(*rec) != kAbsenceType) throw OpError("not-found", "Absence not found", "id");
   ctx.remove(id);

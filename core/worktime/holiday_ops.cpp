@@ -18,7 +18,7 @@ using ops::Outcome;
 
 namespace {
 
-const std::string kPrefix = std::string(kHolidayType) + ":";
+const std::string kHolidayPrefix = std::string(kHolidayType) + ":";
 
 std::string holidayName(const std::string& given) {
   const std::string name = ops::text::cutUnits(ops::text::trimmed(given), 200);
@@ -42,8 +42,8 @@ namespace exec {
 
 std::optional<Outcome> holidayAdd(ops::ExecContext& ctx, const Json& args) {
   const std::string given = argText(args, "id");
-  const std::string id = given.find(':') == std::string::npos ? kPrefix + given : given;
-  if (given.empty() || id.compare(0, kPrefix.size(), kPrefix) != 0 || !ops::util::isIdentifier(id))
+  const std::string id = given.find(':') == std::string::npos ? kHolidayPrefix + given : given;
+  if (given.empty() || id.compare(0, kHolidayPrefix.size(), kHolidayPrefix) != 0 || !ops::util::isIdentifier(id))
     throw OpError("invalid", "A holiday needs an identifier like holiday:2027-12-25", "id");
   const std::string date = checkDate(argValue(args, "date"), "date");
   const std::string name = holidayName(argText(args, "name"));
@@ -64,7 +64,7 @@ std::optional<Outcome> holidayAdd(ops::ExecContext& ctx, const Json& args) {
 
 std::optional<Outcome> holidayRemove(ops::ExecContext& ctx, const Json& args) {
   const std::string given = argText(args, "id");
-  const std::string id = given.find(':') == std::string::npos ? kPrefix + given : given;
+  const std::string id = given.find(':') == std::string::npos ? kHolidayPrefix + given : given;
   RecordPtr rec = ctx.get(id);
   if (!rec || ops::util::recType(*rec) != kHolidayType) throw OpError("not-found", "Holiday not found", "id");
   ctx.remove(id);
@@ -80,7 +80,7 @@ std::optional<Outcome> holidaysImport(ops::ExecContext& ctx, const Json& args) {
   std::vector<std::string> fresh;
   for (const auto& p : plan) {
     if (p.known) continue;
-    const std::string base = kPrefix + p.holiday.date + (p.holiday.yearly ? "-yearly" : "");
+    const std::string base = kHolidayPrefix + p.holiday.date + (p.holiday.yearly ? "-yearly" : "");
     std::string id = base;
     for (int n = 2; ctx.state->record(id) || std::find(fresh.begin(), fresh.end(), id) != fresh.end(); ++n)
       id = base + "-" + std::to_string(n);

@@ -9,29 +9,29 @@
 namespace sarn::work {
 namespace {
 
-const Json* field(const Json& rec, const char* key) {
+const Json* recField(const Json& rec, const char* key) {
   auto it = rec.find(key);
   return it == rec.end() ? nullptr : &*it;
 }
 
-std::string text(const Json& rec, const char* key) {
-  const Json* v = field(rec, key);
+std::string recText(const Json& rec, const char* key) {
+  const Json* v = recField(rec, key);
   return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
-bool flag(const Json& rec, const char* key) {
-  const Json* v = field(rec, key);
+bool recFlag(const Json& rec, const char* key) {
+  const Json* v = recField(rec, key);
   return v && v->is_boolean() && v->get<bool>();
 }
 
-bool isArchived(const Json& rec) {
-  const Json* v = field(rec, "archived");
+bool recArchived(const Json& rec) {
+  const Json* v = recField(rec, "archived");
   return v && !v->is_null();
 }
 
 std::optional<Window> windowOf(const Json& v) {
   if (!v.is_object()) return std::nullopt;
-  Window w{text(v, "start"), text(v, "end")};
+  Window w{recText(v, "start"), recText(v, "end")};
   if (w.start.empty() || w.end.empty()) return std::nullopt;
   return w;
 }
@@ -67,15 +67,15 @@ const std::vector<Schedule>& schedulesOf(const VaultState& state) {
   return state.memo<std::vector<Schedule>>("work.schedules", [&state]() {
     std::vector<Schedule> out;
     for (const auto& rec : recordsOfType(state, std::string(kScheduleType))) {
-      if (isArchived(*rec)) continue;
+      if (recArchived(*rec)) continue;
       Schedule s;
-      s.id = text(*rec, "id");
-      s.from = text(*rec, "from");
-      const Json* minutes = field(*rec, "minutes");
+      s.id = recText(*rec, "id");
+      s.from = recText(*rec, "from");
+      const Json* minutes = recField(*rec, "minutes");
       if (minutes && minutes->is_array())
         for (std::size_t i = 0; i < 7 && i < minutes->size(); ++i)
           if ((*minutes)[i].is_number()) s.minutes[i] = (*minutes)[i].get<int>();
-      const Json* window = field(*rec, "window");
+      const Json* window = recField(*rec, "window");
       if (window && window->is_array())
         for (std::size_t i = 0; i < 7 && i < window->size(); ++i) s.window[i] = windowOf((*window)[i]);
       out.push_back(std::move(s));
@@ -95,14 +95,14 @@ const std::vector<Absence>& absencesOf(const VaultState& state) {
   return state.memo<std::vector<Absence>>("work.absences", [&state]() {
     std::vector<Absence> out;
     for (const auto& rec : recordsOfType(state, std::string(kAbsenceType))) {
-      if (isArchived(*rec)) continue;
+      if (recArchived(*rec)) continue;
       Absence a;
-      a.id = text(*rec, "id");
-      a.kind = absenceKindOf(text(*rec, "kind")).value_or(AbsenceKind::Other);
-      a.from = text(*rec, "from");
-      a.to = text(*rec, "to");
-      a.half = flag(*rec, "half");
-      a.note = text(*rec, "note");
+      a.id = recText(*rec, "id");
+      a.kind = absenceKindOf(recText(*rec, "kind")).value_or(AbsenceKind::Other);
+      a.from = recText(*rec, "from");
+      a.to = recText(*rec, "to");
+      a.half = recFlag(*rec, "half");
+      a.note = recText(*rec, "note");
       out.push_back(std::move(a));
     }
     return out;
@@ -113,8 +113,8 @@ const std::vector<Holiday>& holidaysOf(const VaultState& state) {
   return state.memo<std::vector<Holiday>>("work.holidays", [&state]() {
     std::vector<Holiday> out;
     for (const auto& rec : recordsOfType(state, std::string(kHolidayType))) {
-      if (isArchived(*rec)) continue;
-      out.push_back({text(*rec, "id"), text(*rec, "date"), text(*rec, "name"), flag(*rec, "yearly")});
+      if (recArchived(*rec)) continue;
+      out.push_back({recText(*rec, "id"), recText(*rec, "date"), recText(*rec, "name"), recFlag(*rec, "yearly")});
     }
     return out;
   });
@@ -123,15 +123,15 @@ const std::vector<Holiday>& holidaysOf(const VaultState& state) {
 std::optional<StartBalance> startBalanceOf(const VaultState& state) {
   const Json* rec = state.record(kSettingsId);
   if (!rec) return std::nullopt;
-  const Json* start = field(*rec, "start");
+  const Json* start = recField(*rec, "start");
   if (!start || !start->is_object()) return std::nullopt;
-  const Json* minutes = field(*start, "minutes");
-  return StartBalance{text(*start, "date"), minutes && minutes->is_number() ? minutes->get<int>() : 0};
+  const Json* minutes = recField(*start, "minutes");
+  return StartBalance{recText(*start, "date"), minutes && minutes->is_number() ? minutes->get<int>() : 0};
 }
 
 std::optional<double> allowanceOf(const VaultState& state) {
   const Json* rec = state.record(kSettingsId);
-  const Json* days = rec ? field(*rec, "allowance") : nullptr;
+  const Json* days = rec ? recField(*rec, "allowance") : nullptr;
   if (!days || !days->is_number()) return std::nullopt;
   return days->get<double>();
 }
@@ -176,8 +176,8 @@ std::array<std::optional<Window>, 7> checkWindows(const Json& value) {
   for (std::size_t i = 0; i < 7; ++i) {
     const Json& v = value[i];
     if (v.is_null()) continue;
-    const std::string start = v.is_object() ? text(v, "start") : std::string();
-    const std::string end = v.is_object() ? text(v, "end") : std::string();
+    const std::string start = v.is_object() ? recText(v, "start") : std::string();
+    const std::string end = v.is_object() ? recText(v, "end") : std::string();
     if (!isClock(start) || !isClock(end))
       throw OpError("invalid", std::string(kDayNames[i]) + "'s working window needs a start and an end like 08:00",
                     "window");
