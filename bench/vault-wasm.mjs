@@ -230,6 +230,10 @@ const tick = time(() => callCore('sessionTimePage', { view: 'timesheet', today }
 // schedule from 2024 (three years of days up to today), a vacation and the
 // year's holidays, then the week's days and the running balance on the held
 // vault after each edit
+// (The vault is full: a few entries make room for the working-time records.)
+callCore('sessionClose');
+const workDoc = { ...doc, recs: doc.recs.slice(0, doc.recs.length - 40) };
+callCore('sessionOpen', workDoc, 'time');
 const workOp = (op, args) => {
   edits += 1;
   prepare({ opId: `tx-bench-work-${edits}`, op, args, at: '2026-10-20T10:00:00', actor: { who: 'ollen', device: 'web' } });
@@ -260,7 +264,7 @@ time(() => {
 // The first balance on a vault no view has read yet (right after opening it).
 callCore('sessionClose');
 time(() => {
-  callCore('sessionOpen', doc, 'time');
+  callCore('sessionOpen', workDoc, 'time');
   callCore('sessionPrepare', { opId: `tx-bench-work-open-${++edits}`, op: 'work.schedule.set', args: { from: '2024-01-01', minutes: [480, 480, 480, 480, 480, 0, 0], window: null }, at: '2026-10-20T10:00:00', actor: { who: 'ollen', device: 'web' } });
   callCore('sessionAdopt');
   const rev = callCore('sessionRev');

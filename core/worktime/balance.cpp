@@ -96,11 +96,14 @@ std::shared_ptr<std::any> carryWorked(const VaultState& before, const std::any& 
   Worked w = std::any_cast<const Worked&>(memo);
   const auto& skipBefore = notCounting(before);
   const auto& skipAfter = notCounting(after);
+  // Each changed entry once: what it was in the old state, what it is now.
+  std::unordered_set<std::string> seen;
   for (const auto& c : changes) {
     if (c.kind != Change::Kind::Rec || c.id.compare(0, time::kEntryPrefix.size(), time::kEntryPrefix) != 0)
       continue;
-    count(w, c.before, skipBefore, -1);
-    count(w, c.after, skipAfter, 1);
+    if (!seen.insert(c.id).second) continue;
+    if (const Json* was = before.record(c.id)) count(w, *was, skipBefore, -1);
+    if (const Json* now = after.record(c.id)) count(w, *now, skipAfter, 1);
   }
   return std::make_shared<std::any>(std::move(w));
 }

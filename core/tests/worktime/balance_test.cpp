@@ -148,6 +148,36 @@ TEST(WorkBalance, RunningEntryCountsToNow) {
   EXPECT_EQ(workBalance(v.state(), "2027-01-04", "2027-01-04", "2027-01-04").total.worked, 0);
 }
 
+// The minutes per day follow each op from the state before it; after any
+// mix of ops they are what a fresh count of the same records gives.
+TEST(WorkBalance, AfterOpsTheCarriedCountIsAFreshCount) {
+  WorkVault v(std::vector<Json>{project("acme"), duration("a", "2027-01-04", 60), duration("b", "2027-01-05", 90)});
+  v.run("work.schedule.set", schedule("2027-01-04"));
+  const auto fresh = [&v] {
+    std::vector<Json> recs;
+    for (const auto& [id, rec] : v.state().recs()) recs.push_back(*rec);
+    return workBalance(*makeState(recs, {}, 1), "2027-01-04", "2027-01-10", "2027-01-10").total.worked;
+  };
+  const auto carried = [&v] { return v.balance("2027-01-04", "2027-01-10", "2027-01-10").total.worked; };
+  EXPECT_EQ(carried(), 150);
+  const std::vector<OpCall> steps = {
+      {"time.add", Json::object({{"id", "timeentry:c"},
+                                 {"fields", Json::object({{"date", "2027-01-06"}, {"minutes", 45}, {"desc", "Call"},
+                                                          {"tags", Json::array()}, {"billable", false}})}})},
+      {"time.edit", Json::object({{"id", "timeentry:a"}, {"fields", Json::object({{"date", "2027-01-07"}}) }})},
+      {"time.edit", Json::object({{"id", "timeentry:b"}, {"fields", Json::object({{"minutes", 100}})}})},
+      {"time.remove", Json::object({{"ids", Json::array({"timeentry:c"})}})},
+      {"prop.set", Json::object({{"id", "project:acme"}, {"key", "notWorkTime"}, {"value", true}})},
+      {"time.edit", Json::object({{"id", "timeentry:b"}, {"fields", Json::object({{"project", "project:acme"}})}})},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.op);
+    v.run(step.op, step.args);
+    EXPECT_EQ(carried(), fresh());
+  }
+  EXPECT_EQ(carried(), 60);  // b is on a project that does not count now
+}
+
 TEST(WorkBalance, RefusesBadRanges) {
   WorkVault v;
   EXPECT_THROW(workBalance(v.state(), "2027-01-05", "2027-01-04", "2027-01-04"), OpError);
