@@ -6,6 +6,7 @@
 #include "time/instant.h"
 #include "worktime/balance.h"
 #include "worktime/holiday_import.h"
+#include "worktime/months.h"
 #include "worktime/work_records.h"
 
 namespace sarn::bindings {
@@ -56,6 +57,17 @@ void bindWork(Table& t) {
   t.add("workBalance", 4, 5, [](const Json& a) {
     return work::toJson(
         work::workBalance(*stateArg(a, 0), argString(a, 1), argString(a, 2), argString(a, 3), workNowArg(a, 4)));
+  });
+  // workYear(vault, year, today, now?): the year month by month, with the running balance.
+  t.add("workYear", 3, 4, [](const Json& a) {
+    return work::toJson(work::yearBalance(*stateArg(a, 0), static_cast<int>(argInt(a, 1)), argString(a, 2),
+                                          workNowArg(a, 3)));
+  });
+  // workYearCsv(vault, year, today, now?): {name, text} of the months' CSV.
+  t.add("workYearCsv", 3, 4, [](const Json& a) {
+    const int year = static_cast<int>(argInt(a, 1));
+    const auto y = work::yearBalance(*stateArg(a, 0), year, argString(a, 2), workNowArg(a, 3));
+    return Json::object({{"name", work::yearBalanceFileName(year)}, {"text", work::yearBalanceCsv(y)}});
   });
   // workVacation(vault, year): {year, allowance, taken, left} in days.
   t.add("workVacation", 2, 2, [](const Json& a) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "worktime/balance.h"
+#include "worktime/months.h"
 #include "worktime/work_fixtures.h"
 
 namespace sarn::worktest {
@@ -176,6 +177,25 @@ TEST(WorkBalance, AfterOpsTheCarriedCountIsAFreshCount) {
     EXPECT_EQ(carried(), fresh());
   }
   EXPECT_EQ(carried(), 60);  // b is on a project that does not count now
+}
+
+TEST(WorkYear, MonthsCarryTheBalanceAndExportAsCsv) {
+  WorkVault v(std::vector<Json>{duration("a", "2027-01-29", 540), duration("b", "2027-02-01", 480)});
+  v.runAll({{"work.schedule.set", schedule("2027-01-29")},
+            {"work.balance.start", Json::object({{"date", "2027-01-29"}, {"minutes", 30}})}});
+  const auto y = work::yearBalance(v.state(), 2027, "2027-02-02");
+  ASSERT_EQ(y.months.size(), 12u);
+  EXPECT_EQ(y.months[0].total.diff, 60);   // Friday the 29th: an hour over
+  EXPECT_EQ(y.months[0].balance, 90);      // with the starting balance
+  EXPECT_EQ(y.months[1].total.diff, -480); // Tuesday the 2nd not tracked
+  EXPECT_EQ(y.months[1].balance, -390);
+  EXPECT_EQ(y.months[11].balance, -390);   // later months add nothing yet
+  EXPECT_EQ(y.balance, -390);
+  const std::string csv = work::yearBalanceCsv(y);
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n2027-03")),
+            "Month,Target minutes,Worked minutes,Absence minutes,Difference minutes,Balance minutes\r\n"
+            "2027-01,480,540,0,60,90\r\n"
+            "2027-02,9600,480,0,-480,-390");
 }
 
 TEST(WorkBalance, RefusesBadRanges) {
