@@ -63,14 +63,25 @@ const std::unordered_set<std::string>& notCounting(const VaultState& state) {
 
 // Adds (sign 1) or takes away (sign -1) what one record contributes.
 void count(Worked& w, const Json& rec, const std::unordered_set<std::string>& skip, int sign) {
-  if (!rec.is_object() || viewOf(rec, "type") != time::kEntryType || isArchived(rec)) return;
-  auto day = dayNumber(viewOf(rec, "date"));
-  if (!day) return;
-  if (!skip.empty()) {
-    const std::string_view project = viewOf(rec, "project");
-    if (!project.empty() && skip.count(std::string(project))) return;
+  if (!rec.is_object()) return;
+  // One pass over the members (an entry has a dozen or so).
+  const Json *type = nullptr, *archived = nullptr, *date = nullptr, *project = nullptr, *start = nullptr,
+             *end = nullptr;
+  for (auto it = rec.begin(); it != rec.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "type") type = &it.value();
+    else if (key == "archived") archived = &it.value();
+    else if (key == "date") date = &it.value();
+    else if (key == "project") project = &it.value();
+    else if (key == "start") start = &it.value();
+    else if (key == "end") end = &it.value();
   }
-  if (isRunning(rec)) {
+  if (!type || !type->is_string() || type->get_ref<const std::string&>() != time::kEntryType) return;
+  if (archived && !archived->is_null()) return;
+  auto day = date && date->is_string() ? dayNumber(date->get_ref<const std::string&>()) : std::nullopt;
+  if (!day) return;
+  if (!skip.empty() && project && project->is_string() && skip.count(project->get_ref<const std::string&>())) return;
+  if (start && end && end->is_null()) {  // running
     if (sign > 0) {
       w.running.emplace_back(*day, rec);
     } else {
@@ -82,7 +93,7 @@ void count(Worked& w, const Json& rec, const std::unordered_set<std::string>& sk
     return;
   }
   double& total = w.byDay[*day];
-  total += sign * stoppedEntryMinutes(rec);
+  total += sign * stoppedEntryMinutes(rec, start, end);
   if (sign < 0 && std::abs(total) < 1e-9) total = 0;
 }
 

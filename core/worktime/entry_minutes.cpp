@@ -58,6 +58,10 @@ double stoppedEntryMinutes(const Json& entry) {
       if (key == "start") start = &it.value();
       else if (key == "end") end = &it.value();
     }
+  return stoppedEntryMinutes(entry, start, end);
+}
+
+double stoppedEntryMinutes(const Json& entry, const Json* start, const Json* end) {
   if (start && end && start->is_string() && end->is_string()) {
     auto a = commonInstant(start->get_ref<const std::string&>());
     auto b = commonInstant(end->get_ref<const std::string&>());

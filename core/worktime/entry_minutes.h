@@ -9,5 +9,7 @@
 namespace sarn::work {
 
 double stoppedEntryMinutes(const Json& entry);
+// The same with the entry's `start` and `end` members already found (nullptr: absent).
+double stoppedEntryMinutes(const Json& entry, const Json* start, const Json* end);
 
 }  // namespace sarn::work
