@@ -12,6 +12,7 @@
 #include "time/instant.h"
 #include "time/views.h"
 #include "vault/state.h"
+#include "worktime/balance.h"
 
 namespace {
 
@@ -159,6 +160,93 @@ void BM_ReviewRange_Year(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(reviewRange(entries, from, kLastDay, projects));
 }
 BENCHMARK(BM_ReviewRange_Year)->Unit(benchmark::kMillisecond);
+
+// ---- Working time --------------------------------------------------------
+
+// The same vault with a schedule from its first day (changed once), a yearly
+// holiday per month, a vacation week per quarter and a starting balance.
+StatePtr workVault() {
+  auto stamp = [](Json r) {
+    r["title"] = nullptr;
+    r["aliases"] = Json::array();
+    r["archived"] = nullptr;
+    r["created"] = "2026-10-19T09:00:00";
+    r["createdBy"] = "manual";
+    r["updated"] = "2026-10-19T09:00:00";
+    r["updatedBy"] = "manual";
+    return r;
+  };
+  std::vector<Change> changes;
+  auto add = [&changes](Json r) {
+    std::string id = r["id"].get<std::string>();
+    changes.push_back(Change::rec(std::move(id), Json(), std::move(r)));
+  };
+  add(stamp({{"id", "schedule:2024-01-01"}, {"type", "schedule"}, {"slug", "2024-01-01"}, {"from", "2024-01-01"},
+             {"minutes", {480, 480, 480, 480, 480, 0, 0}}}));
+  add(stamp({{"id", "schedule:2025-07-01"}, {"type", "schedule"}, {"slug", "2025-07-01"}, {"from", "2025-07-01"},
+             {"minutes", {420, 420, 420, 420, 240, 0, 0}}}));
+  add(stamp({{"id", "worktime:main"}, {"type", "worktime"}, {"slug", "main"},
+             {"start", {{"date", "2024-01-01"}, {"minutes", 750}}}, {"allowance", 25}}));
+  for (int m = 1; m <= 12; ++m) {
+    const std::string date = makeDate(2024, m, 10 + m);
+    add(stamp({{"id", "holiday:" + date}, {"type", "holiday"}, {"slug", date}, {"date", date},
+               {"name", "Holiday " + std::to_string(m)}, {"yearly", true}}));
+  }
+  for (int q = 0; q < 12; ++q) {
+    const std::string from = addDays(kFirstDay, 30 + q * 91);
+    add(stamp({{"id", "absence:v" + std::to_string(q)}, {"type", "absence"}, {"slug", "v" + std::to_string(q)},
+               {"kind", "vacation"}, {"from", from}, {"to", addDays(from, 6)}}));
+  }
+  return applyChanges(vault(), changes, vault()->rev() + 1);
+}
+
+const StatePtr& worked() {
+  static const StatePtr state = workVault();
+  return state;
+}
+
+// A week's days and the running balance over three years, on a state no view
+// has read yet (as after an op), with the records-by-type index built.
+void BM_WorkBalance_Week_ThreeYears_Cold(benchmark::State& st) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    StatePtr s = applyChanges(worked(), {}, worked()->rev() + 1);
+    recordsOfType(*s, "timeentry");
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(sarn::work::workBalance(*s, kWeek, addDays(kWeek, 6), kLastDay, kNow));
+  }
+}
+BENCHMARK(BM_WorkBalance_Week_ThreeYears_Cold)->Unit(benchmark::kMicrosecond);
+
+// The same after an op changed one entry, on a state whose balance was read
+// before the op (as the page reads it after every change).
+void BM_WorkBalance_Week_ThreeYears_AfterAChange(benchmark::State& st) {
+  StatePtr s = applyChanges(worked(), {}, worked()->rev() + 1);
+  sarn::work::workBalance(*s, kWeek, addDays(kWeek, 6), kLastDay, kNow);
+  const std::vector<RecordPtr> entries = recordsOfType(*s, "timeentry");
+  std::size_t i = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    Json before = *s->record(entries[i++ % 1000]->at("id").get<std::string>());
+    Json after = before;
+    after["desc"] = "Edited " + std::to_string(i);
+    if (after.contains("minutes")) after["minutes"] = after["minutes"].get<int>() + 1;
+    StatePtr next = applyChanges(s, {Change::rec(after["id"].get<std::string>(), before, after)}, s->rev() + 1);
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(sarn::work::workBalance(*next, kWeek, addDays(kWeek, 6), kLastDay, kNow));
+    st.PauseTiming();
+    s = next;
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WorkBalance_Week_ThreeYears_AfterAChange)->Unit(benchmark::kMicrosecond);
+
+// Three years of days, one by one, on a state read before.
+void BM_WorkBalance_ThreeYears_Warm(benchmark::State& st) {
+  StatePtr s = applyChanges(worked(), {}, worked()->rev() + 1);
+  for (auto _ : st) benchmark::DoNotOptimize(sarn::work::workBalance(*s, kFirstDay, kLastDay, kLastDay, kNow));
+}
+BENCHMARK(BM_WorkBalance_ThreeYears_Warm)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -225,7 +225,54 @@ const pageAfterChange = time(() => {
 // The page again a second later, on the same state.
 let ticks = 0;
 const tick = time(() => callCore('sessionTimePage', { view: 'timesheet', today }, Date.parse('2026-06-17T12:00:00Z') + 1000 * ++ticks));
+
+// ---- the working-time balance after a change, beside the week sheet: a
+// schedule from 2024 (three years of days up to today), a vacation and the
+// year's holidays, then the week's days and the running balance on the held
+// vault after each edit
+// (The vault is full: a few entries make room for the working-time records.)
 callCore('sessionClose');
+const workDoc = { ...doc, recs: doc.recs.slice(0, doc.recs.length - 40) };
+callCore('sessionOpen', workDoc, 'time');
+const workOp = (op, args) => {
+  edits += 1;
+  prepare({ opId: `tx-bench-work-${edits}`, op, args, at: '2026-10-20T10:00:00', actor: { who: 'ollen', device: 'web' } });
+  callCore('sessionAdopt');
+};
+workOp('work.schedule.set', { from: '2024-01-01', minutes: [480, 480, 480, 480, 480, 0, 0], window: null });
+workOp('work.schedule.set', { from: '2025-07-01', minutes: [420, 420, 420, 420, 240, 0, 0], window: null });
+workOp('work.balance.start', { date: '2024-01-01', minutes: 750 });
+workOp('work.absence.add', { id: 'absence:summer', kind: 'vacation', from: '2026-08-03', to: '2026-08-14' });
+workOp('work.holidays.import', {
+  text: ['BEGIN:VCALENDAR', 'VERSION:2.0',
+    ...['20240101', '20240501', '20240625', '20241225', '20241226'].flatMap((d) =>
+      ['BEGIN:VEVENT', `DTSTART;VALUE=DATE:${d}`, 'RRULE:FREQ=YEARLY', `SUMMARY:Holiday ${d}`, 'END:VEVENT']),
+    'END:VCALENDAR', ''].join('\r\n'),
+});
+const balanceTimes = [];
+time(() => {
+  prepare(editRequest());
+  callCore('sessionAdopt');
+  const rev = callCore('sessionRev');
+  const t0 = performance.now();
+  const c0 = process.cpuUsage();
+  const b = callCore('workBalance', { heldRev: rev }, '2026-06-15', '2026-06-21', today, Date.parse('2026-06-17T12:00:00Z'));
+  const c = process.cpuUsage(c0);
+  balanceTimes.push({ wall: performance.now() - t0, cpu: (c.user + c.system) / 1000 });
+  if (b.days.length !== 7) throw new Error('workBalance answered no week');
+});
+// The first balance on a vault no view has read yet (right after opening it).
+callCore('sessionClose');
+time(() => {
+  callCore('sessionOpen', workDoc, 'time');
+  callCore('sessionPrepare', { opId: `tx-bench-work-open-${++edits}`, op: 'work.schedule.set', args: { from: '2024-01-01', minutes: [480, 480, 480, 480, 480, 0, 0], window: null }, at: '2026-10-20T10:00:00', actor: { who: 'ollen', device: 'web' } });
+  callCore('sessionAdopt');
+  const rev = callCore('sessionRev');
+  const t0 = performance.now();
+  callCore('workBalance', { heldRev: rev }, '2026-06-15', '2026-06-21', today, null);
+  balanceTimes.first = (balanceTimes.first ?? []).concat(performance.now() - t0);
+  callCore('sessionClose');
+});
 
 // ---- unlocking: the stored text decrypted, parsed, checked and opened
 const plainText = JSON.stringify(doc);
@@ -329,6 +376,9 @@ console.log(`save one op (sessionPrepare + sessionAdopt):     ${fmt(save)}`);
 const pageFirst = { wall: median(pageTimes.map((t) => t.wall)), cpu: median(pageTimes.map((t) => t.cpu)) };
 console.log(`first week sheet + report after a change:        ${fmt(pageFirst)}   target under 10 ms`);
 console.log(`the page's one-second tick (week sheet):          ${fmt(tick)}`);
+const balanceAfter = { wall: median(balanceTimes.map((t) => t.wall)), cpu: median(balanceTimes.map((t) => t.cpu)) };
+console.log(`workBalance, a week and three years' balance, after a change: ${fmt(balanceAfter)}   target under 10 ms`);
+console.log(`workBalance on a vault no view has read yet:     ${median(balanceTimes.first).toFixed(1)} wall`);
 console.log(`unlock: decrypt + JSON.parse (floor):            ${fmt(unlockFloor)}`);
 console.log(`unlock: decrypt, parse, check and open:          ${fmt(unlock)}`);
 console.log(`unlock ratio to the floor:                       ${(unlock.wall / unlockFloor.wall).toFixed(2)} wall, ${(unlock.cpu / unlockFloor.cpu).toFixed(2)} CPU`);

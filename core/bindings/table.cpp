@@ -46,6 +46,7 @@ const Table& table() {
     bindBilling(t);
     bindVolumes(t);
     bindPalette(t);
+    bindWork(t);
     return t;
   }();
   return built;

@@ -90,5 +90,6 @@ void bindBilling(Table& t);   // billed time, budgets and tax
 void bindPalette(Table& t);   // the command palette's search
 void bindImport(Table& t);   // importing time entries from other trackers  // the open vault held by the core (prepare/adopt)
 void bindVolumes(Table& t);  // closed years in volumes: the index, moves, edits, totals
+void bindWork(Table& t);     // working time: the balance, vacation days, holiday previews
 
 }  // namespace sarn::bindings

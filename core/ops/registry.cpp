@@ -13,6 +13,7 @@
 #include "reminders/reminder_ops.h"
 #include "time/time_ops.h"
 #include "todo/todo_ops.h"
+#include "worktime/work_ops.h"
 
 namespace sarn::ops {
 
@@ -67,6 +68,7 @@ const Registry& registry() {
         &imports::registerImportOps,
         &invoices::registerInvoiceOps,
         &billing::registerBillingOps,
+        &work::registerWorkOps,
     };
     for (auto family : families) family(r);
     return r;

@@ -123,6 +123,7 @@ std::map<std::string, TypeFields, std::less<>> buildTable() {
        F("repo", "Repo", K::Url).hint("Add repo URL or path…"),
        F("rate", "Hourly rate", K::Money).unit("/ h").hint("Add rate…"),
        F("color", "Colour", K::Select).options(schema::palette()),
+       F("notWorkTime", "Does not count as working time", K::Bool),
        F("tag", "Tag", K::Text).readonly()}};
   t["invoice"] = {
       {"billTo", "issueDate", "dueDate", "category"},

@@ -255,6 +255,7 @@ Table buildTable() {
                         req("thresholds", listOf(integer().range(1, 1000)).items(1, 20)),
                     })),
       opt("vat", object({opt("rate", c.vatRate), opt("reverseCharge", c.yes)})),
+      opt("notWorkTime", c.boolean),
   });
 
   t["invoice"] = recordShape("invoice", {
@@ -525,6 +526,44 @@ Table buildTable() {
                              .items(0, 2000)),
   });
 
+  // Working time: schedules from a date on, absences, public holidays and
+  // the work settings (the starting balance, the vacation allowance).
+  {
+    const Shape* clock = str().rule(isClockText, "Expected a time like 08:00");
+    const Shape* window = object({req("start", clock), req("end", clock)}).nullable();
+    t["schedule"] = recordShape("schedule", {
+        req("from", c.localDate),
+        req("minutes", listOf(integer().range(0, 1440)).items(7, 7)),
+        opt("window", listOf(window).items(7, 7)),
+    });
+    t["absence"] = recordShape(
+        "absence",
+        {
+            req("kind", oneOf({"vacation", "sick", "holiday", "other"})),
+            req("from", c.localDate),
+            req("to", c.localDate),
+            opt("half", c.yes),
+            opt("note", str().maxLen(500)),
+        },
+        [](const Json& a, Issues& issues) {
+          auto from = a.find("from");
+          auto to = a.find("to");
+          if (from == a.end() || to == a.end() || !from->is_string() || !to->is_string()) return;
+          if (*to < *from) issues.addAt("to", "ends before it starts", true);
+          else if (a.contains("half") && *to != *from) issues.addAt("half", "a half day covers one day", true);
+        });
+    t["holiday"] = recordShape("holiday", {
+        req("date", c.localDate),
+        req("name", str().len(1, 200)),
+        opt("yearly", c.yes),
+        opt("source", oneOf({"manual", "ical"})),
+    });
+    t["worktime"] = recordShape("worktime", {
+        opt("start", object({req("date", c.localDate), req("minutes", integer().range(-1000000, 1000000))})),
+        opt("allowance", number().range(0, 366)),
+    });
+  }
+
   t["mark"] = recordShape("mark", {req("rowKey", c.text)});
 
   t["settings"] = recordShape("settings", {
@@ -579,7 +618,7 @@ const std::vector<std::string>& schemaTypes() {
   static const std::vector<std::string> types = {
       "note", "topic", "person", "org", "place", "project", "invoice", "bill", "stay", "todo", "event",
       "item", "folder", "proposal", "security", "txn", "series", "timeentry", "transcript", "mark",
-      "settings"};
+      "settings", "schedule", "absence", "holiday", "worktime"};
   return types;
 }
 

@@ -61,13 +61,18 @@ void VaultState::carryMemo(const std::string& key, MemoCarrier carrier) { carrie
 void VaultState::derivedFrom(const StatePtr& before, const std::vector<Change>& changes) const {
   if (!before || changes.size() > kMaxCarriedChanges) return;
   std::optional<Origin> line;
+  bool beforeHasMemos = false;
   {
     std::lock_guard<std::recursive_mutex> lock(before->memoMutex_);
     line = std::move(before->origin_);
     before->origin_.reset();
+    beforeHasMemos = !before->memo_.empty();
   }
   Origin origin{before, changes, before, changes};
-  if (line && line->changesSince.size() + changes.size() <= kMaxCarriedChanges) {
+  // A state that views have read (it holds memos) starts a new line: the
+  // states of an op in between have none, and the line's first state is
+  // then the one the op began with.
+  if (line && !beforeHasMemos && line->changesSince.size() + changes.size() <= kMaxCarriedChanges) {
     origin.first = std::move(line->first);
     origin.changesSince = std::move(line->changesSince);
     origin.changesSince.insert(origin.changesSince.end(), changes.begin(), changes.end());

@@ -307,6 +307,9 @@ TEST(WorkspaceFamilies, RegisteredInCatalogueOrder) {
       "time.remove", "time.idle", "time.invoice", "hours.add", "hours.set", "hours.delete", "time.correct",
       "time.split", "time.import", "invoice.draft", "invoice.issue", "invoice.void", "invoice.remove",
       "time.rounding.set", "project.budget.set", "billing.vat.set",
+      "work.schedule.set", "work.schedule.remove", "work.balance.start", "work.allowance.set",
+      "work.absence.add", "work.absence.remove", "work.holiday.add", "work.holiday.remove",
+      "work.holidays.import",
   };
   std::vector<std::string> names;
   for (const auto& def : registry().all()) names.push_back(def.name);
