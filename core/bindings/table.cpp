@@ -45,6 +45,7 @@ const Table& table() {
     bindInvoices(t);
     bindVolumes(t);
     bindPalette(t);
+    bindSync(t);
     return t;
   }();
   return built;

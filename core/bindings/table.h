@@ -89,5 +89,6 @@ void bindInvoices(Table& t);  // invoices of billable time
 void bindPalette(Table& t);   // the command palette's search
 void bindImport(Table& t);   // importing time entries from other trackers  // the open vault held by the core (prepare/adopt)
 void bindVolumes(Table& t);  // closed years in volumes: the index, moves, edits, totals
+void bindSync(Table& t);     // one history on several devices: stamps, merge, device logs
 
 }  // namespace sarn::bindings

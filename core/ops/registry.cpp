@@ -10,6 +10,7 @@
 #include "people/people_ops.h"
 #include "proposals/proposal_ops.h"
 #include "reminders/reminder_ops.h"
+#include "sync/sync_ops.h"
 #include "time/time_ops.h"
 #include "todo/todo_ops.h"
 
@@ -65,6 +66,7 @@ const Registry& registry() {
         &time::registerTimeOps,
         &imports::registerImportOps,
         &invoices::registerInvoiceOps,
+        &sync::registerSyncOps,
     };
     for (auto family : families) family(r);
     return r;
