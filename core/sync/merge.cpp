@@ -45,7 +45,25 @@ void mergeRecord(const VaultState& state, const std::string& id, Incoming& in, R
     // Fields older than the create or removal are void from now on.
     for (auto it = r.held.begin(); it != r.held.end();)
       it = it->second.at < *r.presence ? r.held.erase(it) : std::next(it);
-    if (!r.present) r.fields.clear();
+    if (r.present)
+      for (auto it = r.fields.begin(); it != r.fields.end();)
+        it = it->second < *r.presence ? r.fields.erase(it) : std::next(it);
+    if (!r.present) {
+      // Fields written after the removal outlive it: held, they come back
+      // with a later re-creation as they would on a device that saw the
+      // removal first.
+      for (const auto& [key, at] : r.fields) {
+        if (at < *r.presence || !existsNow) continue;
+        std::optional<Json> value;
+        if (key == kBody) {
+          if (const std::string* b = state.body(id)) value = Json(*b);
+        } else if (auto v = current->find(key); v != current->end()) {
+          value = *v;
+        }
+        r.held[key] = FieldChange{id, key, std::move(value), at};
+      }
+      r.fields.clear();
+    }
   }
   // A record this device does not hold is present only once its creation
   // arrives (the table may still think it present when it left the live
@@ -87,7 +105,9 @@ void mergeRecord(const VaultState& state, const std::string& id, Incoming& in, R
       if (key == "id" || written.count(key)) continue;
       auto cur = r.fields.find(key);
       if (cur != r.fields.end() && cur->second >= *r.presence) continue;
-      r.fields[key] = *r.presence;
+      // No stamp of its own: the creation's own change of this key (same
+      // stamp, perhaps in a later batch) still sets it; older ones are void.
+      r.fields.erase(key);
       out.push_back({id, key, std::nullopt, *r.presence});
     }
   }
