@@ -81,18 +81,12 @@ void bindSync(Table& t) {
     return Json{{"changes", toJson(out)}, {"clock", clockJson(c)}};
   });
   // syncMerge(document, changes, stamps?) → {request, stamps, latest}: the op
-  // request that applies another device's changes (null when nothing wins),
-  // and the stamps to store with it (store them even when request is null).
-  // Stamps default to the document's meta.sync.stamps.
+  // request that applies another device's changes (null when nothing wins or
+  // changes anything), and the stamp table to keep from now on (it may have
+  // changed even when request is null). No stamps: an empty table.
   t.add("syncMerge", 2, 3, [](const Json& args) {
-    StampTable stamps = args.size() > 2 && !args[2].is_null() ? stampsArg(args, 2) : [&] {
-      try {
-        return StampTable::ofDocument(args[0]);
-      } catch (const std::invalid_argument& e) {
-        throw OpError("invalid", std::string("The sync stamps are damaged: ") + e.what());
-      }
-    }();
-    MergePlan plan = planMerge(*stateArg(args, 0), stamps, changesArg(args, 1));
+    StampTable stamps = args.size() > 2 && !args[2].is_null() ? stampsArg(args, 2) : StampTable();
+    MergePlan plan = planMerge(*stateArg(args, 0), std::move(stamps), changesArg(args, 1));
     return Json{{"request", mergeRequest(plan)},
                 {"stamps", plan.stamps.toJson()},
                 {"latest", plan.latest ? Json(plan.latest->text()) : Json()}};

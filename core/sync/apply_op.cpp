@@ -23,31 +23,36 @@ std::vector<FieldChange> changesArg(const Json& args) {
   }
 }
 
-// Applies one record's winning changes.
-void applyRecord(ops::ExecContext& ctx, const std::string& id, const std::vector<const FieldChange*>& changes) {
+// One record's winning changes, as record and body changes for the working
+// state (none when they leave it as it is).
+void changesOfRecord(const ops::ExecContext& ctx, const std::string& id,
+                     const std::vector<const FieldChange*>& changes, std::vector<Change>& out) {
   RecordPtr current = ctx.get(id);
   std::optional<bool> presence;
   for (const auto* c : changes)
     if (c->key == kPresence) presence = c->value->get<bool>();
+  const std::string* body = ctx.state->body(id);
   if (presence && !*presence) {
-    if (current) ctx.remove(id);
+    if (current) out.push_back(Change::rec(id, *current, Json()));
+    if (body) out.push_back(Change::body(id, Json(*body), Json()));
     return;
   }
   if (!current && !presence) return;  // a record this device does not hold
   Json record = current ? *current : Json{{"id", id}};
-  std::optional<std::optional<std::string>> body;
+  std::optional<std::optional<std::string>> newBody;
   for (const auto* c : changes) {
     if (c->key == kPresence) continue;
     if (c->key == kBody) {
-      body = c->value ? std::optional<std::string>(c->value->get<std::string>()) : std::nullopt;
+      newBody = c->value ? std::optional<std::string>(c->value->get<std::string>()) : std::nullopt;
     } else if (c->value) {
       record[c->key] = *c->value;
     } else {
       record.erase(c->key);
     }
   }
-  if (!current || record != *current) ctx.restore(record);
-  if (body) ctx.setBody(id, *body);
+  if (!current || record != *current) out.push_back(Change::rec(id, current ? *current : Json(), std::move(record)));
+  if (newBody && (newBody->has_value() != (body != nullptr) || (body && **newBody != *body)))
+    out.push_back(Change::body(id, body ? Json(*body) : Json(), *newBody ? Json(**newBody) : Json()));
 }
 
 std::optional<ops::Outcome> apply(ops::ExecContext& ctx, const Json& args) {
@@ -61,7 +66,9 @@ std::optional<ops::Outcome> apply(ops::ExecContext& ctx, const Json& args) {
     it->second.push_back(&c);
     devices[c.at.device] = true;
   }
-  for (const auto& id : order) applyRecord(ctx, id, byId[id]);
+  std::vector<Change> batch;
+  for (const auto& id : order) changesOfRecord(ctx, id, byId[id], batch);
+  ctx.applyMany(batch);
   const std::size_t merged = ctx.changes().size();
   const std::vector<std::string> repairs = repairMerge(ctx, ops::argValue(args, "known"));
   if (!merged && repairs.empty()) return std::nullopt;

@@ -88,11 +88,24 @@ void mergeRecord(const VaultState& state, const std::string& id, Incoming& in, R
     for (auto& [key, h] : r.held) in.add(h);
   r.held.clear();
 
+  // The value this device holds now, for the changes that carry the
+  // record's own creation stamp (no stamp of their own is kept for those).
+  auto holds = [&](const FieldChange& f) {
+    if (!existsNow) return false;
+    std::optional<Json> now;
+    if (f.key == kBody) {
+      if (const std::string* b = state.body(id)) now = Json(*b);
+    } else if (auto v = current->find(f.key); v != current->end()) {
+      now = *v;
+    }
+    return now == f.value;
+  };
   std::set<std::string> written;
   for (const auto& f : in.fields) {
     if (isVoid(f)) continue;
     auto cur = r.fields.find(f.key);
     if (cur != r.fields.end() && f.at <= cur->second) continue;
+    if (cur == r.fields.end() && r.presence && f.at == *r.presence && !recreated && holds(f)) continue;
     r.fields[f.key] = f.at;
     written.insert(f.key);
     out.push_back(f);
@@ -111,13 +124,17 @@ void mergeRecord(const VaultState& state, const std::string& id, Incoming& in, R
       out.push_back({id, key, std::nullopt, *r.presence});
     }
   }
+  // A field written with the creation's stamp keeps no stamp of its own.
+  if (r.presence)
+    for (auto it = r.fields.begin(); it != r.fields.end();)
+      it = it->second == *r.presence ? r.fields.erase(it) : std::next(it);
 }
 
 }  // namespace
 
-MergePlan planMerge(const VaultState& state, const StampTable& stamps, const std::vector<FieldChange>& incoming) {
+MergePlan planMerge(const VaultState& state, StampTable stamps, const std::vector<FieldChange>& incoming) {
   MergePlan plan;
-  plan.stamps = stamps;
+  plan.stamps = std::move(stamps);
   std::vector<std::string> order;
   std::map<std::string, Incoming> byId;
   for (const auto& c : incoming) {
@@ -144,8 +161,8 @@ Json mergeRequest(const MergePlan& plan) {
   return Json{{"op", "sync.apply"}, {"args", Json{{"changes", toJson(plan.apply)}, {"known", plan.known}}}};
 }
 
-Json syncMerge(const VaultState& state, const StampTable& stamps, const std::vector<FieldChange>& incoming) {
-  return mergeRequest(planMerge(state, stamps, incoming));
+Json syncMerge(const VaultState& state, StampTable stamps, const std::vector<FieldChange>& incoming) {
+  return mergeRequest(planMerge(state, std::move(stamps), incoming));
 }
 
 }  // namespace sarn::sync

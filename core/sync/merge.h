@@ -22,13 +22,14 @@ struct MergePlan {
   std::optional<Stamp> latest;     // the latest incoming stamp, for the clock
 };
 
-MergePlan planMerge(const VaultState& state, const StampTable& stamps, const std::vector<FieldChange>& incoming);
+// Takes the table by value: move it in (it is large).
+MergePlan planMerge(const VaultState& state, StampTable stamps, const std::vector<FieldChange>& incoming);
 
 // The op request {op: "sync.apply", args: {changes, known}} that applies the
 // plan, or null when nothing wins.
 Json mergeRequest(const MergePlan& plan);
 
 // planMerge and mergeRequest at once.
-Json syncMerge(const VaultState& state, const StampTable& stamps, const std::vector<FieldChange>& incoming);
+Json syncMerge(const VaultState& state, StampTable stamps, const std::vector<FieldChange>& incoming);
 
 }  // namespace sarn::sync

@@ -14,7 +14,7 @@ std::optional<Stamp> StampTable::fieldStamp(const std::string& id, const std::st
   if (!r) return std::nullopt;
   auto it = r->fields.find(key);
   if (it != r->fields.end()) return it->second;
-  return std::nullopt;
+  return r->presence;
 }
 
 void StampTable::recordOwn(const std::vector<FieldChange>& changes) {
@@ -24,8 +24,8 @@ void StampTable::recordOwn(const std::vector<FieldChange>& changes) {
       r.presence = c.at;
       r.present = c.value && c.value->get<bool>();
       r.held.clear();
-      if (!r.present) r.fields.clear();
-    } else {
+      r.fields.clear();  // a creation's fields carry its stamp; a removal ends them
+    } else if (!(r.presence && c.at == *r.presence)) {
       r.fields[c.key] = c.at;
     }
   }
@@ -47,7 +47,8 @@ Json StampTable::toJson() const {
       for (const auto& [key, c] : r.held) h.push_back(c.toJson());
       e["h"] = std::move(h);
     }
-    j[id] = std::move(e);
+    // Identifiers are unique here: append without the object's linear lookup.
+    j.get_ref<Json::object_t&>().emplace_back(id, std::move(e));
   }
   return j;
 }
@@ -84,17 +85,6 @@ StampTable StampTable::fromJson(const Json& j) {
     t.records_.emplace(it.key(), std::move(r));
   }
   return t;
-}
-
-StampTable StampTable::ofDocument(const Json& document) {
-  if (!document.is_object()) return {};
-  auto meta = document.find("meta");
-  if (meta == document.end() || !meta->is_object()) return {};
-  auto sync = meta->find("sync");
-  if (sync == meta->end() || !sync->is_object()) return {};
-  auto stamps = sync->find("stamps");
-  if (stamps == sync->end()) return {};
-  return fromJson(*stamps);
 }
 
 }  // namespace sarn::sync

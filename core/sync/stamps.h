@@ -6,9 +6,11 @@
 // record's creation, or after its removal by a change not seen yet by the
 // editing device.
 //
-// Stored in the vault document as `meta.sync.stamps` (an optional member;
-// documents without it are read as holding no stamps, and every value they
-// hold counts as older than any stamped change).
+// Kept beside the vault document, not inside it (at 18823 entries it is
+// about a megabyte of JSON, which the document's bounds have no room for):
+// the store keeps it as a value of its own and writes it with the vault. It
+// holds nothing the logs do not: lost, it is rebuilt by merging every log
+// (this device's own included) into the vault with an empty table.
 //
 // JSON: {"{id}": {"p": ["{stamp}", true|false]?, "f": {"{key}": "{stamp}"}?, "h": [change …]?}}
 #include <map>
@@ -24,6 +26,8 @@ namespace sarn::sync {
 struct RecordStamps {
   std::optional<Stamp> presence;  // the stamp of the latest create or removal
   bool present = true;            // its value
+  // Fields written after the creation; a field not listed carries the
+  // creation's stamp (so a record never edited since costs one stamp).
   std::map<std::string, Stamp> fields;
   std::map<std::string, FieldChange> held;  // by key, the latest of each
 
@@ -36,7 +40,8 @@ class StampTable {
   RecordStamps& at(const std::string& id) { return records_[id]; }
   const std::map<std::string, RecordStamps>& records() const { return records_; }
 
-  // The stamp the field's current value carries, or nothing.
+  // The stamp the field's current value carries (its own, else its
+  // record's creation), or nothing.
   std::optional<Stamp> fieldStamp(const std::string& id, const std::string& key) const;
 
   // Takes in this device's own changes (always later than anything it holds).
@@ -45,8 +50,6 @@ class StampTable {
   Json toJson() const;
   // Throws std::invalid_argument on a bad shape.
   static StampTable fromJson(const Json& j);
-  // meta.sync.stamps of a document, or an empty table.
-  static StampTable ofDocument(const Json& document);
 
  private:
   std::map<std::string, RecordStamps> records_;

@@ -151,7 +151,7 @@ TEST(SyncMerge, ChangesThatChangeNothingGiveNoRequest) {
   b.local("time.edit", {{"id", "timeentry:e1"}, {"fields", {{"desc", "Once"}}}});
   a.readLogOf(b);
   const auto changes = sync::readLog(b.log).changes;
-  EXPECT_TRUE(sync::syncMerge(*a.state, a.stamps, changes).is_null());  // the same log read again
+  EXPECT_TRUE(sync::syncMerge(*a.state, a.stamps, changes).is_null());  // the table is copied in here  // the same log read again
   EXPECT_EQ(a.notices.size(), 1u);
 }
 

@@ -65,7 +65,7 @@ struct Device {
   // Takes in changes read from another device's log.
   void receive(const std::vector<sync::FieldChange>& incoming) {
     wall += 1000;
-    sync::MergePlan plan = sync::planMerge(*state, stamps, incoming);
+    sync::MergePlan plan = sync::planMerge(*state, std::move(stamps), incoming);
     if (plan.latest) clock.receive(*plan.latest, wall);
     stamps = plan.stamps;
     Json request = sync::mergeRequest(plan);
