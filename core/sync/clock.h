@@ -5,7 +5,6 @@
 // ordered: wall, then counter, then device id. Their text form
 // "{wall:13 digits}-{counter:4 hex}-{device}" sorts the same way as the stamps
 // for device ids of one length.
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,8 +17,20 @@ struct Stamp {
   std::uint32_t counter = 0;  // at most 0xffff
   std::string device;         // 1 to 40 of [a-z0-9]
 
-  auto operator<=>(const Stamp&) const = default;
-  bool operator==(const Stamp&) const = default;
+  // -1, 0 or 1: wall, then counter, then device id. (Written out: not every
+  // standard library this builds with compares strings three ways.)
+  int compare(const Stamp& o) const {
+    if (wall != o.wall) return wall < o.wall ? -1 : 1;
+    if (counter != o.counter) return counter < o.counter ? -1 : 1;
+    const int d = device.compare(o.device);
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+  }
+  bool operator==(const Stamp& o) const { return compare(o) == 0; }
+  bool operator!=(const Stamp& o) const { return compare(o) != 0; }
+  bool operator<(const Stamp& o) const { return compare(o) < 0; }
+  bool operator>(const Stamp& o) const { return compare(o) > 0; }
+  bool operator<=(const Stamp& o) const { return compare(o) <= 0; }
+  bool operator>=(const Stamp& o) const { return compare(o) >= 0; }
 
   std::string text() const;
   // Nothing when the text is not a stamp.

@@ -20,7 +20,8 @@ constexpr std::int64_t kMonday = 1798963200000;  // 2027-01-04T08:00:00Z
 StatePtr base() {
   Json settings{{"id", "settings:main"}, {"type", "settings"}, {"slug", "main"}, {"title", "Settings"}};
   return stateOf({settings, project("alpha"), project("beta", 9000),
-                  timed("e1", "2027-01-04T08:00:00+01:00", "2027-01-04T08:30:00+01:00", "Mail")});
+                  timed("e1", "2027-01-04T08:00:00+01:00", "2027-01-04T08:30:00+01:00", "Mail"),
+                  sarn::timetest::duration("e2", "2027-01-04", 30, "Calls")});
 }
 
 const Json* rec(const Device& d, const std::string& id) { return d.state->record(id); }
@@ -87,6 +88,31 @@ TEST(SyncMerge, TwoDevicesConvergeAndRepairWhatTheMergeBroke) {
          EXPECT_EQ((*rec(a, "timeentry:tb"))["end"], "2027-01-04T10:00:00+01:00");
        },
        "stopped On B at 10:00"},
+      {"start moved on one device, end on the other: the end no longer follows the start",
+       [](Device& a, Device& b) {
+         a.local("time.edit", {{"id", "timeentry:e1"}, {"fields", {{"start", "2027-01-04T08:20:00+01:00"}}}});
+         b.local("time.edit", {{"id", "timeentry:e1"}, {"fields", {{"end", "2027-01-04T08:10:00+01:00"}}}});
+       },
+       [](const Device& a) {
+         EXPECT_EQ((*rec(a, "timeentry:e1"))["start"], "2027-01-04T08:20:00+01:00");
+         EXPECT_EQ((*rec(a, "timeentry:e1"))["end"], "2027-01-04T07:21:00Z");
+       },
+       "it now ends a minute after its start: check it"},
+      {"minutes edited on one device, a start and end given on the other",
+       [](Device& a, Device& b) {
+         b.local("time.edit", {{"id", "timeentry:e2"},
+                               {"fields",
+                                {{"start", "2027-01-04T13:00:00+01:00"}, {"end", "2027-01-04T13:20:00+01:00"},
+                                 {"minutes", nullptr}}}});
+         a.wall += 60000;  // the minutes are set later, so the merge alone keeps both
+         a.local("time.edit", {{"id", "timeentry:e2"}, {"fields", {{"minutes", 45}}}});
+       },
+       [](const Device& a) {
+         const Json& e = *rec(a, "timeentry:e2");
+         EXPECT_FALSE(e.contains("minutes"));
+         EXPECT_EQ(e["end"], "2027-01-04T13:20:00+01:00");
+       },
+       "had a start and a duration from two devices; kept the start"},
       {"a project removed while an entry on the other device names it",
        [](Device& a, Device& b) {
          a.local("delete", {{"id", "project:beta"}});
