@@ -47,6 +47,7 @@ const Table& table() {
     bindVolumes(t);
     bindPalette(t);
     bindWork(t);
+    bindSync(t);
     return t;
   }();
   return built;

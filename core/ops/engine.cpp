@@ -89,6 +89,17 @@ void ExecContext::apply(const Change& change) {
   state = applyChanges(state, {change}, state->rev());
 }
 
+void ExecContext::applyMany(const std::vector<Change>& changes) {
+  if (changes.empty()) return;
+  for (const auto& change : changes) {
+    if (change.kind == Change::Kind::Rec)
+      rememberRec(change.id);
+    else
+      rememberBody(change.id);
+  }
+  state = applyChanges(state, changes, state->rev());
+}
+
 namespace {
 Json dropUndefined(const Json& rec) {
   Json out = Json::object();

@@ -147,6 +147,9 @@ class ExecContext {
   std::optional<std::string> body(const std::string& id) const;
 
   void apply(const Change& change);
+  // Applies many changes as `apply` would one by one, copying the working
+  // state once (merging another device's changes stays linear).
+  void applyMany(const std::vector<Change>& changes);
   Json create(Json record);
   // Creates many records in one step, as `create` would one by one: the same
   // identifier checks and stamps, but the working state is copied once, so a

@@ -11,6 +11,7 @@
 #include "people/people_ops.h"
 #include "proposals/proposal_ops.h"
 #include "reminders/reminder_ops.h"
+#include "sync/sync_ops.h"
 #include "time/time_ops.h"
 #include "todo/todo_ops.h"
 #include "worktime/work_ops.h"
@@ -69,6 +70,7 @@ const Registry& registry() {
         &invoices::registerInvoiceOps,
         &billing::registerBillingOps,
         &work::registerWorkOps,
+        &sync::registerSyncOps,
     };
     for (auto family : families) family(r);
     return r;

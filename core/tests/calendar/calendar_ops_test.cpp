@@ -309,7 +309,7 @@ TEST(WorkspaceFamilies, RegisteredInCatalogueOrder) {
       "time.rounding.set", "project.budget.set", "billing.vat.set",
       "work.schedule.set", "work.schedule.remove", "work.balance.start", "work.allowance.set",
       "work.absence.add", "work.absence.remove", "work.holiday.add", "work.holiday.remove",
-      "work.holidays.import",
+      "work.holidays.import", "sync.apply",
   };
   std::vector<std::string> names;
   for (const auto& def : registry().all()) names.push_back(def.name);

@@ -1,0 +1,150 @@
+#include "sync/repairs.h"
+
+#include <algorithm>
+#include <map>
+
+#include "invoices/invoice_rules.h"
+#include "ops/support.h"
+#include "time/entry_rules.h"
+#include "time/instant.h"
+
+namespace sarn::sync {
+
+namespace {
+
+using time::fieldOf;
+using time::has;
+using time::textOf;
+
+std::vector<RecordPtr> entries(const ops::ExecContext& ctx) {
+  return recordsOfType(*ctx.state, std::string(time::kEntryType));
+}
+
+std::string plural(std::size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void repairShapes(ops::ExecContext& ctx, std::vector<std::string>& notes) {
+  std::size_t reshaped = 0;
+  std::vector<std::string> clipped;
+  for (const auto& e : entries(ctx)) {
+    const std::string id = textOf(*e, "id");
+    if (has(*e, "start")) {
+      Json drop = Json::object();
+      for (const char* key : {"minutes", "hours", "dateTo"})
+        if (e->contains(key)) drop[key] = ops::util::undefinedValue();
+      if (!e->contains("end")) drop["end"] = nullptr;
+      if (!drop.empty()) {
+        ctx.patch(id, drop, false);
+        ++reshaped;
+      }
+      auto from = time::momentOf(textOf(*e, "start"));
+      auto to = time::momentOf(textOf(*e, "end"));
+      if (from && to && *to <= *from) {
+        ctx.patch(id, Json{{"end", time::utcInstant(*from + 60000)}}, false);
+        clipped.push_back(time::timeLabel(*ctx.get(id), *ctx.state));
+      }
+    } else if (e->contains("end")) {
+      ctx.patch(id, Json{{"end", ops::util::undefinedValue()}}, false);
+      ++reshaped;
+    }
+  }
+  if (reshaped) notes.push_back(plural(reshaped, "entry", "entries") + " had a start and a duration from two devices; kept the start");
+  for (const auto& label : clipped)
+    notes.push_back(label + " ended before it started; it now ends a minute after its start: check it");
+}
+
+void repairProjects(ops::ExecContext& ctx, std::vector<std::string>& notes) {
+  std::size_t orphaned = 0, unbilled = 0;
+  for (const auto& e : entries(ctx)) {
+    const std::string id = textOf(*e, "id");
+    const std::string project = textOf(*e, "project");
+    const bool gone = has(*e, "project") && (project.empty() || !ctx.get(project) ||
+                                              textOf(*ctx.get(project), "type") != "project");
+    const bool billable = time::isBillable(*e);
+    if (gone) {
+      Json fields{{"project", ops::util::undefinedValue()}};
+      if (billable) fields["billable"] = false;
+      ctx.patch(id, fields, false);
+      ++orphaned;
+    } else if (billable && !has(*e, "project")) {
+      ctx.patch(id, Json{{"billable", false}}, false);
+      ++unbilled;
+    }
+  }
+  if (orphaned)
+    notes.push_back(plural(orphaned, "entry", "entries") + " named a project removed on another device; kept " +
+                    (orphaned == 1 ? "it" : "them") + " without a project");
+  if (unbilled) notes.push_back(plural(unbilled, "entry", "entries") + " lost " + (unbilled == 1 ? "its" : "their") +
+                                " project on another device; no longer billable");
+}
+
+void repairTimers(ops::ExecContext& ctx, std::vector<std::string>& notes) {
+  struct Running {
+    std::int64_t start;
+    std::string id;
+  };
+  std::vector<Running> running;
+  for (const auto& e : entries(ctx))
+    if (time::isRunning(*e))
+      if (auto s = time::momentOf(textOf(*e, "start"))) running.push_back({*s, textOf(*e, "id")});
+  if (running.size() < 2) return;
+  std::sort(running.begin(), running.end(),
+            [](const Running& a, const Running& b) { return std::tie(a.start, a.id) > std::tie(b.start, b.id); });
+  const Json keeper = *ctx.get(running.front().id);
+  const std::string keptStart = textOf(keeper, "start");
+  for (std::size_t i = 1; i < running.size(); ++i) {
+    const Json entry = *ctx.get(running[i].id);
+    const std::string label = time::timeLabel(entry, *ctx.state);
+    if (running[i].start == running.front().start) {
+      ctx.remove(running[i].id);
+      notes.push_back("Two timers started at one moment; kept " + time::timeLabel(keeper, *ctx.state));
+    } else {
+      ctx.patch(running[i].id, Json{{"end", keptStart}}, false);
+      notes.push_back("Two timers were running; stopped " + label + " at " + time::clockPart(keptStart) +
+                      ", when " + time::timeLabel(keeper, *ctx.state) + " started");
+    }
+  }
+}
+
+void repairInvoiceNumbers(ops::ExecContext& ctx, const Json& known, std::vector<std::string>& notes) {
+  struct Numbered {
+    std::string stamp;  // empty: numbered before sync (oldest)
+    std::string id;
+  };
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Numbered>> byNumber;
+  for (const auto& inv : recordsOfType(*ctx.state, std::string(invoices::kInvoiceType))) {
+    const Json* number = fieldOf(*inv, "number");
+    const Json* year = fieldOf(*inv, "year");
+    if (!number || !number->is_number_integer() || !year || !year->is_number_integer()) continue;
+    const std::string id = textOf(*inv, "id");
+    std::string stamp = known.is_object() && known.contains(id) && known[id].is_string() ? known[id].get<std::string>()
+                                                                                          : std::string();
+    byNumber[{year->get<std::int64_t>(), number->get<std::int64_t>()}].push_back({stamp, id});
+  }
+  for (auto& [key, list] : byNumber) {
+    if (list.size() < 2) continue;
+    std::sort(list.begin(), list.end(),
+              [](const Numbered& a, const Numbered& b) { return std::tie(a.stamp, a.id) < std::tie(b.stamp, b.id); });
+    const std::string was = invoices::invoiceName(*ctx.get(list.front().id));
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      const std::int64_t next = invoices::nextNumber(*ctx.state, key.first);
+      ctx.patch(list[i].id, Json{{"number", next}}, false);
+      notes.push_back("Two invoices had number " + was + "; the later one is now " +
+                      invoices::invoiceName(*ctx.get(list[i].id)) + " (a PDF may already carry " + was + ")");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known) {
+  std::vector<std::string> notes;
+  repairShapes(ctx, notes);
+  repairProjects(ctx, notes);
+  repairTimers(ctx, notes);
+  repairInvoiceNumbers(ctx, known, notes);
+  return notes;
+}
+
+}  // namespace sarn::sync
