@@ -1,0 +1,20 @@
+#pragma once
+// The entries a report covers. The range, the text search and the exclusion
+// of archived entries are the time page's report (reportFor) itself, so a
+// report with no further filter counts exactly what that report counts; the
+// project list, the tags and the billable filter narrow its rows.
+#include <vector>
+
+#include "reports/report_query.h"
+#include "time/entry_rules.h"
+#include "vault/state.h"
+
+namespace sarn::reports {
+
+// The matching entries in vault order; none when `from` is after `to`.
+std::vector<RecordPtr> reportEntries(const VaultState& state, const ReportQuery& query, time::Now now);
+
+// The entry's tags, each once, in their stored order.
+std::vector<std::string> distinctTags(const Json& entry);
+
+}  // namespace sarn::reports
