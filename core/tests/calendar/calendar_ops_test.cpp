@@ -305,7 +305,7 @@ TEST(WorkspaceFamilies, RegisteredInCatalogueOrder) {
       "velto.schedule", "velto.replan", "velto.bucket", "velto.area", "velto.projectOrganization",
       "velto.heading", "velto.taskOrganization", "time.start", "time.stop", "time.add", "time.edit",
       "time.remove", "time.idle", "time.invoice", "hours.add", "hours.set", "hours.delete", "time.correct",
-      "time.split", "time.import", "invoice.draft", "invoice.issue", "invoice.void", "invoice.remove",
+      "time.split", "time.tag.rename", "time.import", "invoice.draft", "invoice.issue", "invoice.void", "invoice.remove",
   };
   std::vector<std::string> names;
   for (const auto& def : registry().all()) names.push_back(def.name);
