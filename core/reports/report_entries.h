@@ -1,8 +1,10 @@
 #pragma once
-// The entries a report covers. The range, the text search and the exclusion
-// of archived entries are the time page's report (reportFor) itself, so a
-// report with no further filter counts exactly what that report counts; the
-// project list, the tags and the billable filter narrow its rows.
+// The entries a report covers. The range and the text search are the time
+// page's own entry filter and archived entries are left out, as the time
+// page's report (reportFor) does, so a report with no further filter counts
+// exactly what that report counts; the project list, the tags and the
+// billable filter narrow its rows.
+#include <string>
 #include <vector>
 
 #include "reports/report_query.h"
@@ -12,9 +14,10 @@
 namespace sarn::reports {
 
 // The matching entries in vault order; none when `from` is after `to`.
-std::vector<RecordPtr> reportEntries(const VaultState& state, const ReportQuery& query, time::Now now);
+std::vector<RecordPtr> reportEntries(const VaultState& state, const ReportQuery& query);
 
 // The entry's tags, each once, in their stored order.
 std::vector<std::string> distinctTags(const Json& entry);
+void distinctTags(const Json* list, std::vector<std::string>& out);
 
 }  // namespace sarn::reports

@@ -1,8 +1,10 @@
 #include "reports/report_groups.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
+#include "reports/entry_facts.h"
 #include "reports/report_entries.h"
 #include "text/dates.h"
 #include "time/views.h"
@@ -12,25 +14,24 @@ namespace {
 
 // The keys an entry has under a grouping: one, except for tags (one per tag,
 // or the empty "no tag" key).
-void keysOf(Grouping g, const Json& entry, std::vector<std::string>& out) {
+void keysOf(Grouping g, const EntryFacts& f, std::vector<std::string>& out) {
   out.clear();
   switch (g) {
-    case Grouping::Project: out.push_back(time::textOf(entry, "project")); break;
+    case Grouping::Project: out.emplace_back(f.project); break;
     case Grouping::Tag:
-      out = distinctTags(entry);
+      distinctTags(f.tags, out);
       if (out.empty()) out.emplace_back();
       break;
-    case Grouping::Description: out.push_back(time::textOf(entry, "desc")); break;
-    case Grouping::Day: out.push_back(time::textOf(entry, "date")); break;
-    case Grouping::Week: out.push_back(weekStart(time::viewOf(entry, "date"))); break;
-    case Grouping::Month: out.emplace_back(time::viewOf(entry, "date").substr(0, 7)); break;
+    case Grouping::Description: out.emplace_back(f.desc); break;
+    case Grouping::Day: out.emplace_back(f.date); break;
+    case Grouping::Week: out.push_back(weekStart(f.date)); break;
+    case Grouping::Month: out.emplace_back(f.date.substr(0, 7)); break;
   }
 }
 
 struct Builder {
-  GroupNode node;
+  GroupNode node;  // its `groups` stay empty until settled
   std::size_t firstSeen = 0;
-  std::unordered_map<std::string, std::size_t> index;
   std::vector<Builder> children;
 };
 
@@ -41,37 +42,119 @@ void addTo(Figures& f, double minutes, bool billable, double amount) {
   ++f.count;
 }
 
-Builder& slot(Builder& parent, Grouping g, const std::string& key, const Json& entry, const VaultState& state,
-              std::string_view ref, std::size_t seen) {
-  auto [it, fresh] = parent.index.try_emplace(key, parent.children.size());
-  if (fresh) {
+// The child group of `key`, made on first sight. `index` finds children
+// quickly while the report is built; without one they are searched in turn
+// (a running entry added to a built report).
+Builder& slot(Builder& parent, std::unordered_map<std::string, std::size_t>* index, Grouping g,
+              const std::string& key, const Json& entry, const VaultState& state, std::string_view ref,
+              std::size_t seen) {
+  std::size_t at = parent.children.size();
+  if (index) {
+    at = index->try_emplace(key, parent.children.size()).first->second;
+  } else {
+    for (std::size_t i = 0; i < parent.children.size(); ++i)
+      if (parent.children[i].node.key == key) {
+        at = i;
+        break;
+      }
+  }
+  if (at == parent.children.size()) {
     Builder b;
     b.node.key = key;
     b.node.name = groupName(g, key, entry, state, ref);
     b.firstSeen = seen;
     parent.children.push_back(std::move(b));
   }
-  return parent.children[it->second];
+  return parent.children[at];
 }
 
 // Time groups run in time order; the others biggest first, ties in the order first seen.
-void settle(Builder& parent, const std::vector<Grouping>& group, std::size_t depth) {
-  auto& kids = parent.children;
+std::vector<GroupNode> settled(const Builder& parent, const std::vector<Grouping>& group, std::size_t depth) {
+  std::vector<const Builder*> kids;
+  kids.reserve(parent.children.size());
+  for (const auto& k : parent.children) kids.push_back(&k);
   if (isTimeGrouping(group[depth])) {
-    std::sort(kids.begin(), kids.end(), [](const Builder& a, const Builder& b) { return a.node.key < b.node.key; });
+    std::sort(kids.begin(), kids.end(), [](const Builder* a, const Builder* b) { return a->node.key < b->node.key; });
   } else {
-    std::sort(kids.begin(), kids.end(), [](const Builder& a, const Builder& b) {
-      if (a.node.figures.minutes != b.node.figures.minutes) return a.node.figures.minutes > b.node.figures.minutes;
-      return a.firstSeen < b.firstSeen;
+    std::sort(kids.begin(), kids.end(), [](const Builder* a, const Builder* b) {
+      if (a->node.figures.minutes != b->node.figures.minutes)
+        return a->node.figures.minutes > b->node.figures.minutes;
+      return a->firstSeen < b->firstSeen;
     });
   }
   const double whole = parent.node.figures.minutes;
-  for (auto& k : kids) {
-    k.node.share = whole == 0 ? 0.0 : k.node.figures.minutes / whole * 100;
-    if (depth + 1 < group.size()) settle(k, group, depth + 1);
-    parent.node.groups.push_back(std::move(k.node));
+  std::vector<GroupNode> out;
+  out.reserve(kids.size());
+  for (const Builder* k : kids) {
+    GroupNode n = k->node;
+    n.share = whole == 0 ? 0.0 : n.figures.minutes / whole * 100;
+    if (depth + 1 < group.size()) n.groups = settled(*k, group, depth + 1);
+    out.push_back(std::move(n));
   }
-  kids.clear();
+  return out;
+}
+
+// The part of a report that does not move with the clock: every entry that
+// is not running, counted once per state and query. Running entries are
+// added on each call.
+struct Walk {
+  const VaultState& state;
+  const std::vector<Grouping>& group;
+  std::string_view ref;
+  int stackLevel;
+  bool tagged;
+  std::vector<std::string> firstKeys, secondKeys;
+  std::unordered_map<std::string, std::size_t> topIndex;
+  std::vector<std::unordered_map<std::string, std::size_t>> subIndex;
+  bool indexed = true;
+
+  void add(Builder& root, SeriesBuilder& series, std::unordered_map<std::string, std::string>& stackNames,
+           std::size_t& multiTagged, const Json& entry, time::Now now, std::size_t seen) {
+    const EntryFacts f = factsOf(state, entry);
+    const double minutes = f.running ? time::entryMinutes(entry, now) : f.minutes;
+    const bool billable = f.billable;
+    const double amount = f.running ? time::billableAmount(entry, state, now) : f.amount;
+    addTo(root.node.figures, minutes, billable, amount);
+    keysOf(group[0], f, firstKeys);
+    if (group.size() > 1) keysOf(group[1], f, secondKeys);
+    if (tagged && (group[0] == Grouping::Tag ? firstKeys : secondKeys).size() > 1) ++multiTagged;
+    for (const auto& k1 : firstKeys) {
+      const std::size_t before = root.children.size();
+      Builder& top = slot(root, indexed ? &topIndex : nullptr, group[0], k1, entry, state, ref, seen);
+      addTo(top.node.figures, minutes, billable, amount);
+      if (group.size() > 1) {
+        const std::size_t at = static_cast<std::size_t>(&top - root.children.data());
+        if (indexed && root.children.size() > before) subIndex.emplace_back();
+        for (const auto& k2 : secondKeys)
+          addTo(slot(top, indexed ? &subIndex[at] : nullptr, group[1], k2, entry, state, ref, seen).node.figures,
+                minutes, billable, amount);
+      }
+    }
+    const int period = series.periodOf(f.date);
+    series.addTotal(period, minutes);
+    if (stackLevel >= 0) {
+      const auto& keys = stackLevel == 0 ? firstKeys : secondKeys;
+      for (const auto& k : keys) {
+        auto [it, fresh] = stackNames.try_emplace(k);
+        if (fresh) it->second = groupName(group[static_cast<std::size_t>(stackLevel)], k, entry, state, ref);
+        series.addPart(period, k, it->second, minutes);
+      }
+    }
+  }
+};
+
+struct Base {
+  Builder root;
+  SeriesBuilder series;
+  std::unordered_map<std::string, std::string> stackNames;
+  std::size_t multiTagged = 0;
+  std::vector<std::pair<RecordPtr, std::size_t>> running;  // with their place among the rows
+};
+
+int stackLevelOf(const std::vector<Grouping>& group) {
+  for (std::size_t i = 0; i < group.size(); ++i)
+    if (!isTimeGrouping(group[i])) return static_cast<int>(i);
+  return -1;
 }
 
 }  // namespace
@@ -96,55 +179,37 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
     r.alert = std::string(kBackwardsRange);
     return r;
   }
-  const std::vector<RecordPtr> rows = reportEntries(state, query, now);
   const std::vector<Grouping>& group = query.group;
   const std::string_view ref = query.to;
-
-  // The chart stacks by the first grouping that is not a time.
-  int stackLevel = -1;
-  for (std::size_t i = 0; i < group.size(); ++i)
-    if (!isTimeGrouping(group[i])) {
-      stackLevel = static_cast<int>(i);
-      break;
-    }
-  SeriesBuilder series(query.from, query.to);
+  const int stackLevel = stackLevelOf(group);
   const bool tagged = std::find(group.begin(), group.end(), Grouping::Tag) != group.end();
 
-  Builder root;
-  std::vector<std::string> firstKeys, secondKeys;
-  std::unordered_map<std::string, std::string> stackNames;
-  std::size_t seen = 0;
-  for (const auto& e : rows) {
-    const Json& entry = *e;
-    const double minutes = time::entryMinutes(entry, now);
-    const bool billable = time::isBillable(entry);
-    const double amount = time::billableAmount(entry, state, now);
-    addTo(root.node.figures, minutes, billable, amount);
-    keysOf(group[0], entry, firstKeys);
-    if (group.size() > 1) keysOf(group[1], entry, secondKeys);
-    if (tagged && (group[0] == Grouping::Tag ? firstKeys : secondKeys).size() > 1) ++r.multiTagged;
-    for (const auto& k1 : firstKeys) {
-      Builder& top = slot(root, group[0], k1, entry, state, ref, seen);
-      addTo(top.node.figures, minutes, billable, amount);
-      if (group.size() > 1)
-        for (const auto& k2 : secondKeys)
-          addTo(slot(top, group[1], k2, entry, state, ref, seen).node.figures, minutes, billable, amount);
+  ReportQuery plain = query;
+  plain.range.clear();
+  const Base& base = state.memo<Base>("reports.groups\x1f" + stringify(queryJson(plain)), [&]() {
+    Base b{Builder{}, SeriesBuilder(query.from, query.to), {}, 0, {}};
+    Walk walk{state, group, ref, stackLevel, tagged, {}, {}, {}, {}, true};
+    std::size_t seen = 0;
+    for (const auto& e : reportEntries(state, query)) {
+      if (time::isRunning(*e)) b.running.emplace_back(e, seen);
+      else walk.add(b.root, b.series, b.stackNames, b.multiTagged, *e, std::nullopt, seen);
+      ++seen;
     }
-    const int period = series.periodOf(time::viewOf(entry, "date"));
-    series.addTotal(period, minutes);
-    if (stackLevel >= 0) {
-      const auto& keys = stackLevel == 0 ? firstKeys : secondKeys;
-      for (const auto& k : keys) {
-        auto [it, fresh] = stackNames.try_emplace(k);
-        if (fresh) it->second = groupName(group[static_cast<std::size_t>(stackLevel)], k, entry, state, ref);
-        series.addPart(period, k, it->second, minutes);
-      }
-    }
-    ++seen;
+    return b;
+  });
+
+  // Running entries count to now, on a copy of the base (only when there are any).
+  std::optional<Base> grown;
+  if (!base.running.empty()) {
+    grown.emplace(base);
+    Walk walk{state, group, ref, stackLevel, tagged, {}, {}, {}, {}, false};
+    for (const auto& [e, seen] : grown->running)
+      walk.add(grown->root, grown->series, grown->stackNames, grown->multiTagged, *e, now, seen);
   }
-  r.total = root.node.figures;
-  settle(root, group, 0);
-  r.groups = std::move(root.node.groups);
+  const Base& b = grown ? *grown : base;
+  r.total = b.root.node.figures;
+  r.groups = settled(b.root, group, 0);
+  r.multiTagged = b.multiTagged;
   if (r.multiTagged > 0) r.note = std::string(kMultiTagNote);
 
   // The stacks follow the stacking grouping's order over the whole report.
@@ -165,6 +230,7 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
       return x.first != y.first ? x.first > y.first : x.second < y.second;
     });
   }
+  SeriesBuilder series = b.series;
   r.series = std::move(series).finish(order, stackLevel >= 0);
   return r;
 }

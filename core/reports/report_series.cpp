@@ -7,8 +7,18 @@
 namespace sarn::reports {
 namespace {
 
-int monthIndex(std::string_view date) {
-  return std::stoi(std::string(date.substr(0, 4))) * 12 + std::stoi(std::string(date.substr(5, 2))) - 1;
+int digits(std::string_view s) {
+  int n = 0;
+  for (char c : s) n = n * 10 + (c - '0');
+  return n;
+}
+
+// Of a valid YYYY-MM-DD date (the report's dates are checked, the entries' by
+// the vault): months since year 0, and days since 1970-01-01.
+int monthIndex(std::string_view date) { return digits(date.substr(0, 4)) * 12 + digits(date.substr(5, 2)) - 1; }
+std::int64_t dayNumber(std::string_view date) {
+  return daysFromCivil(digits(date.substr(0, 4)), static_cast<unsigned>(digits(date.substr(5, 2))),
+                       static_cast<unsigned>(digits(date.substr(8, 2))));
 }
 
 std::string monthKey(int index) {
@@ -43,9 +53,11 @@ SeriesBuilder::SeriesBuilder(std::string_view from, std::string_view to)
     case BarUnit::Day:
       for (std::string d = from_; d <= to_; d = addDays(d, 1)) add(d, d, d, dayMonthLabel(d));
       firstKey_ = from_;
+      firstDay_ = dayNumber(from_);
       break;
     case BarUnit::Week:
       firstKey_ = weekStart(from_);
+      firstDay_ = dayNumber(firstKey_);
       for (std::string m = firstKey_; m <= to_; m = addDays(m, 7)) {
         const std::string a = std::max(m, from_), b = std::min(addDays(m, 6), to_);
         add(m, a, b, dateRangeLabel(a, b, std::string_view(to_)));
@@ -62,10 +74,10 @@ SeriesBuilder::SeriesBuilder(std::string_view from, std::string_view to)
 }
 
 int SeriesBuilder::periodOf(std::string_view date) const {
-  if (periods_.empty() || date < from_ || date > to_) return -1;
+  if (periods_.empty() || date.size() < 10 || date < from_ || date > to_) return -1;
   switch (unit_) {
-    case BarUnit::Day: return static_cast<int>(daysBetween(from_, date));
-    case BarUnit::Week: return static_cast<int>(daysBetween(firstKey_, weekStart(date)) / 7);
+    case BarUnit::Day: return static_cast<int>(dayNumber(date) - firstDay_);
+    case BarUnit::Week: return static_cast<int>((dayNumber(date) - firstDay_) / 7);
     case BarUnit::Month: return monthIndex(date) - monthIndex(from_);
   }
   return -1;

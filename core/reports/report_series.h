@@ -5,6 +5,7 @@
 // first grouping that is not itself a time (the rest as "Other"); a report
 // grouped only by time has one stack, "Total".
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,7 @@ class SeriesBuilder {
   BarUnit unit_;
   std::string from_, to_;
   std::string firstKey_;
+  std::int64_t firstDay_ = 0;  // day number of the first bar's first day (day and week bars)
   std::vector<SeriesPeriod> periods_;
   struct Stack {
     std::string name;

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "records/op_error.h"
+#include "reports/entry_facts.h"
 #include "reports/report_entries.h"
 #include "text/durations.h"
 #include "time/instant.h"
@@ -64,14 +65,15 @@ TableRow rowOf(const RecordPtr& e, const VaultState& state, time::Now now) {
   r.end = time::textOf(entry, "end");
   r.running = time::isRunning(entry);
   r.range = r.start.empty() ? "—" : clock(r.start) + "–" + (r.running ? std::string() : clock(r.end));
-  r.minutes = time::entryMinutes(entry, now);
+  const EntryFacts f = factsOf(state, entry);
+  r.minutes = f.running ? time::entryMinutes(entry, now) : f.minutes;
   r.duration = clockDuration(r.minutes);
   r.project = time::textOf(entry, "project");
   r.projectName = time::projectName(entry, state, time::NamePlace::Report);
   r.desc = time::textOf(entry, "desc");
   r.tags = distinctTags(entry);
   r.billable = time::isBillable(entry);
-  r.amount = time::billableAmount(entry, state, now);
+  r.amount = f.running ? time::billableAmount(entry, state, now) : f.amount;
   return r;
 }
 
@@ -126,7 +128,7 @@ ReportTable reportTable(const VaultState& state, const ReportQuery& query, time:
     return t;
   }
   std::vector<TableRow> rows;
-  for (const auto& e : reportEntries(state, query, now)) rows.push_back(rowOf(e, state, now));
+  for (const auto& e : reportEntries(state, query)) rows.push_back(rowOf(e, state, now));
   std::vector<SortKey> keys, starts;
   keys.reserve(rows.size());
   starts.reserve(rows.size());
