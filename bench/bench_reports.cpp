@@ -8,6 +8,7 @@
 #include <random>
 
 #include "ops/engine.h"
+#include "reports/report_entries.h"
 #include "reports/report_groups.h"
 #include "reports/report_query.h"
 #include "reports/report_table.h"
@@ -136,6 +137,18 @@ void BM_ReportGroups_Year_ProjectDescription_NewQuery(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_ReportGroups_Year_ProjectDescription_NewQuery)->Unit(benchmark::kMillisecond);
+
+void BM_ReportEntries_Year_NewState(benchmark::State& st) {
+  const ReportQuery q = yearBy({"project", "description"});
+  for (auto _ : st) {
+    st.PauseTiming();
+    StatePtr s = fresh();
+    reportTable(*s, yearBy({"day"}), kNow, TableSort{TableColumn::Date, false, 0, 1});
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(reportEntries(*s, q));
+  }
+}
+BENCHMARK(BM_ReportEntries_Year_NewState)->Unit(benchmark::kMillisecond);
 
 void BM_ReportGroups_Year_ProjectDescription_Tick(benchmark::State& st) {
   const ReportQuery q = yearBy({"project", "description"});

@@ -58,10 +58,12 @@ const FactsMap& entryFacts(const VaultState& state) {
   });
 }
 
-EntryFacts factsOf(const VaultState& state, const Json& entry) {
+const EntryFacts& factsOf(const VaultState& state, const Json& entry, EntryFacts& own) {
   const FactsMap& all = entryFacts(state);
   auto it = all.find(&entry);
-  return it != all.end() ? it->second : compute(state, entry);
+  if (it != all.end()) return it->second;
+  own = compute(state, entry);
+  return own;
 }
 
 }  // namespace sarn::reports

@@ -29,7 +29,8 @@ using FactsMap = std::unordered_map<const Json*, EntryFacts>;
 // The facts of every time entry of the state, by record.
 const FactsMap& entryFacts(const VaultState& state);
 
-// The facts of one entry: from the state's map when the entry is stored there, else worked out.
-EntryFacts factsOf(const VaultState& state, const Json& entry);
+// The facts of one entry: from the state's map when the entry is stored
+// there, else worked out into `own`.
+const EntryFacts& factsOf(const VaultState& state, const Json& entry, EntryFacts& own);
 
 }  // namespace sarn::reports

@@ -32,6 +32,7 @@ void keysOf(Grouping g, const EntryFacts& f, std::vector<std::string>& out) {
 struct Builder {
   GroupNode node;  // its `groups` stay empty until settled
   std::size_t firstSeen = 0;
+  std::optional<std::size_t> stack;  // its stack in the chart, when its grouping stacks
   std::vector<Builder> children;
 };
 
@@ -108,9 +109,10 @@ struct Walk {
   std::vector<std::unordered_map<std::string, std::size_t>> subIndex;
   bool indexed = true;
 
-  void add(Builder& root, SeriesBuilder& series, std::unordered_map<std::string, std::string>& stackNames,
+  void add(Builder& root, SeriesBuilder& series,
            std::size_t& multiTagged, const Json& entry, time::Now now, std::size_t seen) {
-    const EntryFacts f = factsOf(state, entry);
+    EntryFacts own;
+    const EntryFacts& f = factsOf(state, entry, own);
     const double minutes = f.running ? time::entryMinutes(entry, now) : f.minutes;
     const bool billable = f.billable;
     const double amount = f.running ? time::billableAmount(entry, state, now) : f.amount;
@@ -118,26 +120,29 @@ struct Walk {
     keysOf(group[0], f, firstKeys);
     if (group.size() > 1) keysOf(group[1], f, secondKeys);
     if (tagged && (group[0] == Grouping::Tag ? firstKeys : secondKeys).size() > 1) ++multiTagged;
-    for (const auto& k1 : firstKeys) {
+    const int period = series.periodOf(f.date);
+    series.addTotal(period, minutes);
+    // Each group of the stacking grouping keeps its stack's number. Under a
+    // second-level stacking the same key has one stack for all its groups; an
+    // entry counts once in a stack even when several of its groups share it.
+    auto stackOf = [&](Builder& b) {
+      if (!b.stack) b.stack = series.stackOf(b.node.key, b.node.name);
+      return *b.stack;
+    };
+    for (std::size_t i = 0; i < firstKeys.size(); ++i) {
+      const std::string& k1 = firstKeys[i];
       const std::size_t before = root.children.size();
       Builder& top = slot(root, indexed ? &topIndex : nullptr, group[0], k1, entry, state, ref, seen);
       addTo(top.node.figures, minutes, billable, amount);
+      if (stackLevel == 0) series.addPart(period, stackOf(top), minutes);
       if (group.size() > 1) {
         const std::size_t at = static_cast<std::size_t>(&top - root.children.data());
         if (indexed && root.children.size() > before) subIndex.emplace_back();
-        for (const auto& k2 : secondKeys)
-          addTo(slot(top, indexed ? &subIndex[at] : nullptr, group[1], k2, entry, state, ref, seen).node.figures,
-                minutes, billable, amount);
-      }
-    }
-    const int period = series.periodOf(f.date);
-    series.addTotal(period, minutes);
-    if (stackLevel >= 0) {
-      const auto& keys = stackLevel == 0 ? firstKeys : secondKeys;
-      for (const auto& k : keys) {
-        auto [it, fresh] = stackNames.try_emplace(k);
-        if (fresh) it->second = groupName(group[static_cast<std::size_t>(stackLevel)], k, entry, state, ref);
-        series.addPart(period, k, it->second, minutes);
+        for (const auto& k2 : secondKeys) {
+          Builder& sub = slot(top, indexed ? &subIndex[at] : nullptr, group[1], k2, entry, state, ref, seen);
+          addTo(sub.node.figures, minutes, billable, amount);
+          if (stackLevel == 1 && i == 0) series.addPart(period, stackOf(sub), minutes);
+        }
       }
     }
   }
@@ -146,7 +151,6 @@ struct Walk {
 struct Base {
   Builder root;
   SeriesBuilder series;
-  std::unordered_map<std::string, std::string> stackNames;
   std::size_t multiTagged = 0;
   std::vector<std::pair<RecordPtr, std::size_t>> running;  // with their place among the rows
 };
@@ -187,12 +191,12 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
   ReportQuery plain = query;
   plain.range.clear();
   const Base& base = state.memo<Base>("reports.groups\x1f" + stringify(queryJson(plain)), [&]() {
-    Base b{Builder{}, SeriesBuilder(query.from, query.to), {}, 0, {}};
+    Base b{Builder{}, SeriesBuilder(query.from, query.to), 0, {}};
     Walk walk{state, group, ref, stackLevel, tagged, {}, {}, {}, {}, true};
     std::size_t seen = 0;
     for (const auto& e : reportEntries(state, query)) {
       if (time::isRunning(*e)) b.running.emplace_back(e, seen);
-      else walk.add(b.root, b.series, b.stackNames, b.multiTagged, *e, std::nullopt, seen);
+      else walk.add(b.root, b.series, b.multiTagged, *e, std::nullopt, seen);
       ++seen;
     }
     return b;
@@ -204,7 +208,7 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
     grown.emplace(base);
     Walk walk{state, group, ref, stackLevel, tagged, {}, {}, {}, {}, false};
     for (const auto& [e, seen] : grown->running)
-      walk.add(grown->root, grown->series, grown->stackNames, grown->multiTagged, *e, now, seen);
+      walk.add(grown->root, grown->series, grown->multiTagged, *e, now, seen);
   }
   const Base& b = grown ? *grown : base;
   r.total = b.root.node.figures;

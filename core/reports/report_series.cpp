@@ -87,14 +87,18 @@ void SeriesBuilder::addTotal(int period, double minutes) {
   if (period >= 0) periods_[static_cast<std::size_t>(period)].minutes += minutes;
 }
 
+std::size_t SeriesBuilder::stackOf(const std::string& key, const std::string& name) {
+  auto [it, fresh] = stackIndex_.try_emplace(key, stacks_.size());
+  if (fresh) stacks_.push_back({key, Stack{name, std::vector<double>(periods_.size(), 0.0)}});
+  return it->second;
+}
+
+void SeriesBuilder::addPart(int period, std::size_t stack, double minutes) {
+  if (period >= 0) stacks_[stack].second.minutes[static_cast<std::size_t>(period)] += minutes;
+}
+
 void SeriesBuilder::addPart(int period, const std::string& key, const std::string& name, double minutes) {
-  if (period < 0) return;
-  auto [it, fresh] = stacks_.try_emplace(key);
-  if (fresh) {
-    it->second.name = name;
-    it->second.minutes.assign(periods_.size(), 0.0);
-  }
-  it->second.minutes[static_cast<std::size_t>(period)] += minutes;
+  if (period >= 0) addPart(period, stackOf(key, name), minutes);
 }
 
 Series SeriesBuilder::finish(const std::vector<std::string>& order, bool stacked) && {
@@ -106,8 +110,9 @@ Series SeriesBuilder::finish(const std::vector<std::string>& order, bool stacked
     bool hasOther = false;
     std::size_t placed = 0;
     for (const auto& key : order) {
-      auto it = stacks_.find(key);
-      if (it == stacks_.end()) continue;
+      auto found = stackIndex_.find(key);
+      if (found == stackIndex_.end()) continue;
+      auto* it = &stacks_[found->second];
       if (placed < kTopStacks) {
         s.stacks.push_back(SeriesStack{key, it->second.name, false, 0});
         columns.push_back(std::move(it->second.minutes));

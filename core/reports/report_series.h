@@ -54,6 +54,9 @@ class SeriesBuilder {
   // One entry's minutes in a bar: once to the bar's total, and to each of its stack keys.
   void addTotal(int period, double minutes);
   void addPart(int period, const std::string& stackKey, const std::string& stackName, double minutes);
+  // The same through a stack's number (stackOf makes it on first sight).
+  std::size_t stackOf(const std::string& stackKey, const std::string& stackName);
+  void addPart(int period, std::size_t stack, double minutes);
   // The series, with the stacks ordered as `order` (the groups' keys, biggest
   // first) and cut to the top kTopStacks plus "Other". A builder without
   // stacks answers one "Total" stack.
@@ -69,7 +72,8 @@ class SeriesBuilder {
     std::string name;
     std::vector<double> minutes;
   };
-  std::unordered_map<std::string, Stack> stacks_;
+  std::unordered_map<std::string, std::size_t> stackIndex_;
+  std::vector<std::pair<std::string, Stack>> stacks_;
 };
 
 Json seriesJson(const Series& s);

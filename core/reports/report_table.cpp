@@ -65,7 +65,8 @@ TableRow rowOf(const RecordPtr& e, const VaultState& state, time::Now now) {
   r.end = time::textOf(entry, "end");
   r.running = time::isRunning(entry);
   r.range = r.start.empty() ? "—" : clock(r.start) + "–" + (r.running ? std::string() : clock(r.end));
-  const EntryFacts f = factsOf(state, entry);
+  EntryFacts own;
+  const EntryFacts& f = factsOf(state, entry, own);
   r.minutes = f.running ? time::entryMinutes(entry, now) : f.minutes;
   r.duration = clockDuration(r.minutes);
   r.project = time::textOf(entry, "project");
