@@ -178,6 +178,12 @@ void BM_ReportGroups_Json_Year_ProjectDescription(benchmark::State& st) {
 }
 BENCHMARK(BM_ReportGroups_Json_Year_ProjectDescription)->Unit(benchmark::kMillisecond);
 
+void BM_ReportGroups_JsonValue_Year_ProjectDescription(benchmark::State& st) {
+  const ReportGroups r = reportGroups(*vault(), yearBy({"project", "description"}), kNow);
+  for (auto _ : st) benchmark::DoNotOptimize(reportGroupsJson(r));
+}
+BENCHMARK(BM_ReportGroups_JsonValue_Year_ProjectDescription)->Unit(benchmark::kMillisecond);
+
 // The detailed table sorted by duration, one screen of rows answered.
 void BM_ReportTable_Year_ByDuration_OneScreen(benchmark::State& st) {
   const ReportQuery q = yearBy({"project"});

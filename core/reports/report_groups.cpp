@@ -7,6 +7,7 @@
 #include "reports/entry_facts.h"
 #include "reports/report_entries.h"
 #include "text/dates.h"
+#include "text/textutil.h"
 #include "time/views.h"
 
 namespace sarn::reports {
@@ -88,7 +89,8 @@ std::vector<GroupNode> settled(const Builder& parent, const std::vector<Grouping
   out.reserve(kids.size());
   for (const Builder* k : kids) {
     GroupNode n = k->node;
-    n.share = whole == 0 ? 0.0 : n.figures.minutes / whole * 100;
+    // Percent to two decimals: enough for a bar, and short to write.
+    n.share = whole == 0 ? 0.0 : textutil::jsRound(n.figures.minutes / whole * 10000) / 100;
     if (depth + 1 < group.size()) n.groups = settled(*k, group, depth + 1);
     out.push_back(std::move(n));
   }
@@ -240,24 +242,30 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
 }
 
 Json figuresJson(const Figures& f) {
-  return Json::object({{"minutes", f.minutes}, {"billable", f.billable}, {"amount", f.amount}, {"count", f.count}});
+  return Json::object({{"minutes", figureJson(f.minutes)},
+                       {"billable", figureJson(f.billable)},
+                       {"amount", figureJson(f.amount)},
+                       {"count", f.count}});
 }
 
 namespace {
-Json groupsJson(const std::vector<GroupNode>& list) {
-  Json out = Json::array();
+// Built member by member: an initializer list makes and copies a pair of
+// values per member, which counts when a report has thousands of groups.
+void groupsJson(const std::vector<GroupNode>& list, Json& out) {
+  auto& items = out.get_ref<Json::array_t&>();
+  items.reserve(list.size());
   for (const auto& g : list) {
-    Json j = Json::object({{"key", g.key},
-                           {"name", g.name},
-                           {"minutes", g.figures.minutes},
-                           {"billable", g.figures.billable},
-                           {"amount", g.figures.amount},
-                           {"count", g.figures.count},
-                           {"share", g.share}});
-    if (!g.groups.empty()) j["groups"] = groupsJson(g.groups);
-    out.push_back(std::move(j));
+    items.emplace_back(Json::value_t::object);
+    auto& o = items.back().get_ref<Json::object_t&>();
+    o.emplace("key", g.key);
+    o.emplace("name", g.name);
+    o.emplace("minutes", figureJson(g.figures.minutes));
+    o.emplace("billable", figureJson(g.figures.billable));
+    o.emplace("amount", figureJson(g.figures.amount));
+    o.emplace("count", g.figures.count);
+    o.emplace("share", figureJson(g.share));
+    if (!g.groups.empty()) groupsJson(g.groups, o.emplace("groups", Json::array()).first->second);
   }
-  return out;
 }
 }  // namespace
 
@@ -266,7 +274,7 @@ Json reportGroupsJson(const ReportGroups& r) {
   j["query"] = queryJson(r.query);
   j["alert"] = r.alert.empty() ? Json() : Json(r.alert);
   j["total"] = figuresJson(r.total);
-  j["groups"] = groupsJson(r.groups);
+  groupsJson(r.groups, j["groups"] = Json::array());
   j["multiTagged"] = r.multiTagged;
   j["note"] = r.note.empty() ? Json() : Json(r.note);
   j["series"] = seriesJson(r.series);

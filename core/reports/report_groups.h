@@ -26,7 +26,7 @@ struct GroupNode {
   std::string key;  // project identifier, tag, description, day, Monday or YYYY-MM; "" for none
   std::string name;
   Figures figures;
-  double share = 0;  // percent of the parent's minutes (of the total at the top)
+  double share = 0;  // percent of the parent's minutes (of the total at the top), two decimals
   std::vector<GroupNode> groups;  // the second grouping, when there is one
 };
 

@@ -1,6 +1,7 @@
 #include "reports/report_query.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "records/op_error.h"
 #include "text/dates.h"
@@ -127,6 +128,12 @@ ReportQuery readQuery(const Json& q, std::string_view today) {
     }
   }
   return out;
+}
+
+Json figureJson(double value) {
+  if (std::isfinite(value) && std::floor(value) == value && std::fabs(value) < 9007199254740992.0)
+    return Json(static_cast<std::int64_t>(value));
+  return Json(value);
 }
 
 Json queryJson(const ReportQuery& q) {

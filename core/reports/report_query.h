@@ -53,6 +53,10 @@ bool isTimeGrouping(Grouping g);
 // The query as JSON, with its range resolved: what a saved report reopens.
 Json queryJson(const ReportQuery& q);
 
+// A figure as JSON: whole numbers as integers, which are quick to write
+// (and written as JSON.stringify writes the same double).
+Json figureJson(double value);
+
 // The alert of a range that ends before it starts.
 inline constexpr std::string_view kBackwardsRange = "Choose an end date on or after the start.";
 

@@ -150,6 +150,14 @@ Series SeriesBuilder::finish(const std::vector<std::string>& order, bool stacked
   return s;
 }
 
+namespace {
+Json figuresList(const std::vector<double>& list) {
+  Json out = Json::array();
+  for (double v : list) out.push_back(figureJson(v));
+  return out;
+}
+}  // namespace
+
 Json seriesJson(const Series& s) {
   Json periods = Json::array();
   for (const auto& p : s.periods)
@@ -157,13 +165,13 @@ Json seriesJson(const Series& s) {
                                     {"from", p.from},
                                     {"to", p.to},
                                     {"label", p.label},
-                                    {"minutes", p.minutes},
-                                    {"height", p.height},
-                                    {"parts", p.parts},
-                                    {"partHeights", p.partHeights}}));
+                                    {"minutes", figureJson(p.minutes)},
+                                    {"height", figureJson(p.height)},
+                                    {"parts", figuresList(p.parts)},
+                                    {"partHeights", figuresList(p.partHeights)}}));
   Json stacks = Json::array();
   for (const auto& st : s.stacks) {
-    Json j = Json::object({{"key", st.other ? Json() : Json(st.key)}, {"name", st.name}, {"minutes", st.minutes}});
+    Json j = Json::object({{"key", st.other ? Json() : Json(st.key)}, {"name", st.name}, {"minutes", figureJson(st.minutes)}});
     if (st.other) j["other"] = true;
     stacks.push_back(std::move(j));
   }

@@ -169,7 +169,7 @@ Json reportTableJson(const ReportTable& t) {
                                  {"start", r.start.empty() ? Json() : Json(r.start)},
                                  {"end", r.end.empty() ? Json() : Json(r.end)},
                                  {"range", r.range},
-                                 {"minutes", r.minutes},
+                                 {"minutes", figureJson(r.minutes)},
                                  {"duration", r.duration},
                                  {"project", r.project.empty() ? Json() : Json(r.project)},
                                  {"projectName", r.projectName},
@@ -177,7 +177,7 @@ Json reportTableJson(const ReportTable& t) {
                                  {"tags", r.tags},
                                  {"billable", r.billable},
                                  {"running", r.running},
-                                 {"amount", r.amount}}));
+                                 {"amount", figureJson(r.amount)}}));
   return Json::object({{"alert", t.alert.empty() ? Json() : Json(t.alert)}, {"count", t.count}, {"rows", rows}});
 }
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "reports/report_entries.h"
+#include "reports/report_query.h"
 #include "unicode/text_services.h"
 
 namespace sarn::reports {
@@ -36,7 +37,7 @@ std::vector<TagUse> tagList(const VaultState& state, time::Now now) {
 Json tagListJson(const std::vector<TagUse>& list) {
   Json out = Json::array();
   for (const auto& u : list)
-    out.push_back(Json::object({{"tag", u.tag}, {"count", u.count}, {"minutes", u.minutes}}));
+    out.push_back(Json::object({{"tag", u.tag}, {"count", u.count}, {"minutes", figureJson(u.minutes)}}));
   return out;
 }
 

@@ -107,7 +107,7 @@ TEST(ReportGroups, FiguresSharesAndTheRunningEntry) {
   EXPECT_EQ(acme.figures.billable, 90);
   EXPECT_EQ(acme.figures.amount, 9000);
   EXPECT_EQ(acme.figures.count, 3u);
-  EXPECT_DOUBLE_EQ(acme.share, 120.0 / 180 * 100);
+  EXPECT_EQ(acme.share, 66.67);
   // Shares of the second level are of their own group; tag groups may add up
   // to more. Equal groups keep the order first seen.
   EXPECT_EQ(shape(acme.groups), "ui 90, web 90");
