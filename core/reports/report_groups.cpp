@@ -102,6 +102,7 @@ std::vector<GroupNode> settled(const Builder& parent, const std::vector<Grouping
 // added on each call.
 struct Walk {
   const VaultState& state;
+  const FactsMap& facts;
   const std::vector<Grouping>& group;
   std::string_view ref;
   int stackLevel;
@@ -113,8 +114,9 @@ struct Walk {
 
   void add(Builder& root, SeriesBuilder& series,
            std::size_t& multiTagged, const Json& entry, time::Now now, std::size_t seen) {
+    auto found = facts.find(&entry);
     EntryFacts own;
-    const EntryFacts& f = factsOf(state, entry, own);
+    const EntryFacts& f = found != facts.end() ? found->second : factsOf(state, entry, own);
     const double minutes = f.running ? time::entryMinutes(entry, now) : f.minutes;
     const bool billable = f.billable;
     const double amount = f.running ? time::billableAmount(entry, state, now) : f.amount;
@@ -194,10 +196,11 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
   plain.range.clear();
   const Base& base = state.memo<Base>("reports.groups\x1f" + stringify(queryJson(plain)), [&]() {
     Base b{Builder{}, SeriesBuilder(query.from, query.to), 0, {}};
-    Walk walk{state, group, ref, stackLevel, tagged, {}, {}, {}, {}, true};
+    const FactsMap& facts = entryFacts(state);
+    Walk walk{state, facts, group, ref, stackLevel, tagged, {}, {}, {}, {}, true};
     std::size_t seen = 0;
     for (const auto& e : reportEntries(state, query)) {
-      if (time::isRunning(*e)) b.running.emplace_back(e, seen);
+      if (facts.at(e.get()).running) b.running.emplace_back(e, seen);
       else walk.add(b.root, b.series, b.multiTagged, *e, std::nullopt, seen);
       ++seen;
     }
@@ -208,7 +211,7 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
   std::optional<Base> grown;
   if (!base.running.empty()) {
     grown.emplace(base);
-    Walk walk{state, group, ref, stackLevel, tagged, {}, {}, {}, {}, false};
+    Walk walk{state, entryFacts(state), group, ref, stackLevel, tagged, {}, {}, {}, {}, false};
     for (const auto& [e, seen] : grown->running)
       walk.add(grown->root, grown->series, grown->multiTagged, *e, now, seen);
   }
