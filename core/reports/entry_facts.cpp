@@ -1,5 +1,7 @@
 #include "reports/entry_facts.h"
 
+#include "time/instant.h"
+
 namespace sarn::reports {
 namespace {
 
@@ -15,6 +17,7 @@ EntryFacts compute(const VaultState& state, const Json& entry) {
   f.billable = time::isBillable(entry);
   f.running = time::isRunning(entry);
   f.archived = time::isArchived(entry);
+  if (const std::string_view start = time::viewOf(entry, "start"); !start.empty()) f.start = time::momentOf(start);
   if (!f.running) {
     f.minutes = time::entryMinutes(entry);
     f.amount = time::billableAmount(entry, state);

@@ -3,6 +3,8 @@
 // the fields they group and filter by, and for entries that are not running
 // their minutes and amount. A state made from another by a few changes takes
 // the facts over and works out only the changed entries again.
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -20,6 +22,7 @@ struct EntryFacts {
   bool billable = false;
   bool running = false;
   bool archived = false;
+  std::optional<std::int64_t> start;  // the start's moment, for timed entries
   double minutes = 0;  // entryMinutes, 0 while running
   double amount = 0;   // billableAmount in cents, 0 while running
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "records/op_error.h"
 #include "reports/entry_facts.h"
@@ -78,46 +79,17 @@ TableRow rowOf(const RecordPtr& e, const VaultState& state, time::Now now) {
   return r;
 }
 
-// What a row sorts by in each column, worked out once per row.
+// What a row sorts by in its column, worked out once per row from the
+// entry's facts; the rows themselves are made only for the page answered.
 struct SortKey {
   std::string text;
   double number = 0;
-  std::optional<std::int64_t> start;
 };
 
-SortKey keyOf(const TableRow& r, TableColumn c) {
-  SortKey k;
-  switch (c) {
-    case TableColumn::Date: break;
-    case TableColumn::Time: k.start = time::momentOf(r.start); break;
-    case TableColumn::Duration: k.number = r.minutes; break;
-    case TableColumn::Project: k.text = unicode::toLower(r.projectName); break;
-    case TableColumn::Description: k.text = unicode::toLower(r.desc); break;
-    case TableColumn::Tags: {
-      std::string joined;
-      for (const auto& t : r.tags) joined += (joined.empty() ? "" : ", ") + t;
-      k.text = unicode::toLower(joined);
-      break;
-    }
-    case TableColumn::Billable: k.number = r.billable ? 1 : 0; break;
-    case TableColumn::Amount: k.number = r.amount; break;
-  }
-  return k;
-}
-
-// -1, 0 or 1: the column's own order (entries without a start before timed ones).
-int compareColumn(TableColumn c, const TableRow& a, const SortKey& ka, const TableRow& b, const SortKey& kb) {
-  switch (c) {
-    case TableColumn::Date: return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
-    case TableColumn::Time:
-      if (ka.start.has_value() != kb.start.has_value()) return ka.start ? 1 : -1;
-      if (!ka.start) return 0;
-      return *ka.start < *kb.start ? -1 : *ka.start > *kb.start ? 1 : 0;
-    case TableColumn::Project:
-    case TableColumn::Description:
-    case TableColumn::Tags: return ka.text < kb.text ? -1 : ka.text > kb.text ? 1 : 0;
-    default: return ka.number < kb.number ? -1 : ka.number > kb.number ? 1 : 0;
-  }
+// The column's own order (entries without a start before timed ones): -1, 0 or 1.
+template <typename T>
+int order(const T& a, const T& b) {
+  return a < b ? -1 : b < a ? 1 : 0;
 }
 
 }  // namespace
@@ -128,36 +100,73 @@ ReportTable reportTable(const VaultState& state, const ReportQuery& query, time:
     t.alert = std::string(kBackwardsRange);
     return t;
   }
-  std::vector<TableRow> rows;
-  for (const auto& e : reportEntries(state, query)) rows.push_back(rowOf(e, state, now));
-  std::vector<SortKey> keys, starts;
-  keys.reserve(rows.size());
-  starts.reserve(rows.size());
-  for (const auto& r : rows) {
-    keys.push_back(keyOf(r, sort.column));
-    starts.push_back(keyOf(r, TableColumn::Time));
+  const std::vector<RecordPtr> entries = reportEntries(state, query);
+  const FactsMap& all = entryFacts(state);
+  std::vector<const EntryFacts*> facts;
+  facts.reserve(entries.size());
+  for (const auto& e : entries) facts.push_back(&all.at(e.get()));
+
+  std::vector<SortKey> keys(entries.size());
+  std::unordered_map<std::string_view, std::string> projectNames;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const EntryFacts& f = *facts[i];
+    SortKey& k = keys[i];
+    switch (sort.column) {
+      case TableColumn::Date:
+      case TableColumn::Time: break;
+      case TableColumn::Duration: k.number = f.running ? time::entryMinutes(*entries[i], now) : f.minutes; break;
+      case TableColumn::Amount: k.number = f.running ? time::billableAmount(*entries[i], state, now) : f.amount; break;
+      case TableColumn::Billable: k.number = f.billable ? 1 : 0; break;
+      case TableColumn::Project: {
+        auto [it, fresh] = projectNames.try_emplace(f.project);
+        if (fresh) it->second = unicode::toLower(time::projectName(*entries[i], state, time::NamePlace::Report));
+        k.text = it->second;
+        break;
+      }
+      case TableColumn::Description: k.text = unicode::toLower(f.desc); break;
+      case TableColumn::Tags: {
+        std::vector<std::string> tags;
+        distinctTags(f.tags, tags);
+        std::string joined;
+        for (const auto& tag : tags) joined += (joined.empty() ? "" : ", ") + tag;
+        k.text = unicode::toLower(joined);
+        break;
+      }
+    }
   }
-  std::vector<std::size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), 0);
+  auto compareColumn = [&](std::size_t i, std::size_t j) {
+    const EntryFacts &a = *facts[i], &b = *facts[j];
+    switch (sort.column) {
+      case TableColumn::Date: return order(a.date, b.date);
+      case TableColumn::Time:
+        if (a.start.has_value() != b.start.has_value()) return a.start ? 1 : -1;
+        return a.start ? order(*a.start, *b.start) : 0;
+      case TableColumn::Project:
+      case TableColumn::Description:
+      case TableColumn::Tags: return order(keys[i].text, keys[j].text);
+      default: return order(keys[i].number, keys[j].number);
+    }
+  };
   // The tie order: date, then timed entries by start (those without a start
   // after them), then identifier.
   auto tie = [&](std::size_t i, std::size_t j) {
-    const TableRow &a = rows[i], &b = rows[j];
+    const EntryFacts &a = *facts[i], &b = *facts[j];
     if (a.date != b.date) return a.date < b.date;
-    const auto &sa = starts[i].start, &sb = starts[j].start;
-    if (sa.has_value() != sb.has_value()) return sa.has_value();
-    if (sa && *sa != *sb) return *sa < *sb;
-    return a.id < b.id;
+    if (a.start.has_value() != b.start.has_value()) return a.start.has_value();
+    if (a.start && *a.start != *b.start) return *a.start < *b.start;
+    return time::viewOf(*entries[i], "id") < time::viewOf(*entries[j], "id");
   };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-    const int c = compareColumn(sort.column, rows[i], keys[i], rows[j], keys[j]);
+  std::vector<std::size_t> rank(entries.size());
+  std::iota(rank.begin(), rank.end(), 0);
+  std::stable_sort(rank.begin(), rank.end(), [&](std::size_t i, std::size_t j) {
+    const int c = compareColumn(i, j);
     if (c != 0) return sort.descending ? c > 0 : c < 0;
     return tie(i, j);
   });
-  t.count = rows.size();
-  const std::size_t first = std::min(sort.offset, rows.size());
-  const std::size_t last = sort.limit ? std::min(rows.size(), first + *sort.limit) : rows.size();
-  for (std::size_t i = first; i < last; ++i) t.rows.push_back(std::move(rows[order[i]]));
+  t.count = entries.size();
+  const std::size_t first = std::min(sort.offset, entries.size());
+  const std::size_t last = sort.limit ? std::min(entries.size(), first + *sort.limit) : entries.size();
+  for (std::size_t i = first; i < last; ++i) t.rows.push_back(rowOf(entries[rank[i]], state, now));
   return t;
 }
 

@@ -351,3 +351,33 @@ TEST(TagList, EveryTagWithItsCountAndMinutes) {
 
 }  // namespace
 }  // namespace sarn::reports
+
+namespace sarn::reports {
+namespace {
+
+using namespace sarn::timetest;
+
+// The reports keep what they read of each entry per vault state and carry it
+// to the next state: after an op the figures are the new ones.
+TEST(ReportGroups, FollowTheVaultFromOpToOp) {
+  Vault v({project("a", 6000, "Acme"), duration("e", "2026-10-19", 30, "Plan", "project:a"),
+           duration("f", "2026-10-20", 15, "Call", "project:a")});
+  const ReportQuery q = readQuery({{"from", "2026-10-19"}, {"to", "2026-10-25"}, {"group", {"description"}}});
+  auto figures = [&]() {
+    const ReportGroups r = reportGroups(v.state(), q, std::nullopt);
+    return shape(r.groups) + " / " + numberText(r.total.amount);
+  };
+  EXPECT_EQ(figures(), "Plan 30, Call 15 / 0");
+  v.run("time.edit", args({{"id", "e"}, {"fields", {{"minutes", 90}, {"billable", true}}}}));
+  EXPECT_EQ(figures(), "Plan 90, Call 15 / 9000");
+  v.run("time.remove", args({{"ids", {"f"}}}));
+  EXPECT_EQ(figures(), "Plan 90 / 9000");
+  v.run("time.add", args({{"id", "g"}, {"fields", {{"date", "2026-10-21"}, {"minutes", 120}, {"desc", "Build"}}}}));
+  EXPECT_EQ(figures(), "Build 120, Plan 90 / 9000");
+  // A project's rate is no entry of its own, yet it changes their amounts.
+  v.run("prop.set", args({{"id", "project:a"}, {"key", "rate"}, {"value", 3000}}));
+  EXPECT_EQ(figures(), "Build 120, Plan 90 / 4500");
+}
+
+}  // namespace
+}  // namespace sarn::reports
