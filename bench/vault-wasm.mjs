@@ -165,6 +165,10 @@ const parse = time(() => JSON.parse(argsText));
 
 // ---- saving one op on the held vault
 callCore('sessionOpen', doc, 'time');
+// The reports panel open from the start: the opened state holds the reports'
+// entry facts, which later states then carry over change by change.
+const yearQuery = { from: '2026-01-01', to: '2026-12-31', group: ['project', 'description'] };
+if (callCore('functions').includes('reportGroups')) callCore('reportGroups', { heldRev: callCore('sessionRev') }, yearQuery, null);
 let edits = 0;
 const editRequest = () => {
   edits += 1;
@@ -231,7 +235,6 @@ const tick = time(() => callCore('sessionTimePage', { view: 'timesheet', today }
 const yearTimes = [];
 let yearTick = null;
 if (functions.has('reportGroups')) {
-  const yearQuery = { from: '2026-01-01', to: '2026-12-31', group: ['project', 'description'] };
   const yearNow = Date.parse('2026-12-31T12:00:00Z');
   let runs = 0;
   time(() => {
