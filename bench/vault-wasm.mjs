@@ -165,6 +165,10 @@ const parse = time(() => JSON.parse(argsText));
 
 // ---- saving one op on the held vault
 callCore('sessionOpen', doc, 'time');
+// The reports panel open from the start: the opened state holds the reports'
+// entry facts, which later states then carry over change by change.
+const yearQuery = { from: '2026-01-01', to: '2026-12-31', group: ['project', 'description'] };
+if (callCore('functions').includes('reportGroups')) callCore('reportGroups', { heldRev: callCore('sessionRev') }, yearQuery, null);
 let edits = 0;
 const editRequest = () => {
   edits += 1;
@@ -225,6 +229,26 @@ const pageAfterChange = time(() => {
 // The page again a second later, on the same state.
 let ticks = 0;
 const tick = time(() => callCore('sessionTimePage', { view: 'timesheet', today }, Date.parse('2026-06-17T12:00:00Z') + 1000 * ++ticks));
+// ---- a year's report grouped by project, then description, over the held vault
+// "after a change": the first report of a new state, so the query is new to it;
+// "tick": the same report a second later, as the panel repaints while a timer runs.
+const yearTimes = [];
+let yearTick = null;
+if (functions.has('reportGroups')) {
+  const yearNow = Date.parse('2026-12-31T12:00:00Z');
+  let runs = 0;
+  time(() => {
+    prepare(editRequest());
+    callCore('sessionAdopt');
+    const t0 = performance.now();
+    const c0 = process.cpuUsage();
+    callCore('reportGroups', { heldRev: callCore('sessionRev') }, yearQuery, yearNow);
+    const c = process.cpuUsage(c0);
+    yearTimes.push({ wall: performance.now() - t0, cpu: (c.user + c.system) / 1000 });
+  });
+  const heldRev = callCore('sessionRev');
+  yearTick = time(() => callCore('reportGroups', { heldRev }, yearQuery, yearNow + 1000 * ++runs));
+}
 
 // ---- the working-time balance after a change, beside the week sheet: a
 // schedule from 2024 (three years of days up to today), a vacation and the
@@ -375,6 +399,11 @@ console.log(`JSON.stringify of the document:                  ${fmt(stringify)}`
 console.log(`save one op (sessionPrepare + sessionAdopt):     ${fmt(save)}`);
 const pageFirst = { wall: median(pageTimes.map((t) => t.wall)), cpu: median(pageTimes.map((t) => t.cpu)) };
 console.log(`first week sheet + report after a change:        ${fmt(pageFirst)}   target under 10 ms`);
+if (yearTick) {
+  const yearFirst = { wall: median(yearTimes.map((t) => t.wall)), cpu: median(yearTimes.map((t) => t.cpu)) };
+  console.log(`a year's report by project, then description:    ${fmt(yearFirst)}   after a change, target under 20 ms`);
+  console.log(`the same report a second later (tick):           ${fmt(yearTick)}`);
+}
 console.log(`the page's one-second tick (week sheet):          ${fmt(tick)}`);
 const balanceAfter = { wall: median(balanceTimes.map((t) => t.wall)), cpu: median(balanceTimes.map((t) => t.cpu)) };
 console.log(`workBalance, a week and three years' balance, after a change: ${fmt(balanceAfter)}   target under 10 ms`);

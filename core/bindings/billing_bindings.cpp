@@ -8,27 +8,16 @@
 #include "billing/budget.h"
 #include "billing/rounding.h"
 #include "billing/tax.h"
+#include "bindings/now_arg.h"
 #include "bindings/state_arg.h"
 #include "bindings/table.h"
 #include "time/instant.h"
 
 namespace sarn::bindings {
-namespace {
-
-time::Now nowAt(const Json& a, size_t index) {
-  if (index >= a.size() || a[index].is_null()) return std::nullopt;
-  if (a[index].is_number()) return static_cast<std::int64_t>(a[index].get<double>());
-  if (a[index].is_string())
-    if (auto ms = time::momentOf(a[index].get<std::string>())) return ms;
-  throw ArgumentError("argument " + std::to_string(index + 1) + " must be epoch milliseconds or an instant");
-}
-
-}  // namespace
-
 void bindBilling(Table& t) {
-  t.add("billedMinutes", 2, 3, [](const Json& a) { return billing::billedMinutes(*stateArg(a, 0), a[1], nowAt(a, 2)); });
+  t.add("billedMinutes", 2, 3, [](const Json& a) { return billing::billedMinutes(*stateArg(a, 0), a[1], nowArg(a, 2)); });
   t.add("budgetStatus", 3, 4, [](const Json& a) {
-    return billing::budgetStatus(*stateArg(a, 0), argString(a, 1), argString(a, 2), nowAt(a, 3));
+    return billing::budgetStatus(*stateArg(a, 0), argString(a, 1), argString(a, 2), nowArg(a, 3));
   });
   t.add("billingRule", 1, 2, [](const Json& a) {
     const StatePtr state = stateArg(a, 0);

@@ -40,6 +40,7 @@ const Table& table() {
     bindMoney(t);
     bindOps(t);
     bindTime(t);
+    bindReports(t);
     bindSession(t);
     bindImport(t);
     bindInvoices(t);

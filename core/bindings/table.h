@@ -84,6 +84,7 @@ void bindDates(Table& t);    // dates, clock and durations
 void bindMoney(Table& t);    // amounts and quick entry
 void bindOps(Table& t);      // the op engine: execOp, the op catalogue
 void bindTime(Table& t);     // time tracking: entries, reports, sheets, CSV
+void bindReports(Table& t);  // grouped reports, their chart and table, the tag list
 void bindSession(Table& t);
 void bindInvoices(Table& t);  // invoices of billable time
 void bindBilling(Table& t);   // billed time, budgets and tax

@@ -1,6 +1,7 @@
 // Time tracking in the function table. Functions that read the vault take a
 // vault document in the state's place; `now` is epoch milliseconds, an
 // instant text, or null.
+#include "bindings/now_arg.h"
 #include "bindings/time_bindings.h"
 
 #include "bindings/state_arg.h"
@@ -19,15 +20,6 @@ namespace sarn::bindings {
 namespace {
 
 using namespace sarn::time;
-
-Now nowArg(const Json& args, size_t index) {
-  if (index >= args.size() || args[index].is_null()) return std::nullopt;
-  const Json& v = args[index];
-  if (v.is_number()) return static_cast<std::int64_t>(v.get<double>());
-  if (v.is_string())
-    if (auto ms = momentOf(v.get<std::string>())) return ms;
-  throw ArgumentError("argument " + std::to_string(index + 1) + " must be epoch milliseconds or an instant");
-}
 
 std::string optText(const Json& args, size_t index) { return argOptString(args, index).value_or(""); }
 

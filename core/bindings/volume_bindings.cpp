@@ -3,6 +3,7 @@
 // that read closed years from the index. Functions take the live document in
 // the vault's place; the driver's whole-vault form (the live document with
 // every volume's entries added and `volumesIncluded` true) is read too.
+#include "bindings/now_arg.h"
 #include "bindings/state_arg.h"
 #include "bindings/table.h"
 #include "time/instant.h"
@@ -17,15 +18,6 @@ namespace sarn::bindings {
 namespace {
 
 using namespace sarn::volumes;
-
-time::Now volumeNowArg(const Json& args, size_t index) {
-  if (index >= args.size() || args[index].is_null()) return std::nullopt;
-  const Json& v = args[index];
-  if (v.is_number()) return static_cast<std::int64_t>(v.get<double>());
-  if (v.is_string())
-    if (auto ms = time::momentOf(v.get<std::string>())) return ms;
-  throw ArgumentError("argument " + std::to_string(index + 1) + " must be epoch milliseconds or an instant");
-}
 
 // The index the totals read: none when the document already holds every
 // volume's entries.
@@ -102,14 +94,14 @@ void bindVolumes(Table& t) {
         [](const Json& a) { return documentWithVolume(argObject(a, 0), argObject(a, 1)); });
 
   t.add("weekSheetAcross", 2, 3, [](const Json& a) {
-    return toJson(weekSheetAcross(*stateArg(a, 0), sealedIndex(argObject(a, 0)), argString(a, 1), volumeNowArg(a, 2)));
+    return toJson(weekSheetAcross(*stateArg(a, 0), sealedIndex(argObject(a, 0)), argString(a, 1), nowArg(a, 2)));
   });
   t.add("yearTotals", 1, 2, [](const Json& a) {
-    return toJson(yearTotals(*stateArg(a, 0), sealedIndex(argObject(a, 0)), volumeNowArg(a, 1)));
+    return toJson(yearTotals(*stateArg(a, 0), sealedIndex(argObject(a, 0)), nowArg(a, 1)));
   });
   t.add("projectTotals", 3, 4, [](const Json& a) {
     return toJson(projectTotals(*stateArg(a, 0), sealedIndex(argObject(a, 0)), argString(a, 1), argString(a, 2),
-                                volumeNowArg(a, 3)));
+                                nowArg(a, 3)));
   });
 }
 

@@ -1,6 +1,7 @@
 // Working time in the function table: the balance, the vacation days of a
 // year, the records of working time, and the preview of a holiday import.
 // Functions that read the vault take a vault document in the state's place.
+#include "bindings/now_arg.h"
 #include "bindings/state_arg.h"
 #include "bindings/table.h"
 #include "time/instant.h"
@@ -11,15 +12,6 @@
 
 namespace sarn::bindings {
 namespace {
-
-time::Now workNowArg(const Json& args, size_t index) {
-  if (index >= args.size() || args[index].is_null()) return std::nullopt;
-  const Json& v = args[index];
-  if (v.is_number()) return static_cast<std::int64_t>(v.get<double>());
-  if (v.is_string())
-    if (auto ms = time::momentOf(v.get<std::string>())) return ms;
-  throw ArgumentError("argument " + std::to_string(index + 1) + " must be epoch milliseconds or an instant");
-}
 
 Json setupJson(const VaultState& state) {
   Json schedules = Json::array();
@@ -56,17 +48,17 @@ void bindWork(Table& t) {
   // workBalance(vault, from, to, today, now?): {days, total, balance} in minutes.
   t.add("workBalance", 4, 5, [](const Json& a) {
     return work::toJson(
-        work::workBalance(*stateArg(a, 0), argString(a, 1), argString(a, 2), argString(a, 3), workNowArg(a, 4)));
+        work::workBalance(*stateArg(a, 0), argString(a, 1), argString(a, 2), argString(a, 3), nowArg(a, 4)));
   });
   // workYear(vault, year, today, now?): the year month by month, with the running balance.
   t.add("workYear", 3, 4, [](const Json& a) {
     return work::toJson(work::yearBalance(*stateArg(a, 0), static_cast<int>(argInt(a, 1)), argString(a, 2),
-                                          workNowArg(a, 3)));
+                                          nowArg(a, 3)));
   });
   // workYearCsv(vault, year, today, now?): {name, text} of the months' CSV.
   t.add("workYearCsv", 3, 4, [](const Json& a) {
     const int year = static_cast<int>(argInt(a, 1));
-    const auto y = work::yearBalance(*stateArg(a, 0), year, argString(a, 2), workNowArg(a, 3));
+    const auto y = work::yearBalance(*stateArg(a, 0), year, argString(a, 2), nowArg(a, 3));
     return Json::object({{"name", work::yearBalanceFileName(year)}, {"text", work::yearBalanceCsv(y)}});
   });
   // workVacation(vault, year): {year, allowance, taken, left} in days.

@@ -11,6 +11,7 @@
 #include "people/people_ops.h"
 #include "proposals/proposal_ops.h"
 #include "reminders/reminder_ops.h"
+#include "reports/tag_ops.h"
 #include "sync/sync_ops.h"
 #include "time/time_ops.h"
 #include "todo/todo_ops.h"
@@ -66,6 +67,7 @@ const Registry& registry() {
         &registerCompositeOps,
         &todo::registerPlanningOps,
         &time::registerTimeOps,
+        &reports::registerTagOps,
         &imports::registerImportOps,
         &invoices::registerInvoiceOps,
         &billing::registerBillingOps,

@@ -305,7 +305,7 @@ TEST(WorkspaceFamilies, RegisteredInCatalogueOrder) {
       "velto.schedule", "velto.replan", "velto.bucket", "velto.area", "velto.projectOrganization",
       "velto.heading", "velto.taskOrganization", "time.start", "time.stop", "time.add", "time.edit",
       "time.remove", "time.idle", "time.invoice", "hours.add", "hours.set", "hours.delete", "time.correct",
-      "time.split", "time.import", "invoice.draft", "invoice.issue", "invoice.void", "invoice.remove",
+      "time.split", "time.tag.rename", "time.import", "invoice.draft", "invoice.issue", "invoice.void", "invoice.remove",
       "time.rounding.set", "project.budget.set", "billing.vat.set",
       "work.schedule.set", "work.schedule.remove", "work.balance.start", "work.allowance.set",
       "work.absence.add", "work.absence.remove", "work.holiday.add", "work.holiday.remove",
