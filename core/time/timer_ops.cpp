@@ -49,6 +49,19 @@ Outcome coveredStop(const ops::ExecContext& ctx) {
                         false);
 }
 
+// The away time as an entry of its own, "Away", with the running entry's project and tags.
+void createAwayEntry(ops::ExecContext& ctx, const Json& args, const Json& carried, const std::string& gapFrom,
+                     const std::string& gapTo) {
+  Json away = carried;
+  away.erase("device");
+  away["id"] = entryId(args, "away");
+  away["desc"] = "Away";
+  away["date"] = datePart(gapFrom);
+  away["start"] = gapFrom;
+  away["end"] = gapTo;
+  createTimeEntry(ctx, away);
+}
+
 // time.idle when the away time covers the whole session so far: discard
 // starts the timer again at the return, discard-and-stop removes the entry,
 // split makes the whole session the Away entry and runs on from the return.
@@ -57,16 +70,7 @@ Outcome idleWholeSession(ops::ExecContext& ctx, const Json& args, const Json& en
   const std::string label = timeLabel(entry, *ctx.state);
   ctx.remove(textOf(entry, "id"));
   if (choice == "discard-stop") return Outcome::toast("Removed " + label + ": you were away the whole time");
-  if (choice == "split") {
-    Json away = carried;
-    away.erase("device");
-    away["id"] = entryId(args, "away");
-    away["desc"] = "Away";
-    away["date"] = datePart(gapFrom);
-    away["start"] = gapFrom;
-    away["end"] = gapTo;
-    createTimeEntry(ctx, away);
-  }
+  if (choice == "split") createAwayEntry(ctx, args, carried, gapFrom, gapTo);
   Json next = carried;
   next["id"] = entryId(args, "next");
   next["date"] = datePart(gapTo);
@@ -172,16 +176,7 @@ std::optional<Outcome> idle(ops::ExecContext& ctx, const Json& args) {
   if (*momentOf(gapFrom) == *start) return idleWholeSession(ctx, args, *entry, carried, choice, gapFrom, gapTo);
 
   stopAt(ctx, *entry, gapFrom);
-  if (choice == "split") {
-    Json away = carried;
-    away.erase("device");
-    away["id"] = entryId(args, "away");
-    away["desc"] = "Away";
-    away["date"] = datePart(gapFrom);
-    away["start"] = gapFrom;
-    away["end"] = gapTo;
-    createTimeEntry(ctx, away);
-  }
+  if (choice == "split") createAwayEntry(ctx, args, carried, gapFrom, gapTo);
   if (choice == "discard" || choice == "split") {
     Json next = carried;
     next["id"] = entryId(args, "next");
