@@ -209,6 +209,35 @@ export async function startDesktop({ keys = {} } = {}) {
   };
 }
 
+/** libfaketime, which shifts the clock of the host and its web view's processes. */
+export const FAKETIME_LIB = process.env.SARN_FAKETIME_LIB ?? "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+
+/**
+ * `env` without a shifted clock this process may run under (a whole-suite
+ * clock): the host then takes only the clock a test gives it.
+ */
+export function ownClock(env) {
+  const clean = { ...env };
+  for (const name of Object.keys(clean)) if (name.startsWith("FAKETIME")) delete clean[name];
+  if (clean.LD_PRELOAD?.includes("faketime")) delete clean.LD_PRELOAD;
+  return clean;
+}
+
+/**
+ * `env` with the host's clock starting at `at` ("2026-10-21 12:00:00", local
+ * time) and running on from there. The host and every process it starts
+ * share that one clock; timers and timeouts keep the real monotonic clock.
+ */
+export function clockAt(env, at) {
+  return {
+    ...ownClock(env),
+    LD_PRELOAD: FAKETIME_LIB,
+    FAKETIME: `@${at}`,
+    FAKETIME_DONT_RESET: "1",
+    FAKETIME_DONT_FAKE_MONOTONIC: "1",
+  };
+}
+
 /**
  * A WebDriver session on the host started with its automation flag. With
  * `group`, WebKitWebDriver leads a process group of its own that holds the
@@ -296,12 +325,16 @@ export async function startSession(desktop, { group = false, args = [], env } = 
 /**
  * A desktop and one window for the tests of a suite: started before them and
  * ended after them. Read `held.desktop` and `held.session` inside the tests.
+ * `sessionOptions` are startSession's, and `clock` (see clockAt).
  */
-export function windowForSuite(sessionOptions) {
+export function windowForSuite(sessionOptions = {}) {
   const held = { desktop: null, session: null };
   before(async () => {
     held.desktop = await startDesktop();
-    held.session = await startSession(held.desktop, sessionOptions);
+    const { clock, ...options } = sessionOptions;
+    // `clock`: the host's clock starts there (see clockAt).
+    if (clock) options.env = clockAt(options.env ?? held.desktop.env, clock);
+    held.session = await startSession(held.desktop, options);
   });
   after(async () => {
     await held.session?.end().catch(() => {});
