@@ -239,6 +239,29 @@ export function clockAt(env, at) {
 }
 
 /**
+ * A host clock the test moves while the host runs, through libfaketime's
+ * timestamp file (read again each second): `set(minutes)` puts it that many
+ * minutes from `at` (local time) plus the real time passed since this call,
+ * and waits for the host to read it. `env` is the host's environment with it.
+ */
+export async function movableClock(env, file, at) {
+  const realSeconds = Number((await run("date", ["+%s"], { env: ownClock(process.env) })).stdout.trim());
+  const base = Math.round(new Date(at.replace(" ", "T")).getTime() / 1000) - realSeconds;
+  const offset = (minutes) => {
+    const seconds = base + minutes * 60;
+    return `${seconds < 0 ? "-" : "+"}${Math.abs(seconds)}`;
+  };
+  await writeFile(file, `${offset(0)}\n`);
+  return {
+    env: { ...ownClock(env), LD_PRELOAD: FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE: file, FAKETIME_CACHE_DURATION: "1" },
+    async set(minutes) {
+      await writeFile(file, `${offset(minutes)}\n`);
+      await delay(2500);
+    },
+  };
+}
+
+/**
  * A WebDriver session on the host started with its automation flag. With
  * `group`, WebKitWebDriver leads a process group of its own that holds the
  * host and the web view's processes too; `pgid` names it. `args` are more
