@@ -223,19 +223,26 @@ export function ownClock(env) {
   return clean;
 }
 
+/** The real time in whole seconds, whatever clock this process runs on. */
+async function realSeconds() {
+  return Number((await run("date", ["+%s"], { env: ownClock(process.env) })).stdout.trim());
+}
+
+/** Seconds from the real time to `at` (local time). */
+async function secondsTo(at) {
+  return Math.round(new Date(at.replace(" ", "T")).getTime() / 1000) - (await realSeconds());
+}
+
+/** An offset as libfaketime reads it: "+N" or "-N" seconds. */
+const offsetText = (seconds) => `${seconds < 0 ? "-" : "+"}${Math.abs(seconds)}`;
+
 /**
- * `env` with the host's clock starting at `at` ("2026-10-21 12:00:00", local
- * time) and running on from there. The host and every process it starts
- * share that one clock; timers and timeouts keep the real monotonic clock.
+ * `env` with the host's clock at `at` ("2026-10-21 12:00:00", local time) now,
+ * running on from there: one offset from the real time, shared by the host
+ * and every process it starts.
  */
-export function clockAt(env, at) {
-  return {
-    ...ownClock(env),
-    LD_PRELOAD: FAKETIME_LIB,
-    FAKETIME: `@${at}`,
-    FAKETIME_DONT_RESET: "1",
-    FAKETIME_DONT_FAKE_MONOTONIC: "1",
-  };
+export async function clockAt(env, at) {
+  return { ...ownClock(env), LD_PRELOAD: FAKETIME_LIB, FAKETIME: offsetText(await secondsTo(at)) };
 }
 
 /**
@@ -245,12 +252,8 @@ export function clockAt(env, at) {
  * and waits for the host to read it. `env` is the host's environment with it.
  */
 export async function movableClock(env, file, at) {
-  const realSeconds = Number((await run("date", ["+%s"], { env: ownClock(process.env) })).stdout.trim());
-  const base = Math.round(new Date(at.replace(" ", "T")).getTime() / 1000) - realSeconds;
-  const offset = (minutes) => {
-    const seconds = base + minutes * 60;
-    return `${seconds < 0 ? "-" : "+"}${Math.abs(seconds)}`;
-  };
+  const base = await secondsTo(at);
+  const offset = (minutes) => offsetText(base + minutes * 60);
   await writeFile(file, `${offset(0)}\n`);
   return {
     env: { ...ownClock(env), LD_PRELOAD: FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE: file, FAKETIME_CACHE_DURATION: "1" },
@@ -356,7 +359,7 @@ export function windowForSuite(sessionOptions = {}) {
     held.desktop = await startDesktop();
     const { clock, ...options } = sessionOptions;
     // `clock`: the host's clock starts there (see clockAt).
-    if (clock) options.env = clockAt(options.env ?? held.desktop.env, clock);
+    if (clock) options.env = await clockAt(options.env ?? held.desktop.env, clock);
     held.session = await startSession(held.desktop, options);
   });
   after(async () => {
