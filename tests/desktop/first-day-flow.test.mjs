@@ -18,7 +18,7 @@ const WEEK_OF = "2026-10-19";
 describe("the first day in the desktop window", () => {
   const held = windowForSuite({ clock: `${TODAY} 12:00:00` });
 
-  const { until, focus, type, go, newProject } = pageSteps(held, TIMEOUT);
+  const { until, focus, type, go, newProject, settled } = pageSteps(held, TIMEOUT);
   const focused = () => held.session.execute(`return document.activeElement?.getAttribute('aria-label') ?? null`);
 
   test("a past session with clock times under a priced project shows in the week, the reports and the review", async () => {
@@ -41,8 +41,10 @@ describe("the first day in the desktop window", () => {
         const form = document.querySelector('dialog[open] form');
         const rate = form.querySelector('input[inputmode="decimal"]');
         return [Math.round(form.getBoundingClientRect().height), Math.round(rate.getBoundingClientRect().top)];`);
+    await settled();
     const opened = await layout();
     await focus('dialog[open] input[inputmode="decimal"]');
+    await settled();
     assert.deepEqual(await layout(), opened);
     await type("80");
     await held.session.keys(ENTER);
