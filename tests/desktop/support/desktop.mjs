@@ -211,6 +211,10 @@ export async function startDesktop({ keys = {} } = {}) {
 
 /** libfaketime, which shifts the clock of the host and its web view's processes. */
 export const FAKETIME_LIB = process.env.SARN_FAKETIME_LIB ?? "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+// File times stay real (NO_FAKE_STAT): libfaketime shifts them under a lock
+// shared by the host's processes, and one killed while holding it would stop
+// every other.
+const REAL_FILE_TIMES = { NO_FAKE_STAT: "1" };
 
 /**
  * `env` without a shifted clock this process may run under (a whole-suite
@@ -219,6 +223,7 @@ export const FAKETIME_LIB = process.env.SARN_FAKETIME_LIB ?? "/usr/lib/x86_64-li
 export function ownClock(env) {
   const clean = { ...env };
   for (const name of Object.keys(clean)) if (name.startsWith("FAKETIME")) delete clean[name];
+  delete clean.NO_FAKE_STAT;
   if (clean.LD_PRELOAD?.includes("faketime")) delete clean.LD_PRELOAD;
   return clean;
 }
@@ -242,7 +247,7 @@ const offsetText = (seconds) => `${seconds < 0 ? "-" : "+"}${Math.abs(seconds)}`
  * and every process it starts.
  */
 export async function clockAt(env, at) {
-  return { ...ownClock(env), LD_PRELOAD: FAKETIME_LIB, FAKETIME: offsetText(await secondsTo(at)) };
+  return { ...ownClock(env), LD_PRELOAD: FAKETIME_LIB, FAKETIME: offsetText(await secondsTo(at)), ...REAL_FILE_TIMES };
 }
 
 /**
@@ -256,7 +261,7 @@ export async function movableClock(env, file, at) {
   const offset = (minutes) => offsetText(base + minutes * 60);
   await writeFile(file, `${offset(0)}\n`);
   return {
-    env: { ...ownClock(env), LD_PRELOAD: FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE: file, FAKETIME_CACHE_DURATION: "1" },
+    env: { ...ownClock(env), LD_PRELOAD: FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE: file, FAKETIME_CACHE_DURATION: "1", ...REAL_FILE_TIMES },
     async set(minutes) {
       await writeFile(file, `${offset(minutes)}\n`);
       await delay(2500);
