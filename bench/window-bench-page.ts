@@ -112,13 +112,42 @@ const button = (label: string) =>
     (b) => b.textContent?.trim() === label && !b.disabled,
   );
 
-async function until<T>(check: () => T | null | undefined | false): Promise<T> {
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 1));
-  }
+const STEP_LIMIT_MS = 30_000;
+
+/** `promise`, or an error naming `step` once it has taken longer than `ms`. */
+function within<T>(step: string, promise: Promise<T>, ms = STEP_LIMIT_MS): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`window bench: ${step} took longer than ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
+
+async function until<T>(step: string, check: () => T | null | undefined | false): Promise<T> {
+  return within(
+    step,
+    (async () => {
+      for (;;) {
+        const value = check();
+        if (value) return value;
+        await new Promise((resolve) => setTimeout(resolve, 1));
+      }
+    })(),
+  );
+}
+
+/**
+ * Instants are whole seconds and a stop must come after its start: waits
+ * until the wall clock has left the second in which the timer's start was
+ * stored (its start is at or before then).
+ */
+async function pastFirstSecond(startStoredAt: number): Promise<void> {
+  const next = (Math.floor(startStoredAt / 1000) + 1) * 1000;
+  await within("waiting for the timer's first second", new Promise((resolve) => setTimeout(resolve, Math.max(0, next - Date.now()) + 20)));
+}
+
+/** When the last start through `saves` was stored (epoch ms); a timer already running counts from now. */
+let startStoredAt = Date.now();
 
 /**
  * Starts and stops the timer `runs` times through its buttons; each sample
@@ -130,13 +159,16 @@ async function saves(runs: number): Promise<{ stored: number; shown: number }[]>
   for (let i = 0; i < runs; i += 1) {
     const label = button('Start timer') ? 'Start timer' : 'Stop timer';
     const next = label === 'Start timer' ? 'Stop timer' : 'Start timer';
-    await vaultWrites.quiet(500);
-    const target = await until(() => button(label));
+    const step = label === 'Start timer' ? 'a start' : 'a stop';
+    await within(`the writes before ${step}`, vaultWrites.quiet(500));
+    if (label === 'Stop timer') await pastFirstSecond(startStoredAt);
+    const target = await until(`the ${label} button`, () => button(label));
     const written = vaultWrites.next();
     const t0 = performance.now();
     target.click();
-    const stored = await written;
-    await until(() => button(next));
+    const stored = await within(`the write of ${step}`, written);
+    if (label === 'Start timer') startStoredAt = Date.now();
+    await until(`the ${next} button after ${step}`, () => button(next));
     samples.push({ stored: stored - t0, shown: performance.now() - t0 });
   }
   return samples;

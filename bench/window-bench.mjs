@@ -36,6 +36,30 @@ const GROWTH = !process.argv.includes('--no-growth');
 const GROWTH_SIZES = [1000, 5000, 10000];
 const TICKS_PER_SECOND = 100;
 
+/**
+ * Every step has a time limit: `work` (a promise, or a function answering
+ * one) fails with an error naming the step once it takes longer than
+ * `seconds`, rather than the benchmark waiting forever.
+ */
+async function step(what, work, seconds = 120) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`window bench: ${what} took longer than ${seconds} s`)), seconds * 1000);
+  });
+  try {
+    return await Promise.race([typeof work === 'function' ? work() : work, limit]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/** A page call of the benchmark's script (window.windowBench) within its limit; an error in the page fails it. */
+async function inPage(session, what, call, seconds) {
+  const result = await step(what, session.executeAsync(`return window.windowBench.${call};`), seconds);
+  if (result?.thrown) throw new Error(`window bench: ${what}: ${result.thrown}`);
+  return result;
+}
+
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = Math.floor(sorted.length / 2);
@@ -130,9 +154,9 @@ const USABLE = `
 /** Starts the host and answers the session and the time until its timer was usable. */
 async function coldStart(desktop) {
   const t0 = performance.now();
-  const session = await startSession(desktop, { group: true });
-  const inPage = await waitFor(() => session.execute(USABLE).catch(() => null), { timeout: 180000, interval: 10, what: 'a usable timer' });
-  return { session, wall: performance.now() - t0, inPage };
+  const session = await step('starting the window', startSession(desktop, { group: true }));
+  const usable = await waitFor(() => session.execute(USABLE).catch(() => null), { timeout: 180000, interval: 10, what: 'a usable timer' });
+  return { session, wall: performance.now() - t0, inPage: usable };
 }
 
 /** STARTS cold starts; answers them and the last one's session, still open. */
@@ -141,7 +165,7 @@ async function coldStarts() {
   for (let i = 0; i < STARTS; i += 1) {
     const started = await coldStart(desktop);
     starts.push(started);
-    if (i < STARTS - 1) await started.session.end();
+    if (i < STARTS - 1) await step('closing the window', started.session.end());
     else return { starts, session: started.session };
   }
 }
@@ -172,14 +196,14 @@ async function hostFloor() {
     const starts = [];
     for (let i = 0; i < STARTS; i += 1) {
       const t0 = performance.now();
-      const session = await startSession(desktop, { group: true, args: ['--dev'] });
+      const session = await step('starting the window on the trivial page', startSession(desktop, { group: true, args: ['--dev'] }));
       await waitFor(() => session.execute(`return document.body?.textContent.includes('ready') ? true : null;`).catch(() => null), {
         timeout: 60000,
         interval: 10,
         what: 'the trivial page',
       });
       starts.push(performance.now() - t0);
-      await session.end();
+      await step('closing the window', session.end());
     }
     return median(starts);
   } finally {
@@ -189,12 +213,11 @@ async function hostFloor() {
 
 /** Replaces the app's vault with one of `n` entries through a window of its own. */
 async function seedVault(n) {
-  const session = await startSession(desktop, { group: true });
+  const session = await step('starting the window', startSession(desktop, { group: true }));
   await waitFor(() => session.execute(USABLE).catch(() => null), { timeout: 180000, interval: 10, what: 'a usable timer' });
   await inject(session);
-  const seeded = await session.executeAsync(`return window.windowBench.seed(${n});`);
-  if (seeded.thrown) throw new Error(seeded.thrown);
-  await session.end();
+  const seeded = await inPage(session, `seeding ${n} entries`, `seed(${n})`, 600);
+  await step('closing the window', session.end());
   return seeded;
 }
 
@@ -204,14 +227,9 @@ async function growthRow(n, runs) {
   const started = await coldStart(desktop);
   await inject(started.session);
   const saves = [];
-  for (let i = 0; i < runs; i += 1) {
-    const result = await started.session.executeAsync('return window.windowBench.saves(1);');
-    if (result.thrown) throw new Error(result.thrown);
-    saves.push(...result);
-  }
-  const store = await started.session.executeAsync(`return window.windowBench.store(${n}, 1, true);`);
-  if (store.thrown) throw new Error(store.thrown);
-  await started.session.end();
+  for (let i = 0; i < runs; i += 1) saves.push(...(await inPage(started.session, `save ${i + 1} at ${n} entries`, 'saves(1)', 60)));
+  const store = await inPage(started.session, `the store's save and unlock at ${n} entries`, `store(${n}, 1, true)`, 600);
+  await step('closing the window', started.session.end());
   return { entries: seeded.records, bytes: seeded.bytes, start: started.wall, save: m(saves, 'stored'), unlock: store[0].unseal + store[0].open };
 }
 
@@ -228,10 +246,11 @@ function growthTable(rows) {
 
 const script = await pageScript();
 const desktop = await startDesktop();
-const inject = async (session) => {
-  await session.setTimeouts({ script: 600000 });
-  await session.execute(`${script}; return true;`);
-};
+const inject = (session) =>
+  step('loading the benchmark into the page', async () => {
+    await session.setTimeouts({ script: 600000 });
+    await session.execute(`${script}; return true;`);
+  });
 const m = (samples, key) => median(samples.map((s) => s[key]));
 const startButton = (label) =>
   `[...document.querySelectorAll('section[aria-label="Timer"] button')].find((b) => b.textContent.trim() === '${label}').click();`;
@@ -247,15 +266,16 @@ async function largeVaultWindow(records, emptyPage, floor) {
   row('  processes (MiB)', memory.parts);
 
   // From a stopped timer, as a person starts their day.
-  const running = await session.execute(`return [...document.querySelectorAll('section[aria-label="Timer"] button')].some((b) => b.textContent.trim() === 'Stop timer');`);
+  const running = await step('reading the timer', () => session.execute(`return [...document.querySelectorAll('section[aria-label="Timer"] button')].some((b) => b.textContent.trim() === 'Stop timer');`));
   if (running) {
-    await session.execute(startButton('Stop timer'));
+    await step('stopping the running timer', () => session.execute(startButton('Stop timer')));
     await settle();
   }
   const { used: idle } = await cpuOver(pids, 5);
-  const start = await cpuOver(pids, 3, () => session.execute(startButton('Start timer')));
+  const start = await cpuOver(pids, 3, () => step('starting the timer', () => session.execute(startButton('Start timer'))));
   const { used: ticking } = await cpuOver(pids, 10);
-  const stop = await cpuOver(pids, 3, () => session.execute(startButton('Stop timer')));
+  // Ten seconds later: the stop is well past the timer's first second.
+  const stop = await cpuOver(pids, 3, () => step('stopping the timer', () => session.execute(startButton('Stop timer'))));
   const idleRate = idle / 5;
   row('CPU idle, all processes', `${((idleRate / 1000) * 100).toFixed(1).padStart(6)} %`);
   row('CPU while a timer runs, all processes', `${((ticking / 10 / 1000) * 100).toFixed(1).padStart(6)} %`, 'target under 5% of a core');
@@ -274,12 +294,12 @@ try {
 
   // The window showing an empty page: the host's own "not found" page,
   // opened at once, before the app has done any work.
-  const blank = await startSession(desktop, { group: true });
-  const appUrl = await blank.url();
-  await blank.navigate(new URL('/not-a-page', appUrl).href);
+  const blank = await step('starting the window', startSession(desktop, { group: true }));
+  const appUrl = await step('reading the page address', blank.url());
+  await step('opening the empty page', blank.navigate(new URL('/not-a-page', appUrl).href));
   await settle(5);
   const emptyPage = await pss(await descendants(blank.pgid));
-  await blank.end();
+  await step('closing the window', blank.end());
   row('memory, the window showing an empty page', `${emptyPage.total.toFixed(0).padStart(6)} MiB`);
 
   // An empty vault: cold starts, then the memory of the window.
@@ -289,9 +309,8 @@ try {
   const emptyVault = await pss(await descendants(first.pgid));
   row('memory, empty vault open', `${emptyVault.total.toFixed(0).padStart(6)} MiB`, `+${(emptyVault.total - emptyPage.total).toFixed(0)} MiB over the empty page`);
   await inject(first);
-  const seeded = await first.executeAsync(`return window.windowBench.seed(${ENTRIES});`);
-  if (seeded.thrown) throw new Error(seeded.thrown);
-  await first.end();
+  const seeded = await inPage(first, `seeding ${ENTRIES} entries`, `seed(${ENTRIES})`, 600);
+  await step('closing the window', first.end());
   console.log(`vault: ${seeded.records} records, ${(seeded.bytes / 1048576).toFixed(2)} MiB document`);
 
   const session = await largeVaultWindow(seeded.records, emptyPage, floorStart);
@@ -301,16 +320,12 @@ try {
   // One call a sample: a slow machine stays within the driver's time limits.
   const samples = async (call) => {
     const all = [];
-    for (let i = 0; i < RUNS; i += 1) {
-      const result = await session.executeAsync(`return window.windowBench.${call}(1);`);
-      if (result.thrown) throw new Error(result.thrown);
-      all.push(...result);
-    }
+    for (let i = 0; i < RUNS; i += 1) all.push(...(await inPage(session, `${call} sample ${i + 1}`, `${call}(1)`, 60)));
     return all;
   };
   const saves = await samples('saves');
   const floor = await samples('floor');
-  await session.end();
+  await step('closing the window', session.end());
   const floorTotal = m(floor, 'encrypt') + m(floor, 'put');
   row('save one op, click until stored', ms(m(saves, 'stored')), `floor ${ms(floorTotal).trim()} (encrypt ${m(floor, 'encrypt').toFixed(0)} + put ${m(floor, 'put').toFixed(0)}), ratio ${(m(saves, 'stored') / floorTotal).toFixed(2)}x, target 1.5x`);
   row('save one op, click until shown', ms(m(saves, 'shown')));
@@ -318,9 +333,8 @@ try {
   // The store benchmark's split and the unlock, in a fresh window of its own.
   const split = await coldStart(desktop);
   await inject(split.session);
-  const store = await split.session.executeAsync(`return window.windowBench.store(${ENTRIES}, ${RUNS}, true);`);
-  if (store.thrown) throw new Error(store.thrown);
-  await split.session.end();
+  const store = await inPage(split.session, `the store's saves and unlock at ${ENTRIES} entries`, `store(${ENTRIES}, ${RUNS}, true)`, 900);
+  await step('closing the window', split.session.end());
   const storeFloor = m(store, 'floorSeal') + m(store, 'floorIdb');
   row('save one op through the store, dispatch until stored', ms(m(store, 'total')), `floor ${ms(storeFloor).trim()}, ratio ${(m(store, 'total') / storeFloor).toFixed(2)}x`);
   row('  split', `core ${m(store, 'core').toFixed(0)} ms, seal ${m(store, 'seal').toFixed(0)} ms, IndexedDB ${m(store, 'idb').toFixed(0)} ms; floor seal ${m(store, 'floorSeal').toFixed(0)} ms, put ${m(store, 'floorIdb').toFixed(0)} ms`);
@@ -332,14 +346,14 @@ try {
   if (COMPARE) {
     desktop.env.SARN_TIME_COMPOSITING = desktop.env.SARN_TIME_COMPOSITING === '1' ? '0' : '1';
     console.log(`the same vault, ${compositing()}:`);
-    await (await largeVaultWindow(seeded.records, emptyPage, floorStart)).end();
+    await step(`the same vault, ${compositing()}`, async () => (await largeVaultWindow(seeded.records, emptyPage, floorStart)).end(), 600);
     desktop.env.SARN_TIME_COMPOSITING = desktop.env.SARN_TIME_COMPOSITING === '1' ? '0' : '1';
     // The host turns JavaScriptCore's optimizing WebAssembly tier off (it
     // compiles the core's hot functions again and again as they warm up);
     // the same window with it on.
     desktop.env.JSC_useOMGJIT = '1';
     console.log(`the same vault, ${compositing()}, WebAssembly with its optimizing tier (JSC_useOMGJIT=1):`);
-    await (await largeVaultWindow(seeded.records, emptyPage, floorStart)).end();
+    await step('the same vault with the optimizing tier', async () => (await largeVaultWindow(seeded.records, emptyPage, floorStart)).end(), 600);
     delete desktop.env.JSC_useOMGJIT;
   }
 

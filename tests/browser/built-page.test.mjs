@@ -10,6 +10,7 @@ import {
   launchBrowser,
   repoRoot,
   serve,
+  settled,
 } from './support/browser.mjs';
 
 const dist = join(repoRoot, 'dist');
@@ -81,7 +82,10 @@ describe('built page', () => {
       );
       assert.deepEqual(await tab.evaluate(() => window.__violations), []);
       assert.deepEqual(problems, []);
-      if (screenshot) await tab.screenshot({ path: join(screenshot, 'built-page.png') });
+      if (screenshot) {
+        await settled(tab);
+        await tab.screenshot({ path: join(screenshot, 'built-page.png') });
+      }
     } finally {
       await context.close();
     }
@@ -114,7 +118,10 @@ describe('built page', () => {
       ]);
       assert.deepEqual(await tab.evaluate(() => window.__violations), []);
       assert.deepEqual(problems, []);
-      if (screenshot) await tab.screenshot({ path: join(screenshot, 'built-page-titlebar.png') });
+      if (screenshot) {
+        await settled(tab);
+        await tab.screenshot({ path: join(screenshot, 'built-page-titlebar.png') });
+      }
     } finally {
       await context.close();
     }

@@ -1,25 +1,20 @@
 // Away time in the real window, with GNOME's idle monitor and logind served
 // by python-dbusmock on the test's own buses. The host and its web view run
-// on a shifted clock (libfaketime), so a timer can have started twenty
-// minutes ago and a suspend can last twenty minutes.
+// on a clock the test moves (libfaketime), so a timer can have started twenty
+// minutes ago and a suspend can last twenty minutes. That clock starts on a
+// Wednesday morning, whatever day and hour the tests run.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { movableClock, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
 import { mockIdleMonitor, mockLogind, mockScreenSaver } from "./support/mocks.mjs";
 
 const TIMEOUT = 20000;
-const FAKETIME = process.env.SARN_FAKETIME_LIB ?? "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+// The host's clock: each timer here starts forty minutes before this noon.
+const NOON = "2026-10-21 12:00:00";
 
 const until = (session, body, what, args = []) =>
   waitFor(async () => session.execute(body, args), { timeout: TIMEOUT, what });
-
-/** Writes the host's clock offset ("-20m", "+0") to `file` and waits for it to apply. */
-async function shiftClock(file, offset) {
-  await writeFile(file, `${offset}\n`);
-  await new Promise((r) => setTimeout(r, 2500));
-}
 
 /** Completed entries' titles (sorted) and the running timer's heading, as the time page shows them. */
 const entries = (session) =>
@@ -75,23 +70,16 @@ describe("away time on a desktop with GNOME's idle monitor and logind", () => {
   let session;
   let idle;
   let logind;
-  let clockFile;
+  let clock;
   let hostEnv;
 
   before(async () => {
     desktop = await startDesktop();
     idle = await mockIdleMonitor(desktop);
     logind = await mockLogind(desktop);
-    clockFile = join(desktop.home, "clock");
-    // Forty minutes behind: the timer starts then.
-    await writeFile(clockFile, "-40m\n");
-    hostEnv = {
-      ...desktop.env,
-      XDG_SESSION_ID: logind.sessionId,
-      LD_PRELOAD: FAKETIME,
-      FAKETIME_TIMESTAMP_FILE: clockFile,
-      FAKETIME_CACHE_DURATION: "1",
-    };
+    clock = await movableClock(desktop.env, join(desktop.home, "clock"), NOON);
+    await clock.set(-40);
+    hostEnv = { ...clock.env, XDG_SESSION_ID: logind.sessionId };
   });
 
   after(async () => {
@@ -99,7 +87,7 @@ describe("away time on a desktop with GNOME's idle monitor and logind", () => {
     await desktop?.close();
   });
 
-  const setClock = (offset) => shiftClock(clockFile, offset);
+  const setClock = (minutes) => clock.set(minutes);
 
   async function open() {
     session = await startSession(desktop, { env: hostEnv });
@@ -117,7 +105,7 @@ describe("away time on a desktop with GNOME's idle monitor and logind", () => {
     await showsEntries(session, { titles: [], running: "Write report" });
 
     // Twenty minutes later the person has been idle for fifteen, then comes back.
-    await setClock("-20m");
+    await setClock(-20);
     await restart();
     await showsEntries(session, { titles: [], running: "Write report" });
     await idle.setIdle(15 * 60 * 1000);
@@ -152,7 +140,7 @@ describe("away time on a desktop with GNOME's idle monitor and logind", () => {
     assert.match(inhibitors, /'sleep', 'Sarn Time', '[^']*', 'delay'/);
 
     await logind.prepareForSleep(true);
-    await setClock("+0");
+    await setClock(0);
     await logind.prepareForSleep(false);
 
     const asked = await dialog(session);
@@ -168,15 +156,15 @@ describe("away time on a desktop with the freedesktop screen saver", () => {
   let desktop;
   let session;
   let saver;
-  let clockFile;
+  let clock;
   let hostEnv;
 
   before(async () => {
     desktop = await startDesktop();
     saver = await mockScreenSaver(desktop);
-    clockFile = join(desktop.home, "clock");
-    await writeFile(clockFile, "-40m\n");
-    hostEnv = { ...desktop.env, LD_PRELOAD: FAKETIME, FAKETIME_TIMESTAMP_FILE: clockFile, FAKETIME_CACHE_DURATION: "1" };
+    clock = await movableClock(desktop.env, join(desktop.home, "clock"), NOON);
+    await clock.set(-40);
+    hostEnv = clock.env;
   });
 
   after(async () => {
@@ -199,7 +187,7 @@ describe("away time on a desktop with the freedesktop screen saver", () => {
     await showsEntries(session, { titles: [], running: "Write report" });
 
     // Twenty minutes later, fifteen of them idle: the host reads it when it starts.
-    await shiftClock(clockFile, "-20m");
+    await clock.set(-20);
     await saver.setIdle(15 * 60);
     await session.end();
     await open();
@@ -211,7 +199,7 @@ describe("away time on a desktop with the freedesktop screen saver", () => {
 
     // The screen saver comes on, and goes off ten minutes later.
     await saver.active(true);
-    await shiftClock(clockFile, "-10m");
+    await clock.set(-10);
     await saver.active(false);
     const locked = await dialog(session);
     assert.equal(locked.title, "You were away for 10 min");

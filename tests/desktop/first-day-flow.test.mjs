@@ -9,15 +9,24 @@ import { ENTER, pageSteps } from "./support/page-steps.mjs";
 
 const TIMEOUT = 20000;
 const CONTROL = "\uE009";
+// The window's clock starts on a Wednesday at noon, so the day before is in
+// the week the list shows, whatever day and hour the tests run.
+const TODAY = "2026-10-21";
+const YESTERDAY = "2026-10-20";
+const WEEK_OF = "2026-10-19";
 
 describe("the first day in the desktop window", () => {
-  const held = windowForSuite();
+  const held = windowForSuite({ clock: `${TODAY} 12:00:00` });
 
-  const { until, focus, type, go, newProject } = pageSteps(held, TIMEOUT);
+  const { until, focus, type, go, newProject, settled } = pageSteps(held, TIMEOUT);
   const focused = () => held.session.execute(`return document.activeElement?.getAttribute('aria-label') ?? null`);
 
   test("a past session with clock times under a priced project shows in the week, the reports and the review", async () => {
     await until(`return document.querySelector('.time-page') !== null`, "the workspace");
+    const today = await held.session.execute(`
+      const d = new Date();
+      return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');`);
+    assert.equal(today, TODAY, "the window runs on the test's clock");
     // The keys go to the timer field from the start.
     await until(`return document.activeElement?.getAttribute('aria-label') === 'What are you working on?'`, "the timer field's focus");
 
@@ -32,17 +41,17 @@ describe("the first day in the desktop window", () => {
         const form = document.querySelector('dialog[open] form');
         const rate = form.querySelector('input[inputmode="decimal"]');
         return [Math.round(form.getBoundingClientRect().height), Math.round(rate.getBoundingClientRect().top)];`);
+    await settled();
     const opened = await layout();
     await focus('dialog[open] input[inputmode="decimal"]');
+    await settled();
     assert.deepEqual(await layout(), opened);
     await type("80");
     await held.session.keys(ENTER);
     await until(`return document.querySelector('dialog[open] input[inputmode="decimal"]') === null`, "the saved settings");
 
     // Yesterday, 9:00–10:30, typed into Log time.
-    const yesterday = await held.session.execute(`
-      const d = new Date(); d.setDate(d.getDate() - 1);
-      return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');`);
+    const yesterday = YESTERDAY;
     await go("#/time", "timer");
     await held.session.execute(`[...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === 'Log time').click()`);
     await until(`return document.activeElement?.getAttribute('aria-label') === 'Entry description'`, "the editor's focus");
@@ -66,12 +75,8 @@ describe("the first day in the desktop window", () => {
     assert.match(row, /9:00/);
     assert.match(row, /1:30/);
 
-    // The week counts it (on the week it falls in), the report prices it, the review sees a timed entry.
-    const weekOf = await held.session.execute(`
-      const d = new Date(arguments[0] + 'T12:00:00'); const back = (d.getDay() + 6) % 7; d.setDate(d.getDate() - back);
-      return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');`,
-      [yesterday]);
-    await go(`#/time?view=timesheet&week=${weekOf}`, "timesheet");
+    // The week counts it, the report prices it, the review sees a timed entry.
+    await go(`#/time?view=timesheet&week=${WEEK_OF}`, "timesheet");
     await until(`return document.querySelector('.time-page')?.textContent.includes('1:30')`, "the week's 1:30");
 
     await go("#/time?view=reports", "reports");

@@ -3,7 +3,7 @@
 // session bus, with the window open, with its vault locked, and with no window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { control, startDesktop, waitFor, windowForSuite } from "./support/desktop.mjs";
+import { control, delay, startDesktop, waitFor, windowForSuite } from "./support/desktop.mjs";
 import { gdbus } from "./support/mocks.mjs";
 
 const TIMEOUT = 20000;
@@ -82,8 +82,11 @@ describe("the timer from the desktop, with the window open", () => {
     await waitFor(async () => (await running()) === "Write report", { timeout: TIMEOUT, what: "the running timer in the window" });
     assert.match(await held.session.execute(`return document.querySelector('section[aria-label="Timer"]').textContent`), /Acme/);
 
+    // Instants are whole seconds and a stop comes after its start: the toggle
+    // waits for the timer's first second.
+    await delay(Math.max(0, Date.parse(json.start) + 1000 - Date.now()) + 50);
     const toggled = await control(held.desktop, "--toggle");
-    assert.equal(toggled.code, 0);
+    assert.deepEqual([toggled.code, toggled.stderr], [0, ""]);
     assert.match(toggled.stdout, /^(Stopped |Saved a session under a minute$)/);
     await waitFor(async () => (await running()) === null, { timeout: TIMEOUT, what: "the stopped timer" });
     const stopped = await control(held.desktop, "--stop");

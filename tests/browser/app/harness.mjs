@@ -5,7 +5,7 @@ import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { build } from 'vite';
-import { contentSecurityPolicy, injectedTitlebar, launchBrowser, repoRoot, serve } from '../support/browser.mjs';
+import { contentSecurityPolicy, injectedTitlebar, launchBrowser, repoRoot, serve, settled } from '../support/browser.mjs';
 
 export const screenshotDir = join(repoRoot, 'build/screenshots');
 
@@ -101,6 +101,8 @@ export async function screen(tab) {
 /** Runs axe-core in the page; answers the serious and critical violations. */
 export async function axeViolations(tab, include) {
   const source = await readFile(join(repoRoot, 'node_modules/axe-core/axe.min.js'), 'utf8');
+  // Colours are measured as they end, never halfway through a transition.
+  await settled(tab);
   // The page's policy forbids inline scripts, so the checker runs through the
   // automation channel rather than a script element.
   await tab.evaluate(source);
@@ -115,9 +117,7 @@ export async function axeViolations(tab, include) {
 
 /** Writes a screenshot of the page to build/screenshots/. */
 export async function shoot(tab, name) {
-  await tab.evaluate(() => document.fonts.ready);
-  // Let colour transitions (a theme switch) finish first.
-  await tab.waitForTimeout(250);
+  await settled(tab);
   await tab.screenshot({ path: join(screenshotDir, `${name}.png`) });
 }
 

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 import { axeViolations, saved, screen, shoot, startApp, storedVault, themeEvent } from './harness.mjs';
+import { settled } from '../support/browser.mjs';
 import { PASS, hostSaved, protect, protectedWorkspace, unlock, workspaceShown } from './root-steps.mjs';
 
 const BACKUP_PASS = 'a separate backup phrase';
@@ -504,6 +505,8 @@ describe('application root', () => {
       await hostSaved(tab, null);
       const band = tab.getByRole('alert').filter({ hasText: 'The download could not be saved.' });
       await band.waitFor();
+      // Measured where it comes to rest, not while it rises into place.
+      await settled(tab);
       const bandBox = await band.boundingBox();
       const shellBox = await tab.locator('.app-shell').boundingBox();
       assert.ok(bandBox.y >= shellBox.y + shellBox.height - 1, 'the band covers nothing of the workspace');

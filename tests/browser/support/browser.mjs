@@ -53,6 +53,44 @@ export function launchBrowser() {
 }
 
 /**
+ * Waits until the page holds still: its fonts loaded, every running
+ * transition and animation that ends (a theme's colour change, a sheet
+ * sliding in) ended, and a frame painted after them. Run before measuring
+ * colours or taking a screenshot. Endless animations (a spinner) are not
+ * waited for.
+ */
+export async function settled(tab) {
+  const still = await tab.evaluate(async () => {
+    const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+    const ending = () =>
+      document
+        .getAnimations()
+        .filter((animation) => animation.playState === 'running' && Number.isFinite(animation.effect?.getComputedTiming().endTime));
+    await document.fonts.ready;
+    await frame();
+    const deadline = performance.now() + 10_000;
+    // An ended transition can start another (a change that waits on one).
+    for (let running = ending(); running.length > 0; running = ending()) {
+      if (performance.now() > deadline) {
+        return running.map((animation) => {
+          const target = animation.effect?.target;
+          const name = animation.transitionProperty ?? animation.animationName ?? animation.id;
+          return `${name} on ${target?.tagName?.toLowerCase()}.${[...(target?.classList ?? [])].join('.')}`;
+        });
+      }
+      await Promise.race([
+        Promise.all(running.map((animation) => animation.finished.catch(() => {}))),
+        new Promise((done) => setTimeout(done, 1000)),
+      ]);
+      await frame();
+    }
+    await frame();
+    return [];
+  });
+  if (still.length > 0) throw new Error(`the page kept animating: ${still.join(', ')}`);
+}
+
+/**
  * Serves files on 127.0.0.1 on a free port.
  * - `root`: a folder served as is (paths that name no file fall back to /index.html, as the host does)
  * - `mounts`: extra folders by URL prefix, e.g. { '/styles/': 'web/styles' }

@@ -661,8 +661,6 @@ describe('time page', () => {
           await go(tab, hash);
           for (const theme of ['light', 'dark']) {
             await themeEvent(tab, theme);
-            // Colours settle before the contrast check.
-            await tab.waitForTimeout(300);
             assert.deepEqual(await axeViolations(tab, '.time-page'), [], `${name} in ${theme}`);
             await shoot(tab, `${prefix}time-${name}-${theme}`);
           }

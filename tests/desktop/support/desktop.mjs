@@ -209,6 +209,66 @@ export async function startDesktop({ keys = {} } = {}) {
   };
 }
 
+/** libfaketime, which shifts the clock of the host and its web view's processes. */
+export const FAKETIME_LIB = process.env.SARN_FAKETIME_LIB ?? "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+// File times stay real (NO_FAKE_STAT): libfaketime shifts them under a lock
+// shared by the host's processes, and one killed while holding it would stop
+// every other.
+const REAL_FILE_TIMES = { NO_FAKE_STAT: "1" };
+
+/**
+ * `env` without a shifted clock this process may run under (a whole-suite
+ * clock): the host then takes only the clock a test gives it.
+ */
+export function ownClock(env) {
+  const clean = { ...env };
+  for (const name of Object.keys(clean)) if (name.startsWith("FAKETIME")) delete clean[name];
+  delete clean.NO_FAKE_STAT;
+  if (clean.LD_PRELOAD?.includes("faketime")) delete clean.LD_PRELOAD;
+  return clean;
+}
+
+/** The real time in whole seconds, whatever clock this process runs on. */
+async function realSeconds() {
+  return Number((await run("date", ["+%s"], { env: ownClock(process.env) })).stdout.trim());
+}
+
+/** Seconds from the real time to `at` (local time). */
+async function secondsTo(at) {
+  return Math.round(new Date(at.replace(" ", "T")).getTime() / 1000) - (await realSeconds());
+}
+
+/** An offset as libfaketime reads it: "+N" or "-N" seconds. */
+const offsetText = (seconds) => `${seconds < 0 ? "-" : "+"}${Math.abs(seconds)}`;
+
+/**
+ * `env` with the host's clock at `at` ("2026-10-21 12:00:00", local time) now,
+ * running on from there: one offset from the real time, shared by the host
+ * and every process it starts.
+ */
+export async function clockAt(env, at) {
+  return { ...ownClock(env), LD_PRELOAD: FAKETIME_LIB, FAKETIME: offsetText(await secondsTo(at)), ...REAL_FILE_TIMES };
+}
+
+/**
+ * A host clock the test moves while the host runs, through libfaketime's
+ * timestamp file (read again each second): `set(minutes)` puts it that many
+ * minutes from `at` (local time) plus the real time passed since this call,
+ * and waits for the host to read it. `env` is the host's environment with it.
+ */
+export async function movableClock(env, file, at) {
+  const base = await secondsTo(at);
+  const offset = (minutes) => offsetText(base + minutes * 60);
+  await writeFile(file, `${offset(0)}\n`);
+  return {
+    env: { ...ownClock(env), LD_PRELOAD: FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE: file, FAKETIME_CACHE_DURATION: "1", ...REAL_FILE_TIMES },
+    async set(minutes) {
+      await writeFile(file, `${offset(minutes)}\n`);
+      await delay(2500);
+    },
+  };
+}
+
 /**
  * A WebDriver session on the host started with its automation flag. With
  * `group`, WebKitWebDriver leads a process group of its own that holds the
@@ -296,12 +356,16 @@ export async function startSession(desktop, { group = false, args = [], env } = 
 /**
  * A desktop and one window for the tests of a suite: started before them and
  * ended after them. Read `held.desktop` and `held.session` inside the tests.
+ * `sessionOptions` are startSession's, and `clock` (see clockAt).
  */
-export function windowForSuite(sessionOptions) {
+export function windowForSuite(sessionOptions = {}) {
   const held = { desktop: null, session: null };
   before(async () => {
     held.desktop = await startDesktop();
-    held.session = await startSession(held.desktop, sessionOptions);
+    const { clock, ...options } = sessionOptions;
+    // `clock`: the host's clock starts there (see clockAt).
+    if (clock) options.env = await clockAt(options.env ?? held.desktop.env, clock);
+    held.session = await startSession(held.desktop, options);
   });
   after(async () => {
     await held.session?.end().catch(() => {});

@@ -1,6 +1,6 @@
 // Steps a desktop test takes in the page of a suite's window (`held` from
 // windowForSuite): waiting for what the page shows, focusing, typing with
-// real key presses, and going to a time view.
+// real key presses, going to a time view, and letting the page come to rest.
 import { waitFor } from "./desktop.mjs";
 
 export const ENTER = "\uE007";
@@ -25,5 +25,22 @@ export function pageSteps(held, timeout) {
       [name],
     );
   };
-  return { until, focus, type, go, newProject };
+  /** Waits until the page's transitions and animations that end have ended, and a frame after them. */
+  const settled = async () => {
+    const result = await held.session.executeAsync(`
+      const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+      const ending = () => document.getAnimations()
+        .filter((a) => a.playState === "running" && Number.isFinite(a.effect?.getComputedTiming().endTime));
+      await frame();
+      const deadline = performance.now() + arguments[0];
+      for (let running = ending(); running.length > 0; running = ending()) {
+        if (performance.now() > deadline) return "the page kept animating";
+        await Promise.race([Promise.all(running.map((a) => a.finished.catch(() => {}))), new Promise((done) => setTimeout(done, 1000))]);
+        await frame();
+      }
+      await frame();
+      return true;`, [timeout]);
+    if (result !== true) throw new Error(typeof result === "string" ? result : JSON.stringify(result));
+  };
+  return { until, focus, type, go, newProject, settled };
 }
