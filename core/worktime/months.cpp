@@ -36,7 +36,8 @@ Json toJson(const YearBalance& y) {
   Json months = Json::array();
   for (const auto& m : y.months) {
     Json j = Json::object({{"month", m.month}});
-    for (auto& [k, v] : totalJson(m.total).items()) j[k] = v;
+    const Json total = totalJson(m.total);
+    for (const auto& [k, v] : total.items()) j[k] = v;
     j["balance"] = m.balance;
     months.push_back(std::move(j));
   }
