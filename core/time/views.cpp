@@ -508,6 +508,7 @@ void appendMinutes(std::string& out, double minutes) {
 
 void appendCsvMinutes(std::string& out, double minutes) {
   out += '"';
+  if (minutes < 0) out += '\'';  // the minus sign is guarded like any other field's
   appendMinutes(out, minutes);
   out += '"';
 }
