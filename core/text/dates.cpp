@@ -142,9 +142,18 @@ std::string toNaiveIso(std::int64_t ms) {
 }
 
 bool isValidDate(std::string_view text) {
-  if (text.size() != 10) return false;
-  auto ms = parseNaive(text);
-  return ms && toNaiveIso(*ms).compare(0, 10, text) == 0;
+  // A calendar day written YYYY-MM-DD: the month 01…12 and the day within
+  // that month (the text reads back unchanged from the day it names).
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int y = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+  const int m = (text[5] - '0') * 10 + (text[6] - '0');
+  const int d = (text[8] - '0') * 10 + (text[9] - '0');
+  if (m < 1 || m > 12 || d < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
 std::string addDays(std::string_view date, std::int64_t n) {

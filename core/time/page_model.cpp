@@ -265,9 +265,9 @@ Json reportSection(const VaultState& state, const PageParams& p, Now now) {
 
 Json reportCsv(const VaultState& state, const PageParams& p, Now now) {
   const Report r = reportFor(state, p.from, p.to, now, p.projectFilter, p.query);
-  return Json::object({{"name", csvFileName(p.from, p.to)},
-                       {"type", "text/csv;charset=utf-8"},
-                       {"text", entriesCsv(r.rows, state, now)}});
+  Json file = Json::object({{"name", csvFileName(p.from, p.to)}, {"type", "text/csv;charset=utf-8"}});
+  file["text"] = entriesCsv(r.rows, state, now);  // moved in, not copied
+  return file;
 }
 
 Json projectsSection(const VaultState& state, Now now) {

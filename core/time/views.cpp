@@ -1,6 +1,7 @@
 #include "time/views.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <unordered_map>
 
@@ -466,48 +467,104 @@ Report reportFor(const VaultState& state, std::string_view from, std::string_vie
 }
 
 namespace {
+// One quoted field, written straight into the file: a leading character that
+// spreadsheets read as a formula gets an apostrophe, quotes are doubled.
 void appendCsvField(std::string& out, std::string_view text) {
   out += '"';
   if (!text.empty() && std::string_view("=+@-\t\r").find(text.front()) != std::string_view::npos)
     out += '\'';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+  std::size_t from = 0;
+  for (std::size_t q = text.find('"'); q != std::string_view::npos; q = text.find('"', q + 1)) {
+    out.append(text.data() + from, q + 1 - from);
+    out += '"';
+    from = q + 1;
   }
+  out.append(text.data() + from, text.size() - from);
   out += '"';
+}
+
+// Minutes as numberText writes them; whole numbers (nearly every entry) are
+// written digit by digit without building a string.
+void appendMinutes(std::string& out, double minutes) {
+  if (minutes == std::trunc(minutes) && std::fabs(minutes) < 1e15) {
+    long long n = static_cast<long long>(minutes);
+    if (n == 0) {
+      out += '0';
+      return;
+    }
+    if (n < 0) out += '-';
+    unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    char digits[24];
+    int len = 0;
+    while (u > 0) {
+      digits[len++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    }
+    while (len > 0) out += digits[--len];
+    return;
+  }
+  out += numberText(minutes);
+}
+
+void appendCsvMinutes(std::string& out, double minutes) {
+  out += '"';
+  if (minutes < 0) out += '\'';  // the minus sign is guarded like any other field's
+  appendMinutes(out, minutes);
+  out += '"';
+}
+
+// The project's title, or nothing when the entry names no project or one that is gone.
+std::string_view csvProjectName(const Json& entry, const VaultState& state) {
+  const std::string_view id = viewOf(entry, "project");
+  if (id.empty()) return {};
+  const Json* rec = state.record(id);
+  return rec && viewOf(*rec, "type") == "project" ? viewOf(*rec, "title") : std::string_view();
 }
 }  // namespace
 
 std::string entriesCsv(const std::vector<RecordPtr>& rows, const VaultState& state, Now now) {
-  std::string out = "Date,Description,Project,Tags,Billable,Minutes,Start,End";
-  std::string tags;
+  static constexpr std::string_view kHeader = "Date,Description,Project,Tags,Billable,Minutes,Start,End";
+  std::string out;
+  out.reserve(kHeader.size() + rows.size() * 128);
+  out += kHeader;
   for (const auto& e : rows) {
     const Json& entry = *e;
     out += "\r\n";
-    appendCsvField(out, textOf(entry, "date"));
+    appendCsvField(out, viewOf(entry, "date"));
     out += ',';
-    appendCsvField(out, textOf(entry, "desc"));
+    appendCsvField(out, viewOf(entry, "desc"));
     out += ',';
-    appendCsvField(out, projectName(entry, state, NamePlace::Csv));
+    appendCsvField(out, csvProjectName(entry, state));
     out += ',';
-    tags.clear();
+    // The tags joined by "; " inside one quoted field, guarded by the first
+    // character of the joined text.
+    out += '"';
+    bool first = true;
+    const std::size_t fieldStart = out.size();
     if (const Json* list = fieldOf(entry, "tags"); list && list->is_array()) {
-      bool first = true;
       for (const auto& t : *list) {
-        if (!first) tags += "; ";
+        if (!first) out += "; ";
         first = false;
-        if (t.is_string()) tags += t.get<std::string>();
+        if (!t.is_string()) continue;
+        const std::string& tag = t.get_ref<const std::string&>();
+        std::size_t from = 0;
+        for (std::size_t q = tag.find('"'); q != std::string::npos; q = tag.find('"', q + 1)) {
+          out.append(tag, from, q + 1 - from);
+          out += '"';
+          from = q + 1;
+        }
+        out.append(tag, from, std::string::npos);
       }
     }
-    appendCsvField(out, tags);
+    if (out.size() > fieldStart && std::string_view("=+@-\t\r").find(out[fieldStart]) != std::string_view::npos)
+      out.insert(fieldStart, 1, '\'');
+    out += "\",";
+    out += isBillable(entry) ? "\"Yes\"," : "\"No\",";
+    appendCsvMinutes(out, entryMinutes(entry, now));
     out += ',';
-    appendCsvField(out, isBillable(entry) ? "Yes" : "No");
+    appendCsvField(out, viewOf(entry, "start"));
     out += ',';
-    appendCsvField(out, numberText(entryMinutes(entry, now)));
-    out += ',';
-    appendCsvField(out, textOf(entry, "start"));
-    out += ',';
-    appendCsvField(out, textOf(entry, "end"));
+    appendCsvField(out, viewOf(entry, "end"));
   }
   return out;
 }

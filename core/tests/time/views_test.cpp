@@ -139,6 +139,45 @@ TEST(Csv, QuotesEveryFieldAndGuardsFormulas) {
   EXPECT_EQ(csvFileName("2026-10-19", "2026-10-25"), "time-2026-10-19-2026-10-25.csv");
 }
 
+// One row per case: the guard looks at the joined tags, quotes are doubled in
+// every field, text outside ASCII passes through untouched, and minutes are
+// written as the reply's numbers are.
+TEST(Csv, EachFieldIsWrittenByteForByte) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> tags;
+    double minutes;
+    const char* desc;
+    const char* title;
+    const char* row;
+  } cases[] = {
+      {"first tag starts a formula", {"@home", "x"}, 5, "Work", "", R"("2026-10-19","Work","","'@home; x","No","5","","")"},
+      {"a later tag does not", {"x", "=1"}, 5, "Work", "", R"("2026-10-19","Work","","x; =1","No","5","","")"},
+      {"quotes in a tag", {"say \"a\""}, 5, "Work", "", R"("2026-10-19","Work","","say ""a""","No","5","","")"},
+      {"guard and quote together", {"-\"x\""}, 5, "Work", "", R"("2026-10-19","Work","","'-""x""","No","5","","")"},
+      {"an empty first tag", {"", "=x"}, 5, "Work", "", R"("2026-10-19","Work","","; =x","No","5","","")"},
+      {"non-ASCII text", {"café"}, 5, "Überstunden — 東京", "Zürich \"Nord\"",
+       R"("2026-10-19","Überstunden — 東京","Zürich ""Nord""","café","No","5","","")"},
+      {"a title that starts a formula", {}, 5, "Work", "+Plan", R"("2026-10-19","Work","'+Plan","","No","5","","")"},
+      {"no minutes", {}, 0, "Work", "", R"("2026-10-19","Work","","","No","0","","")"},
+      {"negative minutes", {}, -12, "Work", "", R"("2026-10-19","Work","","","No","'-12","","")"},
+      {"fractional minutes", {}, 2.5, "Work", "", R"("2026-10-19","Work","","","No","2.5","","")"},
+      {"large whole minutes", {}, 999999999999999, "Work", "", R"("2026-10-19","Work","","","No","999999999999999","","")"},
+      {"larger still", {}, 1e21, "Work", "", R"("2026-10-19","Work","","","No","1e+21","","")"},
+  };
+  for (const auto& c : cases) {
+    Json entry = duration("e", "2026-10-19", c.minutes, c.desc, *c.title ? "project:p" : "");
+    Json tags = Json::array();
+    for (const char* t : c.tags) tags.push_back(t);
+    if (!c.tags.empty()) entry["tags"] = tags;
+    auto state = stateOf({project("p", nullptr, c.title), entry});
+    const Report r = reportFor(*state, "2026-10-19", "2026-10-19", std::nullopt);
+    EXPECT_EQ(entriesCsv(r.rows, *state, std::nullopt),
+              std::string("Date,Description,Project,Tags,Billable,Minutes,Start,End\r\n") + c.row)
+        << c.name;
+  }
+}
+
 TEST(EntryList, FiltersByProjectAndQueryAndGroupsByDay) {
   Json tagged = duration("t", "2026-10-20", 15, "Design", "project:a");
   tagged["tags"] = Json::array({"Čaj"});
