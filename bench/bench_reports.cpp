@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 
+#include "bench_records.h"
 #include "ops/engine.h"
 #include "reports/report_entries.h"
 #include "reports/report_groups.h"
@@ -27,16 +28,9 @@ constexpr int kEntries = 20000;
 constexpr int kProjects = 50;
 const char* kFirstDay = "2026-01-01";
 
-std::string instant(const std::string& date, int minuteOfDay, const char* offset) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%sT%02d:%02d:00%s", date.c_str(), minuteOfDay / 60, minuteOfDay % 60, offset);
-  return buf;
-}
+using bench::instant;
 
-const char* offsetFor(const std::string& date) {
-  const std::string md = date.substr(5);
-  return md >= "03-29" && md < "10-25" ? "+02:00" : "+01:00";
-}
+const char* offsetFor(const std::string& date) { return bench::offsetFor(date, "10-25"); }
 
 Json stamps(Json r) {
   r["aliases"] = Json::array();
@@ -52,11 +46,7 @@ StatePtr generatedYear() {
   std::mt19937 rng(20270104);
   std::vector<Json> recs;
   for (int p = 0; p < kProjects; ++p) {
-    Json project = Json::object();
-    project["id"] = "project:p" + std::to_string(p);
-    project["type"] = "project";
-    project["slug"] = "p" + std::to_string(p);
-    project["title"] = "Project " + std::to_string(p);
+    Json project = bench::project(p);
     project["tag"] = "p" + std::to_string(p);
     project["status"] = "Active";
     if (p % 3 != 0) project["rate"] = 4000 + 500 * (p % 7);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 
+#include "bench_records.h"
 #include "text/dates.h"
 #include "time/entry_rules.h"
 #include "time/instant.h"
@@ -23,27 +24,15 @@ constexpr int kEntries = 20000;
 constexpr int kProjects = 50;
 const char* kFirstDay = "2024-01-01";
 
-std::string instant(const std::string& date, int minuteOfDay, const char* offset) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%sT%02d:%02d:00%s", date.c_str(), minuteOfDay / 60, minuteOfDay % 60, offset);
-  return buf;
-}
+using bench::instant;
 
-// Summer time from the end of March to the end of October, roughly.
-const char* offsetFor(const std::string& date) {
-  const std::string md = date.substr(5);
-  return md >= "03-29" && md < "10-26" ? "+02:00" : "+01:00";
-}
+const char* offsetFor(const std::string& date) { return bench::offsetFor(date, "10-26"); }
 
 StatePtr generatedVault() {
   std::mt19937 rng(20261019);
   std::vector<Json> recs;
   for (int p = 0; p < kProjects; ++p) {
-    Json project = Json::object();
-    project["id"] = "project:p" + std::to_string(p);
-    project["type"] = "project";
-    project["slug"] = "p" + std::to_string(p);
-    project["title"] = "Project " + std::to_string(p);
+    Json project = bench::project(p);
     project["tag"] = "p" + std::to_string(p);
     project["status"] = "Active";
     if (p % 3 != 0) project["rate"] = 4000 + 500 * (p % 7);

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "bench_records.h"
 #include "text/dates.h"
 #include "time/instant.h"
 #include "vault/document.h"
@@ -42,11 +43,7 @@ Json stamped(Json r) {
   return r;
 }
 
-std::string instant(const std::string& date, int minute, const char* offset) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%sT%02d:%02d:00%s", date.c_str(), minute / 60, minute % 60, offset);
-  return buf;
-}
+using bench::instant;
 
 // The seed, the projects and every entry (a document past the bounds: what
 // the live document would be if no year had moved).
@@ -55,11 +52,7 @@ Json everything() {
   auto rand = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   Json doc = seedVault();
   for (int p = 0; p < kProjects; ++p) {
-    Json rec = Json::object();
-    rec["id"] = "project:p" + std::to_string(p);
-    rec["type"] = "project";
-    rec["slug"] = "p" + std::to_string(p);
-    rec["title"] = "Project " + std::to_string(p);
+    Json rec = bench::project(p);
     rec["folder"] = "folder:wiki-projects";
     rec["tag"] = "p" + std::to_string(p);
     rec["status"] = "Active";
