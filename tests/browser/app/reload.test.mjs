@@ -16,19 +16,24 @@ after(async () => {
 const timer = (tab) => tab.getByRole('region', { name: 'Timer' });
 const composer = (tab) => tab.getByLabel('What are you working on?');
 
+/** Two windows on one vault; the second starts a timer. Answers the first. */
+async function otherWindowTimer(open, description) {
+  const first = await open('/#/time');
+  assert.equal(await screen(first), 'workspace');
+  const second = await open('/#/time');
+  assert.equal(await screen(second), 'workspace');
+  await composer(second).fill(description);
+  await timer(second).getByRole('button', { name: 'Start timer' }).click();
+  await timer(second).getByRole('button', { name: 'Stop timer' }).waitFor();
+  return first;
+}
+
 describe('another window changed the vault', () => {
   it('offers Reload with protection off; the reload shows the other window’s entry and keeps the draft', async () => {
     const { context, open, problems } = await app.profile({ timezoneId: 'Europe/Ljubljana' });
     try {
-      const first = await open('/#/time');
-      assert.equal(await screen(first), 'workspace');
-      const second = await open('/#/time');
-      assert.equal(await screen(second), 'workspace');
-
-      // The second window logs a session.
-      await composer(second).fill('Review from the other window');
-      await timer(second).getByRole('button', { name: 'Start timer' }).click();
-      await timer(second).getByRole('button', { name: 'Stop timer' }).waitFor();
+      // The second window starts a timer, which every later save of the first misses.
+      const first = await otherWindowTimer(open, 'Review from the other window');
 
       // The first window has a half-typed draft, and its next save is refused.
       await composer(first).fill('Call Acme about the invoice');
@@ -63,13 +68,7 @@ describe('another window changed the vault', () => {
   it('opens the editor again after the reload, with what was typed in it', async () => {
     const { context, open, problems } = await app.profile({ timezoneId: 'Europe/Ljubljana' });
     try {
-      const first = await open('/#/time');
-      assert.equal(await screen(first), 'workspace');
-      const second = await open('/#/time');
-      assert.equal(await screen(second), 'workspace');
-      await composer(second).fill('From the other window');
-      await timer(second).getByRole('button', { name: 'Start timer' }).click();
-      await timer(second).getByRole('button', { name: 'Stop timer' }).waitFor();
+      const first = await otherWindowTimer(open, 'From the other window');
 
       // The first window logs time; its save is refused, and the band offers Reload.
       const pane = first.getByRole('region', { name: 'Entry editor' });
