@@ -13,6 +13,8 @@ export const ID_PREFIXES: Readonly<Record<string, string>> = {
   'time.start': 'timeentry:',
   'time.add': 'timeentry:',
   'event.create': 'event:',
+  'work.absence.add': 'absence:',
+  'work.holiday.add': 'holiday:',
 };
 
 type Filler = (op: string, args: Record<string, unknown>, newKey: () => string) => string | undefined;

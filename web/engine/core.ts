@@ -160,6 +160,12 @@ export const READS_VAULT_STATE: ReadonlySet<string> = new Set([
   'activeProjects',
   'filteredEntries',
   'paletteSearch',
+  'workBalance',
+  'workYear',
+  'workYearCsv',
+  'workVacation',
+  'workSetup',
+  'workHolidaysPreview',
 ]);
 
 /** Marks `document` as the held vault's for as long as `reference` answers one. */

@@ -26,6 +26,7 @@ export function shellActions({ nav, overlays, tabs, layout, pipeline, hasSetting
     search: () => overlays.openPalette(),
     help: () => overlays.openHelp(),
     showView: (view) => nav.switchView(view),
+    openPlace: (href) => nav.openPlace(href),
     get settings() {
       return hasSettings() ? () => overlays.showSettings() : undefined;
     },

@@ -12,6 +12,8 @@ export interface WorkspaceActions {
   help(): unknown;
   /** Settles, then shows a time view. */
   showView(view: string): unknown;
+  /** Settles, then goes to a place by its address ("#/worktime"). */
+  openPlace(href: string): unknown;
   /** Absent when there is no settings panel. */
   settings?: () => unknown;
   /** The reports view, then the report's CSV download. */
@@ -139,6 +141,14 @@ export function workspaceCommands(actions: WorkspaceActions, view: WorkspaceView
         run: () => actions.showView(view),
       }),
     ),
+    {
+      id: 'view-worktime',
+      label: 'Working time',
+      group: 'Places',
+      icon: 'calendar-clock',
+      keywords: 'balance overtime hours schedule vacation holidays absence',
+      run: () => actions.openPlace('#/worktime'),
+    },
     { id: 'search', label: 'Search time and commands', group: 'Workspace', key: 'Mod-k', icon: 'search', palette: false, run: () => actions.search() },
     { id: 'close-tab', label: 'Close active tab', group: 'Tabs', key: 'Mod-w', icon: 'x', palette: false, run: () => actions.closeActiveTab() },
     { id: 'next-tab', label: 'Next tab', group: 'Tabs', key: 'Mod-Tab', palette: false, run: () => actions.cycleTab(1) },

@@ -2,6 +2,7 @@
 import type { Component } from 'svelte';
 import ArrowDownUp from '@lucide/svelte/icons/arrow-down-up';
 import Calendar from '@lucide/svelte/icons/calendar';
+import CalendarClock from '@lucide/svelte/icons/calendar-clock';
 import ChartColumn from '@lucide/svelte/icons/chart-column';
 import ChevronDown from '@lucide/svelte/icons/chevron-down';
 import ChevronLeft from '@lucide/svelte/icons/chevron-left';
@@ -33,6 +34,7 @@ import X from '@lucide/svelte/icons/x';
 export const ICONS = {
   arrow: ArrowDownUp,
   calendar: Calendar,
+  'calendar-clock': CalendarClock,
   cd: ChevronDown,
   chart: ChartColumn,
   cl: ChevronLeft,

@@ -5,6 +5,7 @@ import { HOME, parseLocation, type Location } from '../navigation/locations';
 import type { Place } from './place';
 import { invoicePlace } from '../../invoices/invoice-place';
 import { timePlace } from './time-place';
+import { workTimePlace } from '../../worktime/worktime-place';
 
 const settingsPlace: Place = {
   id: 'settings',
@@ -14,7 +15,7 @@ const settingsPlace: Place = {
   title: () => 'Settings',
 };
 
-export const PLACES: readonly Place[] = [timePlace, invoicePlace, settingsPlace];
+export const PLACES: readonly Place[] = [timePlace, invoicePlace, workTimePlace, settingsPlace];
 
 /** The start place, where an empty address, the inbox and an unknown place lead. */
 export const START = HOME;

@@ -25,7 +25,7 @@ export interface RailOrder {
 
 /** The rail's order until someone arranges it. */
 export const DEFAULT_RAIL_ORDER: RailOrder = {
-  top: ['capture', 'search', 'timer', 'timesheet', 'reports', 'projects'],
+  top: ['capture', 'search', 'timer', 'timesheet', 'reports', 'worktime', 'projects'],
   bottom: ['theme', 'settings', 'lock'],
 };
 
@@ -68,6 +68,7 @@ export function timeRailTools(
     viewTool('timer', 'Timer', 'timer'),
     viewTool('timesheet', 'Timesheet', 'calendar'),
     viewTool('reports', 'Reports', 'chart'),
+    viewTool('worktime', 'Working time', 'calendar-clock'),
     {
       ...viewTool('projects', 'Projects', 'folder'),
       expanded: view === 'projects' && sidebarShown,
