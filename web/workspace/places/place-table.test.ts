@@ -46,6 +46,6 @@ describe('the place table', () => {
   });
 
   it('lets only page places be tabs', () => {
-    expect(PLACES.filter((place) => place.tab).map((place) => place.id)).toEqual(['time', 'invoice']);
+    expect(PLACES.filter((place) => place.tab).map((place) => place.id)).toEqual(['time', 'invoice', 'worktime']);
   });
 });

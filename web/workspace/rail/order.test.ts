@@ -16,7 +16,7 @@ describe('a stored rail order', () => {
       'missing tools, put back in their default groups',
       { top: ['search', 'capture'], bottom: ['settings'] },
       {
-        top: ['search', 'capture', 'timer', 'timesheet', 'reports', 'projects'],
+        top: ['search', 'capture', 'timer', 'timesheet', 'reports', 'worktime', 'projects'],
         bottom: ['theme', 'settings', 'lock'],
       },
     ],
@@ -24,14 +24,14 @@ describe('a stored rail order', () => {
       'a missing tool goes before the first of its default followers in its group',
       { top: ['projects', 'capture', 'reports'], bottom: ['timer', 'lock', 'theme'] },
       {
-        top: ['projects', 'capture', 'search', 'timesheet', 'reports'],
+        top: ['worktime', 'projects', 'capture', 'search', 'timesheet', 'reports'],
         bottom: ['timer', 'settings', 'lock', 'theme'],
       },
     ],
     [
       'a complete arrangement stays as it is',
-      { top: ['timer', 'capture', 'settings'], bottom: ['search', 'timesheet', 'reports', 'projects', 'theme', 'lock'] },
-      { top: ['timer', 'capture', 'settings'], bottom: ['search', 'timesheet', 'reports', 'projects', 'theme', 'lock'] },
+      { top: ['timer', 'capture', 'settings'], bottom: ['search', 'timesheet', 'reports', 'worktime', 'projects', 'theme', 'lock'] },
+      { top: ['timer', 'capture', 'settings'], bottom: ['search', 'timesheet', 'reports', 'worktime', 'projects', 'theme', 'lock'] },
     ],
   ])('%s', (_name, stored, expected) => {
     expect(normaliseRailOrder(stored)).toEqual(expected);

@@ -11,6 +11,7 @@ describe('the rail tools', () => {
     ['timer', ['timer']],
     ['timesheet', ['timesheet']],
     ['projects', ['projects']],
+    ['worktime', ['worktime']],
     ['unknown', []],
   ])('in the %s view presses %j', (view, pressed) => {
     const tools = timeRailTools(view, actions());
@@ -20,7 +21,7 @@ describe('the rail tools', () => {
   it('runs the view switch with its own view, the capture tool as a new entry and Projects as the sidebar command', () => {
     const run = actions();
     for (const tool of timeRailTools('timer', run)) tool.run();
-    expect(run.switchView.mock.calls.map(([view]) => view)).toEqual(['timer', 'timesheet', 'reports']);
+    expect(run.switchView.mock.calls.map(([view]) => view)).toEqual(['timer', 'timesheet', 'reports', 'worktime']);
     expect(run.newEntry).toHaveBeenCalledTimes(1);
     expect(run.projectsSidebar).toHaveBeenCalledTimes(1);
     const projects = (view: string, shown: boolean) =>
@@ -34,7 +35,7 @@ describe('the rail tools', () => {
       ...timeRailTools('timer', actions()),
     ];
     const groups = railGroups(tools);
-    expect(groups.top.map((tool) => tool.id)).toEqual(['capture', 'timer', 'timesheet', 'reports', 'projects']);
+    expect(groups.top.map((tool) => tool.id)).toEqual(['capture', 'timer', 'timesheet', 'reports', 'worktime', 'projects']);
     expect(groups.bottom.map((tool) => tool.id)).toEqual(['theme', 'settings']);
     expect(groups.lock?.id).toBe('lock');
     expect(railGroups(tools, { top: ['lock', 'reports'], bottom: [] }).top.map((tool) => tool.id)).toEqual([
