@@ -37,7 +37,7 @@ describe("the rail order in the desktop window", () => {
   test("a tool moved from its context menu keeps its place after a restart", async () => {
     session = await startSession(desktop);
     await workspace();
-    assert.deepEqual(await topTools(), ["capture", "search", "timer", "timesheet", "reports", "projects"]);
+    assert.deepEqual(await topTools(), ["capture", "search", "timer", "timesheet", "reports", "worktime", "projects"]);
 
     // A right click on the Timer tool opens "Arrange rail" at the tool.
     await session.execute(`
@@ -60,13 +60,13 @@ describe("the rail order in the desktop window", () => {
          && document.querySelector('[data-rail-area="top"] [data-rail-id]:nth-child(4)')?.dataset.railId === "timer";`,
       "the moved tool",
     );
-    assert.deepEqual(await topTools(), ["capture", "search", "timesheet", "timer", "reports", "projects"]);
+    assert.deepEqual(await topTools(), ["capture", "search", "timesheet", "timer", "reports", "worktime", "projects"]);
     // The order is saved with the vault: wait for the shell to settle its saves.
     await delay(1500);
 
     await session.end();
     session = await startSession(desktop);
     await workspace();
-    assert.deepEqual(await topTools(), ["capture", "search", "timesheet", "timer", "reports", "projects"]);
+    assert.deepEqual(await topTools(), ["capture", "search", "timesheet", "timer", "reports", "worktime", "projects"]);
   });
 });

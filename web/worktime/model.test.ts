@@ -40,14 +40,14 @@ function vaultAfter(ops: [string, Record<string, unknown>][]) {
   const engine = createCoreEngine();
   engine.session.open(engine.seedVault(), 'time');
   for (const [op, args] of ops) {
-    const prepared = engine.session.prepare({
+    // A refusal throws the op's error.
+    engine.session.prepare({
       opId: engine.newKey(),
       op,
       args,
       at: '2027-01-04T09:00:00',
       actor: { who: 'ollen', device: 'test' },
     });
-    if (prepared.result.error) throw new Error(String(prepared.result.error));
     engine.session.adopt();
   }
   return engine.session.document();

@@ -421,7 +421,8 @@ export function previewOf(preview: HolidayPreview, texts: Pick<WorkTexts, 'longD
 
 /** The weeks's working time as the week section shows it, from the core's balance of those seven days. */
 export interface WeekWork {
-  days: { date: string; target: string; diff: string; absence: string; future: boolean }[];
+  /** `rest`: a day without scheduled minutes on which nothing counted (a weekend left alone). */
+  days: { date: string; target: string; diff: string; absence: string; future: boolean; rest: boolean }[];
   target: string;
   diff: string;
   absence: string;
@@ -432,12 +433,14 @@ export interface WeekWork {
 export function weekWork(balance: WorkBalance, today: string, texts: Pick<WorkTexts, 'clock'>): WeekWork {
   const days = balance.days.map((day) => {
     const future = day.date > today;
+    const rest = day.target === 0 && day.diff === 0;
     return {
       date: day.date,
       target: texts.clock(day.target),
-      diff: future ? '–' : signedClock(day.diff, texts),
+      diff: future || rest ? '–' : signedClock(day.diff, texts),
       absence: day.absence > 0 ? texts.clock(day.absence) : '–',
       future,
+      rest,
     };
   });
   return {

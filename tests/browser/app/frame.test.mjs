@@ -16,7 +16,7 @@ after(async () => {
   await app?.close();
 });
 
-const DEFAULT_TOP = ['capture', 'search', 'timer', 'timesheet', 'reports', 'projects'];
+const DEFAULT_TOP = ['capture', 'search', 'timer', 'timesheet', 'reports', 'worktime', 'projects'];
 const DEFAULT_BOTTOM = ['theme', 'settings'];
 
 /** Opens a place with reduced motion asked for, so boxes are measured where they end up. */
@@ -256,7 +256,7 @@ describe('rail', () => {
       assert.equal(await screen(tab), 'workspace');
       await tab.locator('.time-page').waitFor();
       // The missing tools join their own groups before their default followers, else at the end.
-      assert.deepEqual(await railIds(tab, 'top'), ['search', 'timer', 'capture', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['search', 'timer', 'capture', 'timesheet', 'reports', 'worktime', 'projects']);
       assert.deepEqual(await railIds(tab, 'bottom'), ['theme', 'settings']);
       assert.equal(await tab.locator('.arrange-rail > [data-rail-id]').last().getAttribute('data-rail-id'), 'lock');
     } finally {
@@ -291,13 +291,13 @@ describe('rail', () => {
       ]);
       await arrange.getByRole('menuitem', { name: 'Move down' }).click();
       await arrange.waitFor({ state: 'detached' });
-      assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timer', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timer', 'timesheet', 'reports', 'worktime', 'projects']);
       assert.equal(await focused(tab), 'capture');
 
       // Keys: the first tool cannot go up; Alt+Shift+→ moves Timer to the end of the other area.
       await tool(tab, 'search').focus();
       await tab.keyboard.press('Alt+Shift+ArrowUp');
-      assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timer', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timer', 'timesheet', 'reports', 'worktime', 'projects']);
       await tool(tab, 'timer').focus();
       await saved(tab, () => tab.keyboard.press('Alt+Shift+ArrowRight'));
       assert.deepEqual(await railIds(tab, 'bottom'), [...DEFAULT_BOTTOM, 'timer']);
@@ -306,7 +306,7 @@ describe('rail', () => {
 
       await tab.reload();
       await tab.locator('.time-page').waitFor();
-      assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timesheet', 'reports', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['search', 'capture', 'timesheet', 'reports', 'worktime', 'projects']);
       assert.deepEqual(await railIds(tab, 'bottom'), [...DEFAULT_BOTTOM, 'timer']);
       // Lock is fixed: last, outside both groups, with no menu.
       assert.equal(await tab.locator('.arrange-rail > [data-rail-id]').last().getAttribute('data-rail-id'), 'lock');
@@ -337,7 +337,7 @@ describe('rail', () => {
       await tab.locator('.rail-drop-line').waitFor();
       assert.equal(await tool(tab, 'reports').evaluate((el) => getComputedStyle(el).opacity), '0.25');
       await tab.mouse.up();
-      assert.deepEqual(await railIds(tab, 'top'), ['reports', 'capture', 'search', 'timer', 'timesheet', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['reports', 'capture', 'search', 'timer', 'timesheet', 'worktime', 'projects']);
       await tab.waitForTimeout(200);
       assert.equal(await tab.locator('.time-page').getAttribute('data-view'), 'timer', 'the release did not click');
 
@@ -348,7 +348,7 @@ describe('rail', () => {
       await tab.mouse.move(timer.x + 18, timer.y + 200, { steps: 4 });
       await tab.keyboard.press('Escape');
       await tab.mouse.up();
-      assert.deepEqual(await railIds(tab, 'top'), ['reports', 'capture', 'search', 'timer', 'timesheet', 'projects']);
+      assert.deepEqual(await railIds(tab, 'top'), ['reports', 'capture', 'search', 'timer', 'timesheet', 'worktime', 'projects']);
     } finally {
       await profile.context.close();
     }
