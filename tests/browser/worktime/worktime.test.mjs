@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 import { shoot, startApp } from '../app/harness.mjs';
-import { editor, go, openTime, setClock } from '../time/page.mjs';
+import { createProject, editor, go, openTime, setClock } from '../time/page.mjs';
 
 let app;
 
@@ -179,6 +179,41 @@ describe('working time', () => {
       assert.equal(lines[0], 'Month,Target minutes,Worked minutes,Absence minutes,Difference minutes,Balance minutes');
       assert.equal(lines[1], '2027-01,10080,540,480,-420,-420');
       assert.equal(lines.length, 13);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('marks a project as not working time from its settings, at once and undoably', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2027-01-04T10:00:00');
+      await createProject(tab, 'Private');
+      const open = async () => {
+        await tab.getByRole('button', { name: 'Settings for Private' }).click();
+        return tab.getByRole('dialog', { name: 'Project settings' });
+      };
+      let sheet = await open();
+      const box = () => sheet.getByLabel(/Does not count as working time/);
+      assert.equal(await box().isChecked(), false);
+      await box().check();
+      await tab.waitForFunction(() => {
+        const input = document.querySelector('dialog .not-work input');
+        return input && !input.disabled && input.checked;
+      });
+      await sheet.getByRole('button', { name: 'Cancel' }).click();
+      await sheet.waitFor({ state: 'detached' });
+      sheet = await open();
+      assert.equal(await box().isChecked(), true, 'the mark is saved without Save changes');
+      await sheet.getByRole('button', { name: 'Cancel' }).click();
+      await sheet.waitFor({ state: 'detached' });
+      await tab.evaluate(() => document.activeElement?.blur());
+      await tab.keyboard.press('Control+z');
+      sheet = await open();
+      await tab.waitForFunction(() => !document.querySelector('dialog .not-work input')?.checked);
+      assert.equal(await box().isChecked(), false);
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
