@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
-import { shoot, startApp } from '../app/harness.mjs';
+import { axeViolations, shoot, startApp } from '../app/harness.mjs';
 import { createProject, editor, go, openTime, setClock } from '../time/page.mjs';
 
 let app;
@@ -110,6 +110,7 @@ describe('working time', () => {
       await preview.getByText('2 new holidays').waitFor();
       assert.deepEqual(await preview.locator('li > span:nth-child(2)').allTextContents(), ['New Year · every year', 'Prešeren Day']);
       await shoot(tab, 'worktime-settings-preview');
+      assert.deepEqual(await axeViolations(tab, '.work-settings'), []);
       await preview.getByRole('button', { name: 'Import 2 holidays' }).click();
       await section.getByText('Imported the holidays of holidays.ics.').waitFor();
       await file.setInputFiles({ name: 'holidays.ics', mimeType: 'text/calendar', buffer: Buffer.from(CALENDAR) });
@@ -171,6 +172,7 @@ describe('working time', () => {
       const january = place(tab).getByRole('row', { name: /^Jan 2027/ });
       assert.deepEqual(await january.locator('td').allTextContents(), ['168:00', '9:00', '8:00', '-7:00', '-7:00']);
       await shoot(tab, 'worktime-place');
+      assert.deepEqual(await axeViolations(tab, '.worktime-place'), []);
       const downloading = tab.waitForEvent('download');
       await place(tab).getByRole('button', { name: 'Export CSV' }).click();
       const download = await downloading;
