@@ -100,11 +100,16 @@ describe('working time', () => {
       await schedule.getByRole('button', { name: 'Save schedule' }).click();
       await section.getByRole('list', { name: 'Schedule history' }).getByText(/· Mon–Fri 8:00$/).waitFor();
       assert.equal(await schedule.getByRole('alert').count(), 0);
+      await schedule.scrollIntoViewIfNeeded();
+      await shoot(tab, 'worktime-settings-schedule');
 
       // A file that is not a calendar is refused; a calendar is previewed, imported once.
       const file = section.getByLabel('Holiday calendar file');
       await file.setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
       await section.getByRole('alert').getByText('This file is not an iCalendar calendar (.ics)').waitFor();
+      const meetings = ['BEGIN:VCALENDAR', 'BEGIN:VEVENT', 'DTSTART:20270301T090000Z', 'SUMMARY:Review', 'END:VEVENT', 'END:VCALENDAR'];
+      await file.setInputFiles({ name: 'meetings.ics', mimeType: 'text/calendar', buffer: Buffer.from(meetings.join('\r\n')) });
+      await section.getByRole('alert').getByText('No holidays found in this calendar').waitFor();
       await file.setInputFiles({ name: 'holidays.ics', mimeType: 'text/calendar', buffer: Buffer.from(CALENDAR) });
       const preview = section.getByRole('region', { name: 'Holidays to import' });
       await preview.getByText('2 new holidays').waitFor();
