@@ -286,6 +286,11 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       projectName: [project, 'list'],
       filteredEntries: [{ query: 'Running' }],
       paletteSearch: ['Running'],
+      workBalance: ['2026-10-19', '2026-10-25', '2026-10-19', Date.parse(`${at}+02:00`) + 3_600_000],
+      workYear: [2026, '2026-10-19'],
+      workYearCsv: [2026, '2026-10-19'],
+      workVacation: [2026],
+      workHolidaysPreview: ['BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261225\r\nSUMMARY:Christmas\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n'],
     };
     for (const name of READS_VAULT_STATE) {
       const rest = argsOf[name] ?? [];
