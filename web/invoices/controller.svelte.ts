@@ -91,8 +91,8 @@ export class InvoiceController {
     return !!view && view.editable && (formChanges(view, this.form).length > 0 || this.#clientVatChanged(view));
   }
 
-  #clientVatChanged(view: InvoiceView): boolean {
-    return !!view.tax && this.form.clientVatId.trim() !== view.tax.clientVatId;
+  #clientVatChanged(view: InvoiceView, form: InvoiceForm = this.form): boolean {
+    return !!view.tax && form.clientVatId.trim() !== view.tax.clientVatId;
   }
 
   async #dispatch(op: string, args: Record<string, unknown>, nav = false): Promise<void> {
@@ -134,18 +134,20 @@ export class InvoiceController {
 
   async #saveForm(view: InvoiceView): Promise<void> {
     if (!view.editable) return;
-    for (const change of formChanges(view, this.form)) {
+    // The form follows the stored invoice as each change lands: read it first.
+    const form = { ...this.form };
+    for (const change of formChanges(view, form)) {
       await this.#dispatch('prop.set', { id: this.id, key: change.key, value: change.value });
     }
-    if (!this.#clientVatChanged(view)) return;
+    if (!this.#clientVatChanged(view, form)) return;
     if (!view.invoice.project) throw new Error('This invoice has no project to keep the client with.');
     const doc = this.ws.backend.snapshot();
     const records = (doc.recs ?? []) as Record<string, unknown>[];
     const project = records.find((r) => r.id === view.invoice.project);
     if (!project) throw new Error('This invoice has no project to keep the client with.');
     const orgs = records.filter((r) => r.type === 'org').map((r) => ({ id: String(r.id), title: String(r.title ?? '') }));
-    if (!project.client && this.form.name.trim() === '') throw new Error('Add the client before their VAT number.');
-    const steps = clientVatSteps({ id: String(project.id), client: project.client }, orgs, this.form.name, this.form.clientVatId, `org:${crypto.randomUUID()}`);
+    if (!project.client && form.name.trim() === '') throw new Error('Add the client before their VAT number.');
+    const steps = clientVatSteps({ id: String(project.id), client: project.client }, orgs, form.name, form.clientVatId, `org:${crypto.randomUUID()}`);
     for (const step of steps) await this.#dispatch(step.op, step.args);
   }
 
