@@ -2,8 +2,8 @@
 // invoice lines that say both the billed and the tracked time (and an issued
 // invoice keeps them when the rule changes); a month budget shows what is
 // left in the sheet and the sidebar and gives one notice at 80 %; VAT at two
-// rates on one invoice, and reverse charge. Wrong values are refused at the
-// field that holds them.
+// rates on one invoice, and reverse charge, kept once issued. Wrong values
+// are refused at the field that holds them.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { shoot, startApp } from '../app/harness.mjs';
@@ -267,6 +267,24 @@ describe('billing', () => {
       const printed = await tab.locator('.print-root .invoice-sheet').textContent();
       assert.match(printed, /Reverse charge: the customer accounts for the VAT\./);
       assert.match(printed, /VAT number HR12345678901/);
+
+      // Issued, it keeps those terms when the project's VAT changes after.
+      await openSettings(tab);
+      await saveSeller(tab);
+      await closeSettings(tab);
+      await issue(tab);
+      const issuedHash = await tab.evaluate(() => location.hash);
+      const after = await openSheet(tab, 'Acme Website');
+      await after.getByLabel('Project VAT').selectOption({ label: 'As in Settings' });
+      await saveSheet(tab);
+      await tab.evaluate((hash) => (location.hash = hash), issuedHash);
+      await invoiceSheet(tab).waitFor();
+      assert.deepEqual(await footRows(invoiceSheet(tab)), [
+        ['Subtotal', '150,00 €'],
+        ['VAT 0 % of 150,00 €', '0,00 €'],
+        ['Total', '150,00 €'],
+      ]);
+      await invoiceSheet(tab).getByText('Reverse charge: the customer accounts for the VAT.').waitFor();
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
