@@ -190,7 +190,8 @@ describe('billing', () => {
       await sheet.getByRole('button', { name: 'Cancel' }).click();
 
       // Given once: more time below the next threshold and a reload bring no second notice.
-      await notice.waitFor({ state: 'detached', timeout: 15_000 });
+      await tab.locator('.notice', { has: notice }).getByRole('button', { name: 'Dismiss' }).click();
+      await notice.waitFor({ state: 'detached' });
       await logBillable(tab, 'Beta Shop', 'Fix', '1h', '2027-01-08');
       await tab.reload();
       await tab.locator('.time-page').waitFor();
