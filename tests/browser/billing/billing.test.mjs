@@ -6,7 +6,7 @@
 // are refused at the field that holds them.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { shoot, startApp } from '../app/harness.mjs';
+import { axeViolations, shoot, startApp } from '../app/harness.mjs';
 import { createProject, editor, go, openTime, setClock } from '../time/page.mjs';
 
 let app;
@@ -186,6 +186,7 @@ describe('billing', () => {
       await sidebar.getByText('8:00 left of 40:00').waitFor();
       const sheet = await openSheet(tab, 'Beta Shop');
       assert.equal(await sheet.locator('[data-budget-status]').textContent(), '8:00 left of 40:00');
+      assert.deepEqual(await axeViolations(tab, '.project-sheet'), []);
       await shoot(tab, 'billing-budget-sheet');
       await sheet.getByRole('button', { name: 'Cancel' }).click();
 
@@ -219,6 +220,7 @@ describe('billing', () => {
       await vat.getByLabel('Your VAT number').fill('SI12345678');
       await vat.getByRole('button', { name: 'Save VAT' }).click();
       await vat.getByText('Saved. New invoices carry this VAT.').waitFor();
+      assert.deepEqual(await axeViolations(tab, '.billing'), []);
       await closeSettings(tab);
 
       await createProject(tab, 'Acme Website');
