@@ -1,6 +1,7 @@
 // The invoice place's state and actions: the core's view of one invoice,
 // the draft's form, and the ops that move it along. Writes go through the
 // pipeline one at a time; a failure stays as the place's error.
+import { clientVatSteps } from '../billing/model';
 import { isOpError } from '../engine/core';
 import type { TimeWorkspace } from '../workspace/time-page/time-page';
 import {
@@ -31,7 +32,7 @@ export class InvoiceController {
   error = $state('');
   /** The field the last refusal named, for showing the message beside it. */
   errorField = $state('');
-  form = $state<InvoiceForm>({ name: '', address: '', issueDate: '', dueDate: '', vatNote: '', lines: [] });
+  form = $state<InvoiceForm>({ name: '', address: '', issueDate: '', dueDate: '', vatNote: '', clientVatId: '', lines: [] });
   #formOf = '';
 
   constructor(ws: TimeWorkspace, key: () => string) {
@@ -87,7 +88,11 @@ export class InvoiceController {
 
   get dirty(): boolean {
     const view = this.view;
-    return !!view && view.editable && formChanges(view, this.form).length > 0;
+    return !!view && view.editable && (formChanges(view, this.form).length > 0 || this.#clientVatChanged(view));
+  }
+
+  #clientVatChanged(view: InvoiceView, form: InvoiceForm = this.form): boolean {
+    return !!view.tax && form.clientVatId.trim() !== view.tax.clientVatId;
   }
 
   async #dispatch(op: string, args: Record<string, unknown>, nav = false): Promise<void> {
@@ -129,9 +134,21 @@ export class InvoiceController {
 
   async #saveForm(view: InvoiceView): Promise<void> {
     if (!view.editable) return;
-    for (const change of formChanges(view, this.form)) {
+    // The form follows the stored invoice as each change lands: read it first.
+    const form = { ...this.form };
+    for (const change of formChanges(view, form)) {
       await this.#dispatch('prop.set', { id: this.id, key: change.key, value: change.value });
     }
+    if (!this.#clientVatChanged(view, form)) return;
+    if (!view.invoice.project) throw new Error('This invoice has no project to keep the client with.');
+    const doc = this.ws.backend.snapshot();
+    const records = (doc.recs ?? []) as Record<string, unknown>[];
+    const project = records.find((r) => r.id === view.invoice.project);
+    if (!project) throw new Error('This invoice has no project to keep the client with.');
+    const orgs = records.filter((r) => r.type === 'org').map((r) => ({ id: String(r.id), title: String(r.title ?? '') }));
+    if (!project.client && form.name.trim() === '') throw new Error('Add the client before their VAT number.');
+    const steps = clientVatSteps({ id: String(project.id), client: project.client }, orgs, form.name, form.clientVatId, `org:${crypto.randomUUID()}`);
+    for (const step of steps) await this.#dispatch(step.op, step.args);
   }
 
   /** Saves every changed field of the draft's form, one undoable edit each. */

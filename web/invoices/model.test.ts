@@ -97,8 +97,8 @@ describe("a draft's lines", () => {
 
   it('shows the figures as the core gives them for editing, and sends nothing for spaces around them', () => {
     expect(formOf(draft).lines).toEqual([
-      { desc: 'Design', sub: '30 Nov', unit: 'h', qty: '1,25', price: '60,00' },
-      { desc: 'Review', sub: '30 Nov', unit: 'h', qty: '0,5', price: '1.200,00' },
+      { desc: 'Design', sub: '30 Nov', unit: 'h', qty: '1,25', price: '60,00', rate: '' },
+      { desc: 'Review', sub: '30 Nov', unit: 'h', qty: '0,5', price: '1.200,00', rate: '' },
     ]);
     expect(typed({ 0: { qty: ' 1,25 ' }, 1: { desc: 'Review ' } })).toEqual([]);
   });
@@ -119,8 +119,40 @@ describe("a draft's lines", () => {
   it('drops a line, but never the last one', () => {
     const form = withoutLine(formOf(draft), 0);
     expect(form.lines.map((l) => l.desc)).toEqual(['Review']);
-    expect(formChanges(draft, form)).toEqual([{ key: 'lines', value: [formOf(draft).lines[1]] }]);
+    expect(formChanges(draft, form)).toEqual([
+      { key: 'lines', value: [{ desc: 'Review', sub: '30 Nov', unit: 'h', qty: '0,5', price: '1.200,00' }] },
+    ]);
     expect(withoutLine(form, 0)).toBe(form);
+  });
+});
+
+describe('a billed line', () => {
+  // A line drafted from 127 tracked minutes under a rounding rule, with its own reduced VAT rate.
+  const billed: EditedInvoice = {
+    invoice: record,
+    lines: [{ ...line('Design', '2,25', '60,00'), rate: 9.5, tracked: 127 }],
+    tax: { rate: 22, reverseCharge: false, exempt: false, sellerVatId: '', clientVatId: 'HR123', note: '' },
+  };
+
+  it("opens with its rate as typed, its tracked minutes and the client's VAT number", () => {
+    const form = formOf(billed);
+    expect(form.lines[0]).toMatchObject({ rate: '9,5', tracked: 127 });
+    expect(form.clientVatId).toBe('HR123');
+  });
+
+  it.each([
+    ['9,5', 9.5],
+    [' 22 ', 22],
+    ['', undefined],
+    // Not a number: sent as typed, for the core to refuse with the line's name.
+    ['ten', 'ten'],
+  ])('keeps the tracked minutes through an edit and sends the rate %o as %o', (rate, sent) => {
+    const form = formOf(billed);
+    const changes = formChanges(billed, { ...form, lines: [{ ...form.lines[0]!, price: '65', rate }] });
+    const value = (changes[0]!.value as Record<string, unknown>[])[0]!;
+    expect(value.tracked).toBe(127);
+    expect(value.rate).toBe(sent);
+    expect('rate' in value).toBe(sent !== undefined);
   });
 });
 

@@ -18,6 +18,43 @@ export interface InvoiceLine {
   amountText: string;
   qtyText: string;
   priceText: string;
+  /** The line's own VAT rate in percent, over the invoice's. */
+  rate?: number;
+  /** The tracked minutes a line billed by a rounding rule was drafted from. */
+  tracked?: number;
+  /** "2,25 h billed · 2:07 tracked" */
+  trackedText?: string;
+}
+
+/** The VAT terms of an invoice: live for a draft, as issued otherwise. */
+export interface TaxTerms {
+  rate: number;
+  reverseCharge: boolean;
+  exempt: boolean;
+  sellerVatId: string;
+  clientVatId: string;
+  note: string;
+}
+
+export interface TaxRate {
+  rate: number;
+  base: number;
+  tax: number;
+  rateText: string;
+  baseText: string;
+  taxText: string;
+}
+
+/** Lines, subtotal, the tax per rate and the total, as the core summed them. */
+export interface InvoiceFigures {
+  subtotal: number;
+  rates: TaxRate[];
+  tax: number;
+  total: number;
+  note: string;
+  subtotalText: string;
+  taxText: string;
+  totalText: string;
 }
 
 /** A line of a stored invoice, with its hours and price as a draft's form shows them: "2,5" and "85,00". */
@@ -69,6 +106,9 @@ export interface InvoiceView {
   entries: string[];
   projectName: string;
   fileName: string;
+  /** Null for an invoice without VAT (a seller who never set any). */
+  tax: TaxTerms | null;
+  figures: InvoiceFigures;
 }
 
 export interface PreviewEntry {
@@ -89,6 +129,9 @@ export interface InvoicePreview {
   totalText: string;
   hoursText: string;
   roundingText: string;
+  /** The project's rounding rule in words; when set, the draft bills by it. */
+  billedText: string;
+  figures: InvoiceFigures;
 }
 
 export interface ProjectInvoice {
@@ -159,6 +202,10 @@ export interface LineForm {
   unit: string;
   qty: string;
   price: string;
+  /** The line's own VAT rate as typed ("9,5"); '' for the invoice's. */
+  rate: string;
+  /** Tracked minutes, kept through edits. */
+  tracked?: number;
 }
 
 /** The fields of the invoice form, as typed. */
@@ -168,6 +215,8 @@ export interface InvoiceForm {
   issueDate: string;
   dueDate: string;
   vatNote: string;
+  /** The client's VAT number. */
+  clientVatId: string;
   lines: LineForm[];
 }
 
@@ -175,21 +224,25 @@ export interface InvoiceForm {
 export interface EditedInvoice {
   invoice: InvoiceRecord;
   lines: readonly InvoiceViewLine[];
+  tax?: TaxTerms | null;
 }
 
-export function formOf({ invoice, lines }: EditedInvoice): InvoiceForm {
+export function formOf({ invoice, lines, tax }: EditedInvoice): InvoiceForm {
   return {
     name: invoice.printedParty?.name ?? '',
     address: invoice.printedParty?.address ?? '',
     issueDate: invoice.issueDate,
     dueDate: invoice.dueDate,
     vatNote: invoice.vatNote ?? '',
+    clientVatId: tax?.clientVatId ?? '',
     lines: lines.map((line) => ({
       desc: line.desc,
       sub: line.sub,
       unit: line.unit,
       qty: line.qtyInput,
       price: line.priceInput,
+      rate: typeof line.rate === 'number' ? String(line.rate).replace('.', ',') : '',
+      ...(typeof line.tracked === 'number' ? { tracked: line.tracked } : {}),
     })),
   };
 }
@@ -204,7 +257,20 @@ const trimmedLine = (line: LineForm): LineForm => ({
   desc: line.desc.trim(),
   qty: line.qty.trim(),
   price: line.price.trim(),
+  rate: line.rate.trim(),
 });
+
+/**
+ * A line as the core takes it: the rate typed "9,5" goes as 9.5 and a blank
+ * one not at all; a rate that is not a number goes as typed, for the core to
+ * refuse with the line's name.
+ */
+function storedLine(line: LineForm): Record<string, unknown> {
+  const { rate, ...rest } = trimmedLine(line);
+  if (rate === '') return rest;
+  const number = /^\d+(?:[.,]\d+)?$/.test(rate) ? Number(rate.replace(',', '.')) : rate;
+  return { ...rest, rate: number };
+}
 
 function sameLines(a: readonly LineForm[], b: readonly LineForm[]): boolean {
   const text = (lines: readonly LineForm[]) => JSON.stringify(lines.map(trimmedLine));
@@ -221,7 +287,7 @@ export function formChanges(source: EditedInvoice, form: InvoiceForm): FieldChan
   const stored = formOf(source);
   const changes: FieldChange[] = [];
   if (!sameLines(form.lines, stored.lines)) {
-    changes.push({ key: 'lines', value: form.lines.map(trimmedLine) });
+    changes.push({ key: 'lines', value: form.lines.map(storedLine) });
   }
   const name = form.name.trim();
   const address = form.address.trim();
