@@ -148,6 +148,14 @@ describe('the chart', () => {
     ]);
   });
 
+  it('shares the bar between tag parts that add up to more than it', () => {
+    const [bar] = chartBars(series(2, [{ height: 50, partHeights: [50, 50] }]), 100, 200);
+    expect(bar!.parts).toEqual([
+      { stack: 0, y: 150, height: 50 },
+      { stack: 1, y: 100, height: 50 },
+    ]);
+  });
+
   it('draws one stack at the bar height, floor included, and spaces bars evenly', () => {
     const bars = chartBars(series(1, [{ height: 2, partHeights: [0.5] }, { height: 0, partHeights: [0] }]), 200, 100);
     expect(bars.map((b) => b.parts)).toEqual([[{ stack: 0, y: 98, height: 2 }], []]);

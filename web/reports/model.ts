@@ -383,7 +383,9 @@ export interface Bar {
 /**
  * Where each bar and its stacked parts sit in a chart `width` × `height`
  * (heights are the core's, 0 to 100 of the plot). Parts stack from the
- * bottom in the order of the stacks.
+ * bottom in the order of the stacks. Tag stacks can add up to more than the
+ * bar (an entry counts in each of its tags): the parts then share the bar's
+ * height in proportion.
  */
 export function chartBars(series: Series, width: number, height: number, gap = 0.25): Bar[] {
   const n = series.periods.length;
@@ -395,9 +397,11 @@ export function chartBars(series: Series, width: number, height: number, gap = 0
     const parts: BarPart[] = [];
     const stacked = series.stacks.length > 1 && period.partHeights.some((h) => h > 0);
     const heights = stacked ? period.partHeights : [period.height];
+    const sum = heights.reduce((a, h) => a + Math.max(0, h), 0);
+    const scale = stacked && sum > period.height && sum > 0 ? period.height / sum : 1;
     heights.forEach((h, stack) => {
       if (h <= 0) return;
-      const tall = Math.min(y, (h / 100) * height);
+      const tall = Math.min(y, ((h * scale) / 100) * height);
       y -= tall;
       parts.push({ stack, y, height: tall });
     });
