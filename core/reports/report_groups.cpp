@@ -245,14 +245,20 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
   ReportQuery plain = query;
   plain.range.clear();
   const std::string memoKey = stringify(queryJson(plain));
+  // The entries are listed once, and only when a memo below is new.
+  std::optional<std::vector<RecordPtr>> listed;
+  auto entriesOf = [&]() -> const std::vector<RecordPtr>& {
+    if (!listed) listed = reportEntries(state, query);
+    return *listed;
+  };
   struct Rounded {
     bool applies = false;
   };
   const bool rounds = state.memo<Rounded>("reports.rounded\x1f" + memoKey, [&]() {
-    return Rounded{billing::anyRuleApplies(state, reportEntries(state, query))};
+    return Rounded{roundingApplies(state, entriesOf())};
   }).applies;
   if (rounds) {
-    const std::vector<RecordPtr> entries = reportEntries(state, query);
+    const std::vector<RecordPtr>& entries = entriesOf();
     {
       BilledMap billedMap;
       billedMap.reserve(entries.size());
@@ -277,7 +283,7 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
     const FactsMap& facts = entryFacts(state);
     Walk walk{state, facts, group, ref, stackLevel, tagged, {}, {}, {}, {}, true};
     std::size_t seen = 0;
-    for (const auto& e : reportEntries(state, query)) {
+    for (const auto& e : entriesOf()) {
       if (facts.at(e.get()).running) b.running.emplace_back(e, seen);
       else walk.add(b.root, b.series, b.multiTagged, *e, std::nullopt, seen);
       ++seen;

@@ -111,7 +111,7 @@ ReportTable reportTable(const VaultState& state, const ReportQuery& query, time:
   // Billed minutes hang on the other entries of a day under a per-day rule,
   // so they are worked out over every entry of the report at once.
   std::vector<double> billed;
-  t.rounded = billing::anyRuleApplies(state, entries);
+  t.rounded = roundingApplies(state, entries);
   if (t.rounded) {
     billed.reserve(entries.size());
     for (const auto& b : billing::billedOf(state, entries, now)) billed.push_back(b.billed);
