@@ -286,6 +286,10 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       projectName: [project, 'list'],
       filteredEntries: [{ query: 'Running' }],
       paletteSearch: ['Running'],
+      reportGroups: [{ from: '2026-10-19', to: '2026-10-19', group: ['project', 'day'] }, Date.parse(`${at}+02:00`) + 3_600_000],
+      reportTable: [{ from: '2026-10-19', to: '2026-10-19' }, Date.parse(`${at}+02:00`) + 3_600_000],
+      summaryCsv: [{ from: '2026-10-19', to: '2026-10-19' }, Date.parse(`${at}+02:00`) + 3_600_000],
+      tagList: [Date.parse(`${at}+02:00`) + 3_600_000],
     };
     for (const name of READS_VAULT_STATE) {
       const rest = argsOf[name] ?? [];

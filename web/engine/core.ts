@@ -160,6 +160,10 @@ export const READS_VAULT_STATE: ReadonlySet<string> = new Set([
   'activeProjects',
   'filteredEntries',
   'paletteSearch',
+  'reportGroups',
+  'reportTable',
+  'summaryCsv',
+  'tagList',
 ]);
 
 /** Marks `document` as the held vault's for as long as `reference` answers one. */

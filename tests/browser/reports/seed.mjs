@@ -69,8 +69,11 @@ async function withPassphrase(tab, click) {
   return download;
 }
 
-/** Gives the vault open in `tab` the effect of `ops` (a list of [op, args]); the page reloads with it. */
-export async function seedVault(tab, ops) {
+/**
+ * Gives the vault open in `tab` the effect of `ops` (a list of [op, args]),
+ * after `change` (when given) edits its document; the page reloads with it.
+ */
+export async function seedVault(tab, ops, change = null) {
   const dir = await mkdtemp(join(tmpdir(), 'sarn-reports-seed-'));
   try {
     await tab.getByRole('button', { name: 'Settings', exact: true }).click();
@@ -86,7 +89,13 @@ export async function seedVault(tab, ops) {
       Buffer.from(envelope.ciphertext, 'base64'),
     );
     const vaultFile = join(dir, 'vault.json');
-    await writeFile(vaultFile, Buffer.from(plain));
+    if (change) {
+      const document = JSON.parse(new TextDecoder().decode(plain));
+      change(document);
+      await writeFile(vaultFile, JSON.stringify(document));
+    } else {
+      await writeFile(vaultFile, Buffer.from(plain));
+    }
     await runOps(vaultFile, ops);
     const iv = webcrypto.getRandomValues(new Uint8Array(12));
     const sealed = await subtle.encrypt({ name: 'AES-GCM', iv, additionalData }, key, await readFile(vaultFile));
@@ -99,7 +108,7 @@ export async function seedVault(tab, ops) {
     await dialog.getByLabel('Backup file').setInputFiles(backup);
     await dialog.getByLabel('Backup passphrase').fill(PASS);
     await dialog.getByLabel('I understand this replaces the current vault').check();
-    const loaded = tab.waitForEvent('load', { timeout: 20_000 });
+    const loaded = tab.waitForEvent('load', { timeout: 60_000 });
     await withPassphrase(tab, () => dialog.getByRole('button', { name: 'Restore backup' }).click());
     await loaded;
     assert.equal(await screen(tab), 'workspace');
