@@ -60,17 +60,16 @@ std::vector<RecordPtr> reportEntries(const VaultState& state, const ReportQuery&
   return out;
 }
 
+bool anyRoundingRule(const VaultState& state) {
+  if (billing::ruleFor(state, "").applies()) return true;
+  for (const auto& p : recordsOfType(state, "project"))
+    if (billing::ruleFor(state, time::textOf(*p, "id")).applies()) return true;
+  return false;
+}
+
 bool roundingApplies(const VaultState& state, const std::vector<RecordPtr>& entries) {
   // Most vaults round nothing: no default rule and no project with its own.
-  if (!billing::ruleFor(state, "").applies()) {
-    bool any = false;
-    for (const auto& p : recordsOfType(state, "project"))
-      if (billing::ruleFor(state, time::textOf(*p, "id")).applies()) {
-        any = true;
-        break;
-      }
-    if (!any) return false;
-  }
+  if (!anyRoundingRule(state)) return false;
   const FactsMap& facts = entryFacts(state);
   std::unordered_set<std::string_view> seen;
   for (const auto& e : entries) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "billing/rounding.h"
 #include "reports/entry_facts.h"
@@ -175,6 +176,8 @@ struct Base {
   SeriesBuilder series;
   std::size_t multiTagged = 0;
   std::vector<std::pair<RecordPtr, std::size_t>> running;  // with their place among the rows
+  // Whether a rounding rule bills some entry of the report otherwise than tracked.
+  bool rounds = false;
 };
 
 int stackLevelOf(const std::vector<Grouping>& group) {
@@ -239,9 +242,6 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
   const int stackLevel = stackLevelOf(group);
   const bool tagged = std::find(group.begin(), group.end(), Grouping::Tag) != group.end();
 
-  // Under a rounding rule the billed minutes of an entry can hang on the
-  // other entries of its day (and on a running one), so such a report is
-  // counted afresh, every entry with its billed figures.
   ReportQuery plain = query;
   plain.range.clear();
   const std::string memoKey = stringify(queryJson(plain));
@@ -251,13 +251,29 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
     if (!listed) listed = reportEntries(state, query);
     return *listed;
   };
-  struct Rounded {
-    bool applies = false;
-  };
-  const bool rounds = state.memo<Rounded>("reports.rounded\x1f" + memoKey, [&]() {
-    return Rounded{roundingApplies(state, entriesOf())};
-  }).applies;
-  if (rounds) {
+  const Base& base = state.memo<Base>("reports.groups\x1f" + memoKey, [&]() {
+    Base b{Builder{}, SeriesBuilder(query.from, query.to), 0, {}};
+    const FactsMap& facts = entryFacts(state);
+    Walk walk{state, facts, group, ref, stackLevel, tagged, {}, {}, {}, {}, true};
+    std::size_t seen = 0;
+    // The projects of the entries, each asked once for its rounding rule.
+    std::unordered_set<std::string_view> projects;
+    const bool anyRule = anyRoundingRule(state);
+    for (const auto& e : entriesOf()) {
+      const EntryFacts& f = facts.at(e.get());
+      if (anyRule && !b.rounds && projects.insert(f.project).second)
+        b.rounds = billing::ruleFor(state, std::string(f.project)).applies();
+      if (f.running) b.running.emplace_back(e, seen);
+      else walk.add(b.root, b.series, b.multiTagged, *e, std::nullopt, seen);
+      ++seen;
+    }
+    return b;
+  });
+
+  // Under a rounding rule the billed minutes of an entry can hang on the
+  // other entries of its day (and on a running one), so such a report is
+  // counted afresh, every entry with its billed figures.
+  if (base.rounds) {
     const std::vector<RecordPtr>& entries = entriesOf();
     {
       BilledMap billedMap;
@@ -277,19 +293,6 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
       return r;
     }
   }
-
-  const Base& base = state.memo<Base>("reports.groups\x1f" + memoKey, [&]() {
-    Base b{Builder{}, SeriesBuilder(query.from, query.to), 0, {}};
-    const FactsMap& facts = entryFacts(state);
-    Walk walk{state, facts, group, ref, stackLevel, tagged, {}, {}, {}, {}, true};
-    std::size_t seen = 0;
-    for (const auto& e : entriesOf()) {
-      if (facts.at(e.get()).running) b.running.emplace_back(e, seen);
-      else walk.add(b.root, b.series, b.multiTagged, *e, std::nullopt, seen);
-      ++seen;
-    }
-    return b;
-  });
 
   // Running entries count to now, on a copy of the base (only when there are any).
   std::optional<Base> grown;
