@@ -1,7 +1,10 @@
 #include "reports/report_entries.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
+#include "billing/rounding.h"
 #include "reports/entry_facts.h"
 #include "time/views.h"
 
@@ -55,6 +58,26 @@ std::vector<RecordPtr> reportEntries(const VaultState& state, const ReportQuery&
     out.push_back(std::move(e));
   }
   return out;
+}
+
+bool anyRoundingRule(const VaultState& state) {
+  if (billing::ruleFor(state, "").applies()) return true;
+  for (const auto& p : recordsOfType(state, "project"))
+    if (billing::ruleFor(state, time::textOf(*p, "id")).applies()) return true;
+  return false;
+}
+
+bool roundingApplies(const VaultState& state, const std::vector<RecordPtr>& entries) {
+  // Most vaults round nothing: no default rule and no project with its own.
+  if (!anyRoundingRule(state)) return false;
+  const FactsMap& facts = entryFacts(state);
+  std::unordered_set<std::string_view> seen;
+  for (const auto& e : entries) {
+    auto found = facts.find(e.get());
+    const std::string_view project = found != facts.end() ? found->second.project : time::viewOf(*e, "project");
+    if (seen.insert(project).second && billing::ruleFor(state, std::string(project)).applies()) return true;
+  }
+  return false;
 }
 
 }  // namespace sarn::reports

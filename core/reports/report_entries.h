@@ -16,6 +16,13 @@ namespace sarn::reports {
 // The matching entries in vault order; none when `from` is after `to`.
 std::vector<RecordPtr> reportEntries(const VaultState& state, const ReportQuery& query);
 
+// Whether a rounding rule bills some of the entries otherwise than tracked:
+// each distinct project of theirs is asked once.
+bool roundingApplies(const VaultState& state, const std::vector<RecordPtr>& entries);
+
+// Whether any rounding rule exists: the settings' default or a project's own.
+bool anyRoundingRule(const VaultState& state);
+
 // The entry's tags, each once, in their stored order.
 std::vector<std::string> distinctTags(const Json& entry);
 void distinctTags(const Json* list, std::vector<std::string>& out);

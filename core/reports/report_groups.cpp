@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "billing/rounding.h"
 #include "reports/entry_facts.h"
 #include "reports/report_entries.h"
 #include "text/dates.h"
@@ -37,11 +39,22 @@ struct Builder {
   std::vector<Builder> children;
 };
 
-void addTo(Figures& f, double minutes, bool billable, double amount) {
+// An entry's billed minutes and billed amount, under the rules in force.
+struct BilledFigures {
+  double minutes = 0;
+  double amount = 0;
+};
+using BilledMap = std::unordered_map<const Json*, BilledFigures>;
+
+void addTo(Figures& f, double minutes, bool billable, double amount, const BilledFigures* billed) {
   f.minutes += minutes;
   if (billable) f.billable += minutes;
   f.amount += amount;
   ++f.count;
+  if (billed) {
+    f.billed += billed->minutes;
+    f.billedAmount += billed->amount;
+  }
 }
 
 // The child group of `key`, made on first sight. `index` finds children
@@ -111,6 +124,7 @@ struct Walk {
   std::unordered_map<std::string, std::size_t> topIndex;
   std::vector<std::unordered_map<std::string, std::size_t>> subIndex;
   bool indexed = true;
+  const BilledMap* billedMap = nullptr;
 
   void add(Builder& root, SeriesBuilder& series,
            std::size_t& multiTagged, const Json& entry, time::Now now, std::size_t seen) {
@@ -120,7 +134,12 @@ struct Walk {
     const double minutes = f.running ? time::entryMinutes(entry, now) : f.minutes;
     const bool billable = f.billable;
     const double amount = f.running ? time::billableAmount(entry, state, now) : f.amount;
-    addTo(root.node.figures, minutes, billable, amount);
+    const BilledFigures* billed = nullptr;
+    if (billedMap) {
+      auto it = billedMap->find(&entry);
+      if (it != billedMap->end()) billed = &it->second;
+    }
+    addTo(root.node.figures, minutes, billable, amount, billed);
     keysOf(group[0], f, firstKeys);
     if (group.size() > 1) keysOf(group[1], f, secondKeys);
     if (tagged && (group[0] == Grouping::Tag ? firstKeys : secondKeys).size() > 1) ++multiTagged;
@@ -137,14 +156,14 @@ struct Walk {
       const std::string& k1 = firstKeys[i];
       const std::size_t before = root.children.size();
       Builder& top = slot(root, indexed ? &topIndex : nullptr, group[0], k1, entry, state, ref, seen);
-      addTo(top.node.figures, minutes, billable, amount);
+      addTo(top.node.figures, minutes, billable, amount, billed);
       if (stackLevel == 0) series.addPart(period, stackOf(top), minutes);
       if (group.size() > 1) {
         const std::size_t at = static_cast<std::size_t>(&top - root.children.data());
         if (indexed && root.children.size() > before) subIndex.emplace_back();
         for (const auto& k2 : secondKeys) {
           Builder& sub = slot(top, indexed ? &subIndex[at] : nullptr, group[1], k2, entry, state, ref, seen);
-          addTo(sub.node.figures, minutes, billable, amount);
+          addTo(sub.node.figures, minutes, billable, amount, billed);
           if (stackLevel == 1 && i == 0) series.addPart(period, stackOf(sub), minutes);
         }
       }
@@ -157,12 +176,43 @@ struct Base {
   SeriesBuilder series;
   std::size_t multiTagged = 0;
   std::vector<std::pair<RecordPtr, std::size_t>> running;  // with their place among the rows
+  // Whether a rounding rule bills some entry of the report otherwise than tracked.
+  bool rounds = false;
 };
 
 int stackLevelOf(const std::vector<Grouping>& group) {
   for (std::size_t i = 0; i < group.size(); ++i)
     if (!isTimeGrouping(group[i])) return static_cast<int>(i);
   return -1;
+}
+
+// The groups, the note and the chart of a counted report.
+void finishReport(ReportGroups& r, const Base& b, const std::vector<Grouping>& group, int stackLevel) {
+  r.total = b.root.node.figures;
+  r.groups = settled(b.root, group, 0);
+  r.multiTagged = b.multiTagged;
+  if (r.multiTagged > 0) r.note = std::string(kMultiTagNote);
+
+  // The stacks follow the stacking grouping's order over the whole report.
+  std::vector<std::string> order;
+  if (stackLevel == 0) {
+    for (const auto& g : r.groups) order.push_back(g.key);
+  } else if (stackLevel == 1) {
+    std::unordered_map<std::string, std::pair<double, std::size_t>> sums;
+    for (const auto& g : r.groups)
+      for (const auto& s : g.groups) {
+        auto [it, fresh] = sums.try_emplace(s.key, 0.0, sums.size());
+        it->second.first += s.figures.minutes;
+      }
+    for (const auto& [k, _] : sums) order.push_back(k);
+    std::sort(order.begin(), order.end(), [&sums](const std::string& a, const std::string& b) {
+      const auto& x = sums.at(a);
+      const auto& y = sums.at(b);
+      return x.first != y.first ? x.first > y.first : x.second < y.second;
+    });
+  }
+  SeriesBuilder series = b.series;
+  r.series = std::move(series).finish(order, stackLevel >= 0);
 }
 
 }  // namespace
@@ -194,18 +244,55 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
 
   ReportQuery plain = query;
   plain.range.clear();
-  const Base& base = state.memo<Base>("reports.groups\x1f" + stringify(queryJson(plain)), [&]() {
+  const std::string memoKey = stringify(queryJson(plain));
+  // The entries are listed once, and only when a memo below is new.
+  std::optional<std::vector<RecordPtr>> listed;
+  auto entriesOf = [&]() -> const std::vector<RecordPtr>& {
+    if (!listed) listed = reportEntries(state, query);
+    return *listed;
+  };
+  const Base& base = state.memo<Base>("reports.groups\x1f" + memoKey, [&]() {
     Base b{Builder{}, SeriesBuilder(query.from, query.to), 0, {}};
     const FactsMap& facts = entryFacts(state);
     Walk walk{state, facts, group, ref, stackLevel, tagged, {}, {}, {}, {}, true};
     std::size_t seen = 0;
-    for (const auto& e : reportEntries(state, query)) {
-      if (facts.at(e.get()).running) b.running.emplace_back(e, seen);
+    // The projects of the entries, each asked once for its rounding rule.
+    std::unordered_set<std::string_view> projects;
+    const bool anyRule = anyRoundingRule(state);
+    for (const auto& e : entriesOf()) {
+      const EntryFacts& f = facts.at(e.get());
+      if (anyRule && !b.rounds && projects.insert(f.project).second)
+        b.rounds = billing::ruleFor(state, std::string(f.project)).applies();
+      if (f.running) b.running.emplace_back(e, seen);
       else walk.add(b.root, b.series, b.multiTagged, *e, std::nullopt, seen);
       ++seen;
     }
     return b;
   });
+
+  // Under a rounding rule the billed minutes of an entry can hang on the
+  // other entries of its day (and on a running one), so such a report is
+  // counted afresh, every entry with its billed figures.
+  if (base.rounds) {
+    const std::vector<RecordPtr>& entries = entriesOf();
+    {
+      BilledMap billedMap;
+      billedMap.reserve(entries.size());
+      const auto billed = billing::billedOf(state, entries, now);
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Json& e = *entries[i];
+        const double cents =
+            time::isBillable(e) ? time::roundHalfUp(billed[i].billed / 60.0 * time::effectiveRate(e, state)) : 0;
+        billedMap[&e] = BilledFigures{billed[i].billed, cents};
+      }
+      Base b{Builder{}, SeriesBuilder(query.from, query.to), 0, {}};
+      Walk walk{state, entryFacts(state), group, ref, stackLevel, tagged, {}, {}, {}, {}, true, &billedMap};
+      for (std::size_t i = 0; i < entries.size(); ++i) walk.add(b.root, b.series, b.multiTagged, *entries[i], now, i);
+      r.rounded = true;
+      finishReport(r, b, group, stackLevel);
+      return r;
+    }
+  }
 
   // Running entries count to now, on a copy of the base (only when there are any).
   std::optional<Base> grown;
@@ -215,46 +302,26 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
     for (const auto& [e, seen] : grown->running)
       walk.add(grown->root, grown->series, grown->multiTagged, *e, now, seen);
   }
-  const Base& b = grown ? *grown : base;
-  r.total = b.root.node.figures;
-  r.groups = settled(b.root, group, 0);
-  r.multiTagged = b.multiTagged;
-  if (r.multiTagged > 0) r.note = std::string(kMultiTagNote);
-
-  // The stacks follow the stacking grouping's order over the whole report.
-  std::vector<std::string> order;
-  if (stackLevel == 0) {
-    for (const auto& g : r.groups) order.push_back(g.key);
-  } else if (stackLevel == 1) {
-    std::unordered_map<std::string, std::pair<double, std::size_t>> sums;
-    for (const auto& g : r.groups)
-      for (const auto& s : g.groups) {
-        auto [it, fresh] = sums.try_emplace(s.key, 0.0, sums.size());
-        it->second.first += s.figures.minutes;
-      }
-    for (const auto& [k, _] : sums) order.push_back(k);
-    std::sort(order.begin(), order.end(), [&sums](const std::string& a, const std::string& b) {
-      const auto& x = sums.at(a);
-      const auto& y = sums.at(b);
-      return x.first != y.first ? x.first > y.first : x.second < y.second;
-    });
-  }
-  SeriesBuilder series = b.series;
-  r.series = std::move(series).finish(order, stackLevel >= 0);
+  finishReport(r, grown ? *grown : base, group, stackLevel);
   return r;
 }
 
-Json figuresJson(const Figures& f) {
-  return Json::object({{"minutes", figureJson(f.minutes)},
-                       {"billable", figureJson(f.billable)},
-                       {"amount", figureJson(f.amount)},
-                       {"count", f.count}});
+Json figuresJson(const Figures& f, bool rounded) {
+  Json j = Json::object({{"minutes", figureJson(f.minutes)},
+                         {"billable", figureJson(f.billable)},
+                         {"amount", figureJson(f.amount)},
+                         {"count", f.count}});
+  if (rounded) {
+    j["billed"] = figureJson(f.billed);
+    j["billedAmount"] = figureJson(f.billedAmount);
+  }
+  return j;
 }
 
 namespace {
 // Built member by member: an initializer list makes and copies a pair of
 // values per member, which counts when a report has thousands of groups.
-void groupsJson(const std::vector<GroupNode>& list, Json& out) {
+void groupsJson(const std::vector<GroupNode>& list, Json& out, bool rounded) {
   auto& items = out.get_ref<Json::array_t&>();
   items.reserve(list.size());
   for (const auto& g : list) {
@@ -267,7 +334,11 @@ void groupsJson(const std::vector<GroupNode>& list, Json& out) {
     o.emplace("amount", figureJson(g.figures.amount));
     o.emplace("count", g.figures.count);
     o.emplace("share", figureJson(g.share));
-    if (!g.groups.empty()) groupsJson(g.groups, o.emplace("groups", Json::array()).first->second);
+    if (rounded) {
+      o.emplace("billed", figureJson(g.figures.billed));
+      o.emplace("billedAmount", figureJson(g.figures.billedAmount));
+    }
+    if (!g.groups.empty()) groupsJson(g.groups, o.emplace("groups", Json::array()).first->second, rounded);
   }
 }
 }  // namespace
@@ -276,11 +347,12 @@ Json reportGroupsJson(const ReportGroups& r) {
   Json j = Json::object();
   j["query"] = queryJson(r.query);
   j["alert"] = r.alert.empty() ? Json() : Json(r.alert);
-  j["total"] = figuresJson(r.total);
-  groupsJson(r.groups, j["groups"] = Json::array());
+  j["total"] = figuresJson(r.total, r.rounded);
+  groupsJson(r.groups, j["groups"] = Json::array(), r.rounded);
   j["multiTagged"] = r.multiTagged;
   j["note"] = r.note.empty() ? Json() : Json(r.note);
   j["series"] = seriesJson(r.series);
+  j["rounded"] = r.rounded;
   return j;
 }
 

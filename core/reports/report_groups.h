@@ -20,6 +20,9 @@ struct Figures {
   double billable = 0;
   double amount = 0;
   std::size_t count = 0;  // entries
+  // Under a rounding rule: the billed minutes and their amount (cents).
+  double billed = 0;
+  double billedAmount = 0;
 };
 
 struct GroupNode {
@@ -39,6 +42,9 @@ struct ReportGroups {
   std::size_t multiTagged = 0;
   std::string note;
   Series series;
+  // Whether a rounding rule applies to some entry of the report: the figures
+  // then carry billed minutes and amounts beside the tracked ones.
+  bool rounded = false;
 };
 
 // The note under a breakdown by tag when some entry holds several tags.
@@ -52,7 +58,7 @@ ReportGroups reportGroups(const VaultState& state, const ReportQuery& query, tim
 std::string groupName(Grouping g, const std::string& key, const Json& entry, const VaultState& state,
                       std::string_view ref);
 
-Json figuresJson(const Figures& f);
+Json figuresJson(const Figures& f, bool rounded = false);
 Json reportGroupsJson(const ReportGroups& r);
 
 }  // namespace sarn::reports

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "billing/rounding.h"
 #include "records/op_error.h"
 #include "reports/entry_facts.h"
 #include "reports/report_entries.h"
@@ -19,7 +20,8 @@ std::optional<TableColumn> tableColumnOf(std::string_view name) {
       {"date", TableColumn::Date},       {"time", TableColumn::Time},
       {"duration", TableColumn::Duration}, {"project", TableColumn::Project},
       {"description", TableColumn::Description}, {"tags", TableColumn::Tags},
-      {"billable", TableColumn::Billable}, {"amount", TableColumn::Amount}};
+      {"billable", TableColumn::Billable}, {"amount", TableColumn::Amount},
+      {"billed", TableColumn::Billed}};
   for (const auto& [n, c] : names)
     if (n == name) return c;
   return std::nullopt;
@@ -106,6 +108,15 @@ ReportTable reportTable(const VaultState& state, const ReportQuery& query, time:
   facts.reserve(entries.size());
   for (const auto& e : entries) facts.push_back(&all.at(e.get()));
 
+  // Billed minutes hang on the other entries of a day under a per-day rule,
+  // so they are worked out over every entry of the report at once.
+  std::vector<double> billed;
+  t.rounded = roundingApplies(state, entries);
+  if (t.rounded) {
+    billed.reserve(entries.size());
+    for (const auto& b : billing::billedOf(state, entries, now)) billed.push_back(b.billed);
+  }
+
   std::vector<SortKey> keys(entries.size());
   std::unordered_map<std::string_view, std::string> projectNames;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -117,6 +128,9 @@ ReportTable reportTable(const VaultState& state, const ReportQuery& query, time:
       case TableColumn::Duration: k.number = f.running ? time::entryMinutes(*entries[i], now) : f.minutes; break;
       case TableColumn::Amount: k.number = f.running ? time::billableAmount(*entries[i], state, now) : f.amount; break;
       case TableColumn::Billable: k.number = f.billable ? 1 : 0; break;
+      case TableColumn::Billed:
+        k.number = t.rounded ? billed[i] : f.running ? time::entryMinutes(*entries[i], now) : f.minutes;
+        break;
       case TableColumn::Project: {
         auto [it, fresh] = projectNames.try_emplace(f.project);
         if (fresh) it->second = unicode::toLower(time::projectName(*entries[i], state, time::NamePlace::Report));
@@ -166,13 +180,16 @@ ReportTable reportTable(const VaultState& state, const ReportQuery& query, time:
   t.count = entries.size();
   const std::size_t first = std::min(sort.offset, entries.size());
   const std::size_t last = sort.limit ? std::min(entries.size(), first + *sort.limit) : entries.size();
-  for (std::size_t i = first; i < last; ++i) t.rows.push_back(rowOf(entries[rank[i]], state, now));
+  for (std::size_t i = first; i < last; ++i) {
+    t.rows.push_back(rowOf(entries[rank[i]], state, now));
+    t.rows.back().billed = t.rounded ? billed[rank[i]] : t.rows.back().minutes;
+  }
   return t;
 }
 
 Json reportTableJson(const ReportTable& t) {
   Json rows = Json::array();
-  for (const auto& r : t.rows)
+  for (const auto& r : t.rows) {
     rows.push_back(Json::object({{"id", r.id},
                                  {"date", r.date},
                                  {"start", r.start.empty() ? Json() : Json(r.start)},
@@ -187,7 +204,12 @@ Json reportTableJson(const ReportTable& t) {
                                  {"billable", r.billable},
                                  {"running", r.running},
                                  {"amount", figureJson(r.amount)}}));
-  return Json::object({{"alert", t.alert.empty() ? Json() : Json(t.alert)}, {"count", t.count}, {"rows", rows}});
+    if (t.rounded) rows.back()["billed"] = figureJson(r.billed);
+  }
+  return Json::object({{"alert", t.alert.empty() ? Json() : Json(t.alert)},
+                       {"count", t.count},
+                       {"rows", rows},
+                       {"rounded", t.rounded}});
 }
 
 }  // namespace sarn::reports

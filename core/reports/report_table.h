@@ -15,7 +15,7 @@
 
 namespace sarn::reports {
 
-enum class TableColumn { Date, Time, Duration, Project, Description, Tags, Billable, Amount };
+enum class TableColumn { Date, Time, Duration, Project, Description, Tags, Billable, Amount, Billed };
 std::optional<TableColumn> tableColumnOf(std::string_view name);
 
 struct TableSort {
@@ -43,12 +43,14 @@ struct TableRow {
   bool billable = false;
   bool running = false;
   double amount = 0;  // cents
+  double billed = 0;  // billed minutes, under a rounding rule
 };
 
 struct ReportTable {
   std::string alert;
   std::size_t count = 0;  // rows before offset and limit
   std::vector<TableRow> rows;
+  bool rounded = false;  // a rounding rule applies: rows carry `billed`
 };
 
 ReportTable reportTable(const VaultState& state, const ReportQuery& query, time::Now now, const TableSort& sort);

@@ -49,7 +49,7 @@ std::string cell(Grouping g, const GroupNode& n) {
   return isTimeGrouping(g) ? n.key : n.name;
 }
 
-void line(std::string& out, const std::vector<std::string>& names, const Figures& f, double share) {
+void line(std::string& out, const std::vector<std::string>& names, const Figures& f, double share, bool rounded) {
   out += "\r\n";
   for (const auto& n : names) {
     field(out, n);
@@ -57,10 +57,18 @@ void line(std::string& out, const std::vector<std::string>& names, const Figures
   }
   field(out, numberText(f.minutes));
   out += ',';
+  if (rounded) {
+    field(out, numberText(f.billed));
+    out += ',';
+  }
   field(out, numberText(f.billable));
   out += ',';
   field(out, euros(f.amount));
   out += ',';
+  if (rounded) {
+    field(out, euros(f.billedAmount));
+    out += ',';
+  }
   field(out, percent(share));
   out += ',';
   field(out, std::to_string(f.count));
@@ -72,17 +80,19 @@ std::string summaryCsv(const ReportGroups& r) {
   const auto& group = r.query.group;
   std::string out;
   for (Grouping g : group) out += columnTitle(g) + ",";
-  out += "Minutes,Billable minutes,Amount,Share,Entries";
+  // Under a rounding rule the billed minutes and amount stand beside the tracked ones.
+  out += r.rounded ? "Minutes,Billed minutes,Billable minutes,Amount,Billed amount,Share,Entries"
+                   : "Minutes,Billable minutes,Amount,Share,Entries";
   for (const auto& top : r.groups) {
     std::vector<std::string> names{cell(group[0], top)};
     if (group.size() > 1) names.emplace_back();
-    line(out, names, top.figures, top.share);
+    line(out, names, top.figures, top.share, r.rounded);
     if (group.size() > 1)
-      for (const auto& sub : top.groups) line(out, {cell(group[0], top), cell(group[1], sub)}, sub.figures, sub.share);
+      for (const auto& sub : top.groups) line(out, {cell(group[0], top), cell(group[1], sub)}, sub.figures, sub.share, r.rounded);
   }
   std::vector<std::string> total{"Total"};
   if (group.size() > 1) total.emplace_back();
-  line(out, total, r.total, r.total.minutes > 0 ? 100 : 0);
+  line(out, total, r.total, r.total.minutes > 0 ? 100 : 0, r.rounded);
   return out;
 }
 

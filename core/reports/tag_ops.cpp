@@ -50,6 +50,8 @@ std::optional<ops::Outcome> renameTag(ops::ExecContext& ctx, const Json& args) {
 
   std::size_t changed = 0, locked = 0;
   std::string first;
+  std::vector<Change> patches;
+  patches.reserve(holding.size());
   for (const auto& e : holding) {
     if (time::billingState(*e, *ctx.state) == time::BillingState::Locked) {
       ++locked;
@@ -57,10 +59,17 @@ std::optional<ops::Outcome> renameTag(ops::ExecContext& ctx, const Json& args) {
     }
     const Json& tags = *time::fieldOf(*e, "tags");
     if (holds(tags, to)) merge = true;
-    ctx.patch(textOf(*e, "id"), Json::object({{"tags", renamed(tags, from, to)}}));
+    // Patched as ctx.patch would, but applied together below: the working
+    // state is then copied once, not once per entry.
+    Json rec = *e;
+    rec["tags"] = renamed(tags, from, to);
+    rec["updated"] = ctx.now();
+    rec["updatedBy"] = ctx.who();
+    patches.push_back(Change::rec(textOf(*e, "id"), Json(), std::move(rec)));
     if (first.empty()) first = textOf(*e, "id");
     ++changed;
   }
+  ctx.applyMany(patches);
   std::string text = (merge ? "Merged " + from + " into " + to : "Renamed " + from + " to " + to) + " on " +
                      entriesText(changed);
   if (locked)

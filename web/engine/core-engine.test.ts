@@ -291,6 +291,10 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       workYearCsv: [2026, '2026-10-19'],
       workVacation: [2026],
       workHolidaysPreview: ['BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261225\r\nSUMMARY:Christmas\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n'],
+      reportGroups: [{ from: '2026-10-19', to: '2026-10-19', group: ['project', 'day'] }, Date.parse(`${at}+02:00`) + 3_600_000],
+      reportTable: [{ from: '2026-10-19', to: '2026-10-19' }, Date.parse(`${at}+02:00`) + 3_600_000],
+      summaryCsv: [{ from: '2026-10-19', to: '2026-10-19' }, Date.parse(`${at}+02:00`) + 3_600_000],
+      tagList: [Date.parse(`${at}+02:00`) + 3_600_000],
     };
     for (const name of READS_VAULT_STATE) {
       const rest = argsOf[name] ?? [];

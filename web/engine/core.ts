@@ -166,6 +166,10 @@ export const READS_VAULT_STATE: ReadonlySet<string> = new Set([
   'workVacation',
   'workSetup',
   'workHolidaysPreview',
+  'reportGroups',
+  'reportTable',
+  'summaryCsv',
+  'tagList',
 ]);
 
 /** Marks `document` as the held vault's for as long as `reference` answers one. */

@@ -273,6 +273,50 @@ TEST(SummaryCsv, GroupsThenTheirSubgroupsThenTheTotal) {
   EXPECT_EQ(summaryCsvFileName("2026-12-01", "2026-12-31"), "time-summary-2026-12-01-2026-12-31.csv");
 }
 
+// Under 15-minute rounding up on one project the report carries billed beside
+// tracked: in the groups, the table and the summary CSV. A project billed as
+// tracked counts its minutes as billed; without any rule nothing is added.
+TEST(ReportGroups, BilledBesideTrackedUnderARoundingRule) {
+  Json acme = project("a", 6000, "Acme");
+  acme["rounding"] = {{"interval", 15}, {"direction", "up"}, {"scope", "entry"}, {"minimum", 0}};
+  const auto state = stateOf({acme, project("b", nullptr, "Blue"),
+                              tagged(duration("e1", "2026-12-28", 7, "Design", "project:a"), {}, true),
+                              tagged(duration("e2", "2026-12-28", 15, "Design", "project:a"), {}, true),
+                              duration("e3", "2026-12-29", 20, "Review", "project:b")});
+  const ReportGroups r = reportGroups(*state, query({{"group", {"project"}}}), kNow);
+  ASSERT_TRUE(r.rounded);
+  EXPECT_EQ(r.total.minutes, 42);
+  EXPECT_EQ(r.total.billed, 50);  // 7 → 15, 15 stays, 20 as tracked
+  ASSERT_EQ(r.groups.size(), 2u);
+  EXPECT_EQ(r.groups[0].name, "Acme");
+  EXPECT_EQ(r.groups[0].figures.billed, 30);
+  EXPECT_EQ(r.groups[0].figures.billedAmount, 3000);  // half an hour at 60,00 €
+  EXPECT_EQ(r.groups[0].figures.amount, 2200);
+  EXPECT_EQ(r.groups[1].figures.billed, 20);
+  EXPECT_EQ(summaryCsv(r),
+            "Project,Minutes,Billed minutes,Billable minutes,Amount,Billed amount,Share,Entries\r\n"
+            "\"Acme\",\"22\",\"30\",\"22\",\"22.00\",\"30.00\",\"52.4\",\"2\"\r\n"
+            "\"Blue\",\"20\",\"20\",\"0\",\"0.00\",\"0.00\",\"47.6\",\"1\"\r\n"
+            "\"Total\",\"42\",\"50\",\"22\",\"22.00\",\"30.00\",\"100.0\",\"3\"");
+  const Json j = reportGroupsJson(r);
+  EXPECT_EQ(j["total"]["billed"], 50);
+  EXPECT_EQ(j["groups"][0]["billedAmount"], 3000);
+
+  const ReportTable t = reportTable(*state, query({}), kNow, readTableSort({{"column", "billed"}, {"direction", "desc"}}));
+  ASSERT_TRUE(t.rounded);
+  std::vector<std::pair<std::string, double>> billed;
+  for (const auto& row : t.rows) billed.emplace_back(row.id, row.billed);
+  EXPECT_EQ(billed, (std::vector<std::pair<std::string, double>>{
+                        {"timeentry:e3", 20}, {"timeentry:e1", 15}, {"timeentry:e2", 15}}));
+  EXPECT_EQ(reportTableJson(t)["rows"][1]["billed"], 15);
+
+  const auto plain = week();
+  const ReportGroups none = reportGroups(*plain, query({}), kNow);
+  EXPECT_FALSE(none.rounded);
+  EXPECT_FALSE(reportGroupsJson(none)["total"].contains("billed"));
+  EXPECT_FALSE(reportTableJson(reportTable(*plain, query({}), kNow, TableSort{}))["rows"][0].contains("billed"));
+}
+
 TEST(ReportQuery, NamedRangesResolveFromToday) {
   struct Case {
     const char* today;
