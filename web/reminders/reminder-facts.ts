@@ -46,8 +46,11 @@ export function reminderFacts(document: VaultDocument, clock: Pick<AppClock, 'ep
     const start = hours ? callCore<number | null>('clockMinutes', hours.start) : null;
     const end = hours ? callCore<number | null>('clockMinutes', hours.end) : null;
     if (day && day.target > 0 && day.absence < day.target && start !== null && end !== null) {
-      // The window's instants from the offset in force now.
-      const midnight = now - (clock.now() % DAY);
+      // The window's instants from the offset in force now (whole minutes:
+      // the two readings of the clock lie a moment apart).
+      const naive = clock.now();
+      const offset = Math.round((naive - now) / MINUTE) * MINUTE;
+      const midnight = Math.floor(naive / DAY) * DAY - offset;
       window = { start: midnight + start * MINUTE, end: midnight + end * MINUTE };
     }
   }

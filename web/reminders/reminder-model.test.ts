@@ -89,7 +89,7 @@ describe('the "still running" reminder', () => {
     ['nine hours', facts('15:00', { running: running('06:00') }), null],
     // A day without a window still has the hours.
     ['ten hours on a weekend', facts('20:00', { window: null, running: running('10:00') }), 'Still working on Write report?'],
-    ['no description', facts('17:30', { running: running('16:00', '  ') }), 'Still working on this?'],
+    ['no description', facts('17:30', { running: running('16:00', '  ') }), 'Still working?'],
     ['no schedule yet', facts('23:00', { scheduled: false, running: running('06:00') }), null],
   ])('%s', (_, f, title) => {
     const reminder = due(f);

@@ -113,12 +113,13 @@ export function idleReminder(
   if (!settings.idle.on || !facts.scheduled || !window || facts.running) return null;
   if (memory.quietOn === facts.today) return null;
   if (facts.now < window.start || facts.now >= window.end) return null;
-  const since = Math.max(window.start, facts.lastEnd ?? window.start);
+  const endedInWindow = facts.lastEnd !== null && facts.lastEnd >= window.start;
+  const since = endedInWindow ? facts.lastEnd! : window.start;
   if (facts.now - since < settings.idle.minutes * MINUTE) return null;
-  const key = `idle|${facts.today}|${since}`;
+  // The stretch: since the last entry ended today, or since the day's window opened.
+  const key = `idle|${facts.today}|${endedInWindow ? since : 'window'}`;
   if (memory.done.includes(key)) return null;
-  const body =
-    facts.lastEnd !== null && facts.lastEnd >= window.start
+  const body = endedInWindow
       ? `No timer has run since ${clockText(facts.lastEnd, facts.now, nowNaive)}.`
       : 'No timer has run in your working hours today.';
   return {
@@ -146,11 +147,11 @@ export function runningReminder(settings: ReminderSettings, facts: ReminderFacts
   const pastWindow = afterWindow !== null && running.start <= afterWindow && facts.now >= afterWindow;
   const tooLong = facts.now - running.start >= settings.running.hours * 60 * MINUTE;
   if (!pastWindow && !tooLong) return null;
-  const description = running.description.trim() || 'this';
+  const description = running.description.trim();
   return {
     kind: 'running',
     key,
-    title: `Still working on ${description}?`,
+    title: description ? `Still working on ${description}?` : 'Still working?',
     body: 'The timer is still running.',
     actions: [
       { id: 'stop', label: 'Stop timer', command: 'timer-stop' },

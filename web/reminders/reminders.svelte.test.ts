@@ -129,7 +129,7 @@ describe('ReminderController', () => {
     await w.controller.check();
     expect(w.shows()).toEqual(['You\u2019re not tracking time']);
     expect(w.controller.state).toBe('shown');
-    expect(w.prefs.get(GIVEN_PREF)).toEqual({ done: [`idle|2027-01-04|${at('08:00')}`], quietOn: null });
+    expect(w.prefs.get(GIVEN_PREF)).toEqual({ done: ['idle|2027-01-04|window'], quietOn: null });
 
     w.set({ now: at('09:05'), running: { id: 'timeentry:a', description: 'Write report', start: at('09:04') } });
     await w.controller.check();
