@@ -3,6 +3,8 @@
 // on a clock the test moves (libfaketime): it starts on Monday 2027-01-04 at
 // 09:00, whatever day and hour the tests run. The vault gets a schedule of
 // Monday to Friday, 08:00–17:00, through the driver and a restored backup.
+// Without a notification service, the panel (a python-dbusmock tray) and the
+// window's notice say it instead.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -11,7 +13,7 @@ import { mkdir, readFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { movableClock, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
-import { mockLogind, mockNotifications } from "./support/mocks.mjs";
+import { gdbus, mockLogind, mockNotifications, mockTray } from "./support/mocks.mjs";
 
 const TIMEOUT = 30000;
 const MONDAY_NINE = "2027-01-04 09:00:00";
@@ -58,29 +60,10 @@ async function scheduledBackup(desktop) {
   });
 }
 
-describe("reminders on a desktop with a notification service", () => {
-  let desktop;
-  let session;
-  let logind;
-  let notifications;
-  let clock;
-
-  before(async () => {
-    desktop = await startDesktop();
-    logind = await mockLogind(desktop);
-    notifications = await mockNotifications(desktop);
-    clock = await movableClock(desktop.env, join(desktop.home, "clock"), MONDAY_NINE);
-    session = await startSession(desktop, { env: { ...clock.env, XDG_SESSION_ID: logind.sessionId } });
-    await until(`return document.querySelector('.app-shell[data-product="time"] .time-page') !== null`, "the workspace");
-    await restore(await scheduledBackup(desktop));
-  });
-
-  after(async () => {
-    await session?.end().catch(() => {});
-    await desktop?.close();
-  });
-
-  const until = (body, what, args = []) => waitFor(async () => session.execute(body, args), { timeout: TIMEOUT, what });
+/** What the tests do in the window of `held.session`. */
+function steps(held) {
+  const until = (body, what, args = []) =>
+    waitFor(async () => held.session.execute(body, args), { timeout: TIMEOUT, what });
 
   /** Clicks the enabled button named `label` inside `scope` (a selector). */
   const press = (label, scope = "body") =>
@@ -109,10 +92,12 @@ describe("reminders on a desktop with a notification service", () => {
       [dialog, label, text],
     );
 
-  /** Settings → Restore backup with `text` as the chosen file. */
-  async function restore(text) {
+  /** Opens the window's workspace and restores `backup` into it (Settings → Restore backup). */
+  async function openWith(backup) {
+    await until(`return document.querySelector('.app-shell[data-product="time"] .time-page') !== null`, "the workspace");
     await press("Settings");
     await press("Restore backup", ".settings");
+    // The file chooser is the system's own; the test hands the file to the field directly.
     await until(
       `const input = document.querySelector('[role="dialog"] input[type="file"], dialog[open] input[type="file"]');
        if (!input) return false;
@@ -122,7 +107,7 @@ describe("reminders on a desktop with a notification service", () => {
        input.dispatchEvent(new Event("change", { bubbles: true }));
        return input.files.length === 1;`,
       "the backup file field",
-      [text],
+      [backup],
     );
     await until(
       `const box = document.querySelector('[role="dialog"], dialog[open]');
@@ -142,10 +127,47 @@ describe("reminders on a desktop with a notification service", () => {
     await typeInto("Choose a backup passphrase", "Repeat passphrase", BACKUP_PASS);
     await press("Continue", '[role="dialog"], dialog[open]');
     await until(
-      `return document.querySelector('.app-shell[data-product="time"] .time-page') !== null && document.querySelector(".settings") === null`,
+      `return document.querySelector('.app-shell[data-product="time"] .time-page') !== null
+         && document.querySelector(".settings") === null`,
       "the restored workspace",
     );
   }
+
+  /** Whether the time page shows a running timer. */
+  const timerRunning = () =>
+    held.session.execute(
+      `const region = document.querySelector('section[aria-label="Timer"]');
+       return !!region && [...region.querySelectorAll("button")].some((b) => b.textContent.trim() === "Stop timer");`,
+    );
+
+  /** What the reminders' last look found: "idle", "shown" or "away". */
+  const reminderState = () =>
+    held.session.execute(`return document.querySelector("[data-reminders]")?.dataset.reminders ?? null`);
+
+  return { until, press, openWith, timerRunning, reminderState };
+}
+
+describe("reminders on a desktop with a notification service", () => {
+  const held = { session: null };
+  const { openWith, timerRunning, reminderState } = steps(held);
+  let desktop;
+  let logind;
+  let notifications;
+  let clock;
+
+  before(async () => {
+    desktop = await startDesktop();
+    logind = await mockLogind(desktop);
+    notifications = await mockNotifications(desktop);
+    clock = await movableClock(desktop.env, join(desktop.home, "clock"), MONDAY_NINE);
+    held.session = await startSession(desktop, { env: { ...clock.env, XDG_SESSION_ID: logind.sessionId } });
+    await openWith(await scheduledBackup(desktop));
+  });
+
+  after(async () => {
+    await held.session?.end().catch(() => {});
+    await desktop?.close();
+  });
 
   /** Waits for the next notification after the `count` already shown. */
   async function nextNotification(count) {
@@ -153,15 +175,6 @@ describe("reminders on a desktop with a notification service", () => {
     await waitFor(async () => (all = await notifications.shown()).length > count, { timeout: TIMEOUT, what: "a notification" });
     return all[count];
   }
-
-  /** The running timer's state as the time page shows it. */
-  const timerRunning = () =>
-    session.execute(
-      `const region = document.querySelector('section[aria-label="Timer"]');
-       return !!region && [...region.querySelectorAll("button")].some((b) => b.textContent.trim() === "Stop timer");`,
-    );
-
-  const reminderState = () => session.execute(`return document.querySelector("[data-reminders]")?.dataset.reminders ?? null`);
 
   test("inside the working window with no timer, \u201cStart timer\u201d of the reminder starts one", async () => {
     const shown = await nextNotification(0);
@@ -195,5 +208,65 @@ describe("reminders on a desktop with a notification service", () => {
     const shown = await nextNotification(2);
     assert.equal(shown.title, "You\u2019re not tracking time");
     assert.equal(shown.body, "No timer has run in your working hours today.");
+  });
+});
+
+describe("reminders on a desktop without a notification service", () => {
+  const held = { session: null };
+  const { until, openWith, timerRunning } = steps(held);
+  let desktop;
+  let tray;
+
+  before(async () => {
+    desktop = await startDesktop();
+    tray = await mockTray(desktop);
+    const clock = await movableClock(desktop.env, join(desktop.home, "clock"), MONDAY_NINE);
+    held.session = await startSession(desktop, { env: clock.env });
+    await openWith(await scheduledBackup(desktop));
+  });
+
+  after(async () => {
+    await held.session?.end().catch(() => {});
+    await desktop?.close();
+  });
+
+  /** The panel indicator's title (what panels show as its tooltip). */
+  async function indicatorTitle() {
+    const [[sender, service]] = await waitFor(async () => {
+      const items = await tray.items();
+      return items.length ? items : null;
+    }, { timeout: TIMEOUT, what: "the indicator's registration" });
+    const [dest, path] = service.startsWith("/") ? [sender, service] : [service, "/StatusNotifierItem"];
+    const text = await gdbus(desktop, "call", "--session", "--dest", dest, "--object-path", path,
+      "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Title");
+    return /<'([^']*)'>/.exec(text)?.[1];
+  }
+
+  test("the panel\u2019s title and the window\u2019s notice say it, and the notice\u2019s button starts the timer", async () => {
+    await waitFor(async () => (await indicatorTitle()) === "You\u2019re not tracking time", {
+      timeout: TIMEOUT,
+      what: "the indicator's title",
+    });
+    const notice = await until(
+      `const text = [...document.querySelectorAll('[role="status"] .notice-text')]
+         .map((n) => n.textContent.trim()).find((t) => t.startsWith("You\u2019re not tracking time"));
+       return text ?? false;`,
+      "the window's notice",
+    );
+    assert.equal(notice, "You\u2019re not tracking time No timer has run in your working hours today.");
+    assert.equal(await timerRunning(), false);
+    await until(
+      `const button = [...document.querySelectorAll('[role="status"] button')].find((b) => b.textContent.trim() === "Start timer");
+       if (!button) return false;
+       button.click();
+       return true;`,
+      "the notice's Start timer",
+    );
+    await waitFor(timerRunning, { timeout: TIMEOUT, what: "the timer to run" });
+    // The notice is dealt with: the title follows the timer again.
+    await waitFor(async () => /^\(no description\) · 0:0\d:\d\d$/.test(await indicatorTitle()), {
+      timeout: TIMEOUT,
+      what: "the indicator's title to follow the timer",
+    });
   });
 });
