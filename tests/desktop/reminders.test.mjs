@@ -253,7 +253,7 @@ describe("reminders on a desktop without a notification service", () => {
        return text ?? false;`,
       "the window's notice",
     );
-    assert.equal(notice, "You\u2019re not tracking time No timer has run in your working hours today.");
+    assert.equal(notice, "You\u2019re not tracking time. No timer has run in your working hours today.");
     assert.equal(await timerRunning(), false);
     await until(
       `const button = [...document.querySelectorAll('[role="status"] button')].find((b) => b.textContent.trim() === "Start timer");

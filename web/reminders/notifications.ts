@@ -47,6 +47,12 @@ export interface NotificationDeps {
   run(command: string): Promise<unknown>;
 }
 
+/** The window's notice: the title, then the body as a sentence of its own. */
+export function noticeText(title: string, body: string): string {
+  if (!body) return title;
+  return /[.?!…]$/.test(title) ? `${title} ${body}` : `${title}. ${body}`;
+}
+
 interface Waiting {
   resolve(action: string | null): void;
 }
@@ -128,7 +134,7 @@ export class PageNotifications {
       void closeOnHost();
     };
     withdraw = this.#deps.notice(
-      request.body ? `${request.title} ${request.body}` : request.title,
+      noticeText(request.title, request.body ?? ''),
       first
         ? {
             label: first.label,

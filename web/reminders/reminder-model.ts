@@ -114,13 +114,13 @@ export function idleReminder(
   if (memory.quietOn === facts.today) return null;
   if (facts.now < window.start || facts.now >= window.end) return null;
   const endedInWindow = facts.lastEnd !== null && facts.lastEnd >= window.start;
-  const since = endedInWindow ? facts.lastEnd! : window.start;
+  const since = endedInWindow && facts.lastEnd !== null ? facts.lastEnd : window.start;
   if (facts.now - since < settings.idle.minutes * MINUTE) return null;
   // The stretch: since the last entry ended today, or since the day's window opened.
   const key = `idle|${facts.today}|${endedInWindow ? since : 'window'}`;
   if (memory.done.includes(key)) return null;
   const body = endedInWindow
-      ? `No timer has run since ${clockText(facts.lastEnd, facts.now, nowNaive)}.`
+      ? `No timer has run since ${clockText(since, facts.now, nowNaive)}.`
       : 'No timer has run in your working hours today.';
   return {
     kind: 'idle',

@@ -78,12 +78,13 @@ describe('PageNotifications', () => {
     const handle = await d.notifications.notify(reminder);
     expect(handle.where).toBe('notice');
     expect(d.notices.map((n) => [n.text, n.action?.label])).toEqual([
-      ['You\u2019re not tracking time No timer has run since 10:25.', 'Start timer'],
+      ['You\u2019re not tracking time. No timer has run since 10:25.', 'Start timer'],
     ]);
-    d.notices[0].action!.run();
+    const [notice] = d.notices;
+    notice?.action?.run();
     expect(await handle.chosen).toBe('start');
     expect(d.ran).toEqual(['timer-start']);
-    expect(d.notices[0].gone).toBe(true);
+    expect(notice?.gone).toBe(true);
     // The host's panel notice goes with it.
     if (shown === 'notice') expect(d.calls.at(-1)).toEqual({ action: 'close', id: 1 });
   });
