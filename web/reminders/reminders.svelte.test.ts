@@ -1,9 +1,21 @@
-import { describe, expect, it } from 'vitest';
+// The page's notifications over a host that answers as the desktop host
+// does, and the reminders' controller over the real core's rules.
+import { existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { resolve } from 'node:path';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { loadCore, type CoreModule } from '../engine/core';
 import type { VaultDocument } from '../engine/types';
 import type { DesktopHost } from '../workspace/desktop/host';
 import { PageNotifications } from './notifications';
-import { GIVEN_PREF, ReminderController } from './reminder-controller.svelte';
-import type { ReminderFacts } from './reminder-model';
+import { ReminderController } from './reminder-controller.svelte';
+import { GIVEN_PREF, REMINDERS_PREF, reminderChoices } from './reminder-model';
+
+const candidates = [process.env.SARN_CORE_NODE, 'build/wasm/out/sarn-core-node.cjs']
+  .filter((path): path is string => Boolean(path))
+  .map((path) => resolve(__dirname, '../..', path));
+const nodeModule = candidates.find((path) => existsSync(path));
+const require = createRequire(import.meta.url);
 
 /** A host that answers shows as the desktop host does and lets the test send its news. */
 function desktop(shown: 'desktop' | 'notice' | 'away' | 'none') {
@@ -98,65 +110,93 @@ describe('PageNotifications', () => {
   });
 });
 
-// Monday 2027-01-04 at UTC; the working window 08:00–17:00.
-const at = (clock: string) => Date.parse(`2027-01-04T${clock}:00Z`);
+const stamps = { title: null, aliases: [], archived: null, created: '2027-01-01T08:00:00', updated: '2027-01-01T08:00:00' };
+const hours = { start: '08:00', end: '17:00' };
+// Monday to Friday, 08:00–17:00, from New Year's Day.
+const schedule = {
+  ...stamps,
+  id: 'schedule:2027-01-01',
+  type: 'schedule',
+  slug: '2027-01-01',
+  from: '2027-01-01',
+  minutes: [480, 480, 480, 480, 480, 0, 0],
+  window: [hours, hours, hours, hours, hours, null, null],
+};
+const entry = (end: string | null) => ({
+  ...stamps,
+  id: 'timeentry:a',
+  type: 'timeentry',
+  slug: 'a',
+  desc: 'Write report',
+  date: '2027-01-04',
+  start: '2027-01-04T09:04:00+01:00',
+  end,
+  tags: [],
+  billable: false,
+});
+const vault = (...recs: object[]) =>
+  ({ version: 2, recs: [schedule, ...recs], bodies: {}, activity: [], meta: {}, prefs: {} }) as unknown as VaultDocument;
 
+/** A workspace on Monday 2027-01-04 at UTC+1, its clock and vault set by the test. */
 function workspace(shown: 'desktop' | 'notice' | 'away') {
   const d = desktop(shown);
   const prefs = new Map<string, unknown>();
-  let facts: ReminderFacts = {
-    now: at('09:00'),
-    today: '2027-01-04',
-    scheduled: true,
-    window: { start: at('08:00'), end: at('17:00') },
-    running: null,
-    lastEnd: null,
-  };
-  const controller = new ReminderController({
-    prefs: { get: (key) => prefs.get(key), set: async (key, value) => void prefs.set(key, value) },
-    snapshot: () => ({}) as VaultDocument,
-    clock: { epoch: () => facts.now, now: () => facts.now, today: () => facts.today },
-    notifications: d.notifications,
-    facts: () => facts,
-  });
+  const state = { now: '2027-01-04T09:00:00+01:00', document: vault() };
+  const prefsOf = { get: (key: string) => prefs.get(key), set: async (key: string, value: unknown) => void prefs.set(key, value) };
+  const controllerAt = () =>
+    new ReminderController({
+      prefs: prefsOf,
+      snapshot: () => state.document,
+      clock: { instant: () => state.now, today: () => state.now.slice(0, 10) },
+      notifications: d.notifications,
+    });
   const shows = () => d.calls.filter((c) => c.action === 'show').map((c) => c.title);
-  return { d, prefs, controller, shows, set: (next: Partial<ReminderFacts>) => (facts = { ...facts, ...next }) };
+  return { d, prefs, state, controller: controllerAt(), controllerAt, shows };
 }
 
-describe('ReminderController', () => {
+const settle = () => new Promise((done) => setTimeout(done, 0));
+
+describe.skipIf(!nodeModule)('ReminderController over the core', () => {
+  beforeAll(async () => {
+    const createSarnCore = require(nodeModule!) as () => Promise<CoreModule>;
+    await loadCore(() => createSarnCore());
+  });
+
   it('reminds once per stretch, keeps that in the vault, and takes a reminder away once a timer runs', async () => {
     const w = workspace('desktop');
     await w.controller.check();
     await w.controller.check();
     expect(w.shows()).toEqual(['You\u2019re not tracking time']);
+    expect(w.d.calls[0]).toMatchObject({ body: 'No timer has run in your working hours today.', unlessAway: true });
     expect(w.controller.state).toBe('shown');
     expect(w.prefs.get(GIVEN_PREF)).toEqual({ done: ['idle|2027-01-04|window'], quietOn: null });
 
-    w.set({ now: at('09:05'), running: { id: 'timeentry:a', description: 'Write report', start: at('09:04') } });
+    w.state.now = '2027-01-04T09:05:00+01:00';
+    w.state.document = vault(entry(null));
     await w.controller.check();
     expect(w.d.calls.at(-1)).toEqual({ action: 'close', id: 1 });
     expect(w.controller.state).toBe('idle');
 
-    // A controller of a later page (after a lock) knows what was given.
-    const again = new ReminderController({
-      prefs: { get: (key) => w.prefs.get(key), set: async (key, value) => void w.prefs.set(key, value) },
-      snapshot: () => ({}) as VaultDocument,
-      clock: { epoch: () => at('09:30'), now: () => at('09:30'), today: () => '2027-01-04' },
-      notifications: w.d.notifications,
-      facts: () => ({ ...w.set({}), now: at('09:30'), running: null }),
-    });
+    // A later page (after a lock) knows what was given; a new stretch reminds again.
+    w.state.document = vault(entry('2027-01-04T09:30:00+01:00'));
+    w.state.now = '2027-01-04T09:40:00+01:00';
+    const again = w.controllerAt();
     await again.check();
-    expect(w.shows()).toEqual(['You\u2019re not tracking time']);
+    expect(w.shows()).toHaveLength(1);
+    w.state.now = '2027-01-04T09:45:00+01:00';
+    await again.check();
+    expect(w.shows()).toHaveLength(2);
+    expect(w.d.calls.at(-1)).toMatchObject({ body: 'No timer has run since 9:30.' });
   });
 
   it('"Not now" keeps the day quiet', async () => {
     const w = workspace('desktop');
     await w.controller.check();
     w.d.news({ id: 1, action: 'later' });
-    await Promise.resolve();
-    await new Promise((done) => setTimeout(done, 0));
+    await settle();
     expect(w.prefs.get(GIVEN_PREF)).toMatchObject({ quietOn: '2027-01-04' });
-    w.set({ now: at('15:00'), lastEnd: at('14:00') });
+    w.state.document = vault(entry('2027-01-04T14:00:00+01:00'));
+    w.state.now = '2027-01-04T15:00:00+01:00';
     await w.controller.check();
     expect(w.shows()).toHaveLength(1);
   });
@@ -168,5 +208,16 @@ describe('ReminderController', () => {
     expect(w.prefs.get(GIVEN_PREF)).toBeUndefined();
     await w.controller.check();
     expect(w.shows()).toHaveLength(2);
+  });
+
+  it('a switch turned off in the stored settings keeps it quiet', async () => {
+    const w = workspace('desktop');
+    w.prefs.set(REMINDERS_PREF, { idle: { on: false, minutes: 15 } });
+    await w.controller.check();
+    expect(w.shows()).toEqual([]);
+    expect(reminderChoices(w.prefs.get(REMINDERS_PREF))).toEqual({
+      settings: { idle: { on: false, minutes: 15 }, running: { on: true, hours: 10 } },
+      choices: { minutes: [5, 10, 15, 30, 45, 60], hours: [2, 4, 6, 8, 10, 12] },
+    });
   });
 });
