@@ -6,7 +6,8 @@
 // in the window's notice the page runs it. With no notification service (or
 // no host at all) the window's notice says it, and the host puts it in the
 // panel indicator's title.
-import type { DesktopHost } from '../workspace/desktop/host';
+import type { ToastQueue } from '../app/toasts.svelte';
+import { desktopHost, type DesktopHost } from '../workspace/desktop/host';
 
 export const NOTIFY_COMMAND = 'sarn_notify';
 export const NOTIFICATION_EVENT = 'sarn-notification';
@@ -156,4 +157,23 @@ export class PageNotifications {
     this.#waiting.delete(news.id);
     waiting.resolve(typeof news.action === 'string' ? news.action : null);
   }
+}
+
+/**
+ * The notifications of an open workspace: this window's desktop host, its
+ * toasts for the window's notice, and `run` for a notice's command (the
+ * shell's `runCommand`). Call `start()` while the workspace is open.
+ */
+export function workspaceNotifications(
+  toasts: Pick<ToastQueue, 'show' | 'dismiss'>,
+  run: (command: string) => Promise<unknown>,
+): PageNotifications {
+  return new PageNotifications({
+    host: desktopHost(),
+    notice(text, action) {
+      const id = toasts.show(text, { ms: NOTICE_MS, wrap: true, ...(action ? { action } : {}) });
+      return () => toasts.dismiss(id);
+    },
+    run,
+  });
 }
