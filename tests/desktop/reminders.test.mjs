@@ -269,4 +269,37 @@ describe("reminders on a desktop without a notification service", () => {
       what: "the indicator's title to follow the timer",
     });
   });
+
+  test("Settings → Reminders: each reminder has its switch and its interval", async () => {
+    const { press } = steps(held);
+    await press("Settings");
+    const section = () =>
+      until(
+        `const section = document.querySelector('section[aria-labelledby="settings-reminders"]');
+         if (!section) return false;
+         return [...section.querySelectorAll(".row")].map((row) => [
+           row.querySelector(".row-title").textContent.trim(),
+           row.querySelector("select").selectedOptions[0].textContent.trim(),
+           row.querySelector('[role="switch"]').getAttribute("aria-checked"),
+         ]);`,
+        "the reminders section",
+      );
+    assert.deepEqual(await section(), [
+      ["Not tracking", "After 15 minutes", "true"],
+      ["Still running", "After 10 hours", "true"],
+    ]);
+    await until(
+      `const row = [...document.querySelectorAll('section[aria-labelledby="settings-reminders"] .row')][0];
+       const select = row.querySelector("select");
+       select.value = "30";
+       select.dispatchEvent(new Event("change", { bubbles: true }));
+       row.querySelector('[role="switch"]').click();
+       return true;`,
+      "the not-tracking controls",
+    );
+    await waitFor(async () => JSON.stringify(await section()) === JSON.stringify([
+      ["Not tracking", "After 30 minutes", "false"],
+      ["Still running", "After 10 hours", "true"],
+    ]), { timeout: TIMEOUT, what: "the changed settings" });
+  });
 });
