@@ -48,6 +48,7 @@ const Table& table() {
     bindVolumes(t);
     bindPalette(t);
     bindWork(t);
+    bindWorkReminders(t);
     bindSync(t);
     return t;
   }();

@@ -92,6 +92,7 @@ void bindPalette(Table& t);   // the command palette's search
 void bindImport(Table& t);   // importing time entries from other trackers  // the open vault held by the core (prepare/adopt)
 void bindVolumes(Table& t);  // closed years in volumes: the index, moves, edits, totals
 void bindWork(Table& t);     // working time: the balance, vacation days, holiday previews
+void bindWorkReminders(Table& t);  // the reminders of working time
 void bindSync(Table& t);     // one history on several devices: stamps, merge, device logs
 
 }  // namespace sarn::bindings

@@ -13,6 +13,7 @@
 #include "../lib/frame_command.h"
 #include "../lib/indicator.h"
 #include "../lib/navigation.h"
+#include "../lib/notifications.h"
 #include "../lib/origins.h"
 #include "../lib/timer_control.h"
 #include "../lib/scripts.h"
@@ -117,8 +118,30 @@ int run(int argc, char** argv) {
                   [&indicator](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
                     reply(indicator.handle(request.argsJson));
                   });
+  // Desktop notifications: an action that names a command runs it through
+  // the timer's relay, as the session bus and the panel menu do.
+  NotificationCenter notifications(NotificationHooks{
+      [&window](const std::string& script) {
+        if (window != nullptr) window->evaluate(script);
+      },
+      [&timer](const std::string& command) { timer.call(command, "", [](const TimerReply&) {}); },
+      [&window] {
+        if (window != nullptr) window->present("");
+      },
+      [&away] { return away.awayNow(); },
+      [&services](const std::string& notice) {
+        if (services) services->noticeChanged(notice);
+      },
+  });
+  host.addCommand(std::string(kNotifyCommand),
+                  [&notifications](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
+                    notifications.handle(request.argsJson, reply);
+                  });
   ShellHooks hooks;
-  hooks.pageLoading = [&timer] { timer.pageGone(); };
+  hooks.pageLoading = [&timer, &notifications] {
+    timer.pageGone();
+    notifications.pageGone();
+  };
   hooks.allowNavigation = [filter](std::string_view url) { return filter.allows(url); };
   hooks.initScript = titlebar;
   hooks.invoke = [&host](Shell& shell, const InvokeRequest& request, InvokeReply reply) {
@@ -140,7 +163,8 @@ int run(int argc, char** argv) {
   services = startDesktopServices(DesktopHooks{away, timer, present, indicator,
                                                IndicatorActions{[present] { present(""); }, [&window] {
                                                                   if (window != nullptr) window->requestClose();
-                                                                }}});
+                                                                }},
+                                               notifications});
   const int status = shell->run();
   services.reset();
   window = nullptr;

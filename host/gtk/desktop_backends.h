@@ -10,6 +10,7 @@
 #include "../lib/absence.h"
 #include "../lib/away_command.h"
 #include "../lib/desktop_services.h"
+#include "../lib/notifications.h"
 #include "../lib/timer_control.h"
 
 namespace sarn::host {
@@ -54,7 +55,13 @@ class Indicator {
  public:
   virtual ~Indicator() = default;
   virtual void changed(const TimerStatus& status) = 0;
+  // A notification that found no service shows here instead ("" for none).
+  virtual void setNotice(const std::string& notice) = 0;
 };
 std::unique_ptr<Indicator> startIndicator(TimerRelay& relay, IndicatorActions actions);
+
+// Desktop notifications (gtk/notifications_fdo.cpp): org.freedesktop.Notifications
+// on the session bus. Null without a session bus.
+std::unique_ptr<NotificationBackend> startFdoNotifications(GDBusConnection* session, NotificationCenter& center);
 
 }  // namespace sarn::host

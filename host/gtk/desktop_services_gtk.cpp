@@ -34,7 +34,11 @@ GDBusConnection* busOf(GBusType type) {
 class GtkDesktopServices final : public DesktopServices {
  public:
   explicit GtkDesktopServices(const DesktopHooks& hooks)
-      : away_(hooks.away), timer_(hooks.timer), indicatorSetting_(hooks.indicator), indicatorActions_(hooks.indicatorActions) {
+      : away_(hooks.away),
+        timer_(hooks.timer),
+        indicatorSetting_(hooks.indicator),
+        indicatorActions_(hooks.indicatorActions),
+        notifications_(hooks.notifications) {
     session_ = busOf(G_BUS_TYPE_SESSION);
     system_ = busOf(G_BUS_TYPE_SYSTEM);
 
@@ -69,6 +73,9 @@ class GtkDesktopServices final : public DesktopServices {
                                             this, nullptr);
     }
 
+    notificationBackend_ = startFdoNotifications(session_, notifications_);
+    notifications_.setBackend(notificationBackend_.get());
+
     indicatorSetting_.setListener([this](bool) { updateIndicator(); });
     if (session_ != nullptr) {
       trayWatch_ = g_bus_watch_name_on_connection(session_, kTrayWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -82,6 +89,8 @@ class GtkDesktopServices final : public DesktopServices {
     if (trayWatch_ != 0) g_bus_unwatch_name(trayWatch_);
     indicatorSetting_.setListener(nullptr);
     indicator_.reset();
+    notifications_.setBackend(nullptr);
+    notificationBackend_.reset();
     if (owner_ != 0) g_bus_unown_name(owner_);
     timerBus_.reset();
     away_.setThresholdListener(nullptr);
@@ -96,13 +105,20 @@ class GtkDesktopServices final : public DesktopServices {
     if (indicator_) indicator_->changed(status);
   }
 
+  void noticeChanged(const std::string& notice) override {
+    if (indicator_) indicator_->setNotice(notice);
+  }
+
  private:
   static constexpr const char* kTrayWatcher = "org.kde.StatusNotifierWatcher";
 
   // One icon for all windows: the window that owns the bus name shows it.
   void updateIndicator() {
     const bool shown = owning_ && indicatorSetting_.shown();
-    if (shown && !indicator_) indicator_ = startIndicator(timer_, indicatorActions_);
+    if (shown && !indicator_) {
+      indicator_ = startIndicator(timer_, indicatorActions_);
+      indicator_->setNotice(notifications_.notice());
+    }
     if (!shown) indicator_.reset();
   }
   static void onTrayAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
@@ -131,6 +147,8 @@ class GtkDesktopServices final : public DesktopServices {
   IndicatorSetting& indicatorSetting_;
   IndicatorActions indicatorActions_;
   std::unique_ptr<Indicator> indicator_;
+  NotificationCenter& notifications_;
+  std::unique_ptr<NotificationBackend> notificationBackend_;
   guint trayWatch_ = 0;
   bool owning_ = false;
   GDBusConnection* session_ = nullptr;

@@ -48,6 +48,11 @@ class GtkIndicator final : public Indicator {
     g_object_unref(menu_);
   }
 
+  void setNotice(const std::string& notice) override {
+    notice_ = notice;
+    render();
+  }
+
   void changed(const TimerStatus& status) override {
     status_ = status;
     render();
@@ -69,7 +74,7 @@ class GtkIndicator final : public Indicator {
   }
 
   void render() {
-    const IndicatorView view = indicatorView(status_, nowMs());
+    const IndicatorView view = indicatorView(status_, nowMs(), notice_);
     if (view == view_) return;
     if (view.icon != view_.icon) app_indicator_set_icon_full(indicator_, view.icon.c_str(), view.title.c_str());
     if (view.title != view_.title) app_indicator_set_title(indicator_, view.title.c_str());
@@ -93,6 +98,7 @@ class GtkIndicator final : public Indicator {
   GtkWidget* stop_ = nullptr;
   GtkWidget* start_ = nullptr;
   TimerStatus status_;
+  std::string notice_;
   IndicatorView view_;
   guint tick_ = 0;
 };

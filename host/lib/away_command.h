@@ -59,6 +59,8 @@ class AwayService {
   void left(AwayReason source, const Stamp& at) { tracker_.left(source, at); }
   void back(AwayReason source, const Stamp& now);
   bool away(AwayReason source) const { return tracker_.away(source); }
+  // Any source says the person is away now.
+  bool awayNow() const { return tracker_.away(); }
 
   // Answers a checked call of `sarn_away`.
   InvokeResult handle(std::string_view argsJson);

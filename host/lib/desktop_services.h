@@ -1,6 +1,6 @@
 #pragma once
 // What the host offers from the desktop besides its window: the absence
-// monitor, and the timer on the session bus (`app.sarn.Time`) for the command
+// monitor, desktop notifications, and the timer on the session bus (`app.sarn.Time`) for the command
 // line, shortcuts and status bars. One implementation per platform
 // (gtk/desktop_services_gtk.cpp here).
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "away_command.h"
 #include "indicator.h"
+#include "notifications.h"
 #include "timer_control.h"
 
 namespace sarn::host {
@@ -23,6 +24,8 @@ class DesktopServices {
   virtual ~DesktopServices() = default;
   // The page's timer status changed: tell the bus.
   virtual void timerChanged(const TimerStatus& status) = 0;
+  // A notification found no service: the panel indicator says it instead.
+  virtual void noticeChanged(const std::string& notice) = 0;
 };
 
 // What the panel indicator's menu does besides calling the timer.
@@ -42,6 +45,8 @@ struct DesktopHooks {
   PresentFn present;
   IndicatorSetting& indicator;
   IndicatorActions indicatorActions;
+  // Gets the desktop's notification backend; its notice shows on the indicator.
+  NotificationCenter& notifications;
 };
 
 // Starts the idle backends (the first that answers), the session's lock and

@@ -6,7 +6,9 @@
 
 namespace sarn::host {
 
-IndicatorView indicatorView(const TimerStatus& status, std::int64_t nowMs) {
+namespace {
+
+IndicatorView timerIndicatorView(const TimerStatus& status, std::int64_t nowMs) {
   IndicatorView view;
   view.icon = kIndicatorIcon;
   view.startLabel = "Start timer";
@@ -28,6 +30,15 @@ IndicatorView indicatorView(const TimerStatus& status, std::int64_t nowMs) {
   if (!status.project.empty()) entry += " · " + status.project;
   view.entryLabel = entry;
   view.title = entry + " · " + elapsedText(elapsedSeconds(status, nowMs));
+  return view;
+}
+
+}  // namespace
+
+IndicatorView indicatorView(const TimerStatus& status, std::int64_t nowMs, std::string_view notice) {
+  IndicatorView view = timerIndicatorView(status, nowMs);
+  // A locked vault tells nothing, not even a reminder.
+  if (!notice.empty() && status.state != TimerState::Locked) view.title = std::string(notice);
   return view;
 }
 

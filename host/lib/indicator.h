@@ -34,7 +34,9 @@ inline constexpr std::string_view kIndicatorStop = "Stop timer";
 inline constexpr std::string_view kIndicatorShow = "Show Sarn Time";
 inline constexpr std::string_view kIndicatorQuit = "Quit";
 
-IndicatorView indicatorView(const TimerStatus& status, std::int64_t nowMs);
+// `notice` is a notification that found no notification service: while it
+// waits, the title (which panels show as the icon's tooltip) says it instead.
+IndicatorView indicatorView(const TimerStatus& status, std::int64_t nowMs, std::string_view notice = {});
 
 // The person's choice: unset (follow the desktop), on or off.
 using IndicatorChoice = std::optional<bool>;

@@ -82,3 +82,32 @@ export async function mockScreenSaver(desktop) {
       call("org.freedesktop.DBus.Mock.EmitSignal", name, "ActiveChanged", "b", `[<${on}>]`),
   };
 }
+
+/**
+ * A notification service (python-dbusmock's notification_daemon template).
+ * `shown()` answers each Notify call's {id, title, body, actions} in order
+ * (the template numbers them from 1); `press(id, key)` and `dismiss(id)` send
+ * what a person's click would.
+ */
+export async function mockNotifications(desktop) {
+  const name = "org.freedesktop.Notifications";
+  await serve(desktop, { system: false, template: "notification_daemon", name });
+  const call = (method, ...args) =>
+    gdbus(desktop, "call", "--session", "--dest", name, "--object-path", "/org/freedesktop/Notifications",
+      "--method", method, ...args);
+  const emit = (signal, signature, args) => call("org.freedesktop.DBus.Mock.EmitSignal", name, signal, signature, args);
+  return {
+    async shown() {
+      const text = await call("org.freedesktop.DBus.Mock.GetCalls");
+      const calls = [...text.matchAll(/'Notify', \[<'[^']*'>, <uint32 \d+>, <'[^']*'>, <'([^']*)'>, <'([^']*)'>, <\[([^\]]*)\]>/g)];
+      return calls.map((m, index) => ({
+        id: index + 1,
+        title: m[1],
+        body: m[2],
+        actions: [...m[3].matchAll(/'([^']*)'/g)].map((a) => a[1]),
+      }));
+    },
+    press: (id, key) => emit("ActionInvoked", "us", `[<uint32 ${id}>, <'${key}'>]`),
+    dismiss: (id) => emit("NotificationClosed", "uu", `[<uint32 ${id}>, <uint32 2>]`),
+  };
+}
