@@ -104,6 +104,170 @@ std::string memoKey(std::string_view kind, std::initializer_list<std::string_vie
   return key;
 }
 
+// ---- Per-day totals ---------------------------------------------------------
+//
+// What each day's entries add up to, per project, for the week sheet, the
+// report and today's total. Running entries are kept apart: their minutes
+// grow with `now`. The totals follow each change: the days an edited, added
+// or moved entry was or is dated are added up again from that day's entries,
+// and every other day is shared with the state before.
+
+struct DayPart {
+  std::string project;  // the entries' `project` value, empty for none
+  // Week sheet: entries (archived ones included) that are not running and
+  // count above 0 minutes.
+  bool inSheet = false;
+  double sheetMinutes = 0;
+  bool sheetBillable = false;
+  std::uint32_t sheetSeen = 0;  // vault position of the first of them
+  // Report: entries that are not archived (running ones only in the count).
+  bool inReport = false;
+  double reportMinutes = 0;
+  double reportBillable = 0;
+  std::size_t reportCount = 0;
+  std::uint32_t reportSeen = 0;
+};
+
+struct DayRunning {
+  RecordPtr entry;
+  std::uint32_t seen;  // vault position
+  bool archived;
+};
+
+struct DayTotals {
+  std::string date;
+  std::vector<DayPart> parts;  // in the order their first entry comes in the vault
+  std::vector<DayRunning> running;
+  double minutes = 0;  // every entry of the day that is not running
+};
+
+using DayTotalsList = std::vector<std::shared_ptr<const DayTotals>>;  // by date
+
+// One day's totals from its entries (vault positions, ascending).
+std::shared_ptr<const DayTotals> addUpDay(std::string_view date, const std::vector<RecordPtr>& all,
+                                          const std::uint32_t* first, const std::uint32_t* last) {
+  auto day = std::make_shared<DayTotals>();
+  day->date = std::string(date);
+  auto partOf = [&day](std::string_view project) -> DayPart& {
+    for (auto& p : day->parts)
+      if (p.project == project) return p;
+    day->parts.push_back(DayPart{std::string(project)});
+    return day->parts.back();
+  };
+  for (const std::uint32_t* i = first; i != last; ++i) {
+    const Json& e = *all[*i];
+    const bool archived = isArchived(e);
+    if (isRunning(e)) {
+      day->running.push_back({all[*i], *i, archived});
+      if (archived) continue;
+      DayPart& part = partOf(viewOf(e, "project"));
+      if (!part.inReport) part.reportSeen = *i;
+      part.inReport = true;
+      ++part.reportCount;
+      continue;
+    }
+    const double minutes = entryMinutes(e);
+    day->minutes += minutes;
+    if (minutes <= 0 && archived) continue;
+    DayPart& part = partOf(viewOf(e, "project"));
+    const bool billable = isBillable(e);
+    if (minutes > 0) {
+      if (!part.inSheet) part.sheetSeen = *i;
+      part.inSheet = true;
+      part.sheetMinutes += minutes;
+      if (billable) part.sheetBillable = true;
+    }
+    if (archived) continue;
+    if (!part.inReport) part.reportSeen = *i;
+    part.inReport = true;
+    ++part.reportCount;
+    part.reportMinutes += minutes;
+    if (billable) part.reportBillable += minutes;
+  }
+  return day;
+}
+
+bool dayBefore(const std::shared_ptr<const DayTotals>& day, std::string_view date) { return day->date < date; }
+
+std::shared_ptr<const DayTotals> addUpDayOf(const VaultState& state, std::string_view date) {
+  const auto positions = entriesBetween(state, date, date);
+  if (positions.empty()) return nullptr;
+  return addUpDay(date, recordsOfType(state, std::string(kEntryType)), positions.data(),
+                  positions.data() + positions.size());
+}
+
+// The date of a record when it is a time entry.
+std::optional<std::string> entryDate(const Json& rec) {
+  if (!rec.is_object() || viewOf(rec, "type") != kEntryType) return std::nullopt;
+  return std::string(viewOf(rec, "date"));
+}
+
+// Entries edited in place or added keep every other entry's vault position,
+// so only their days change. An entry deleted (or a record turned into or
+// out of an entry) moves the positions of the entries after it: everything
+// is added up again then.
+std::shared_ptr<std::any> carryDayTotals(const VaultState& before, const std::any& memo, const VaultState& after,
+                                         const std::vector<Change>& changes) {
+  std::vector<std::string> dates;
+  for (const auto& c : changes) {
+    if (c.kind != Change::Kind::Rec) continue;
+    const Json* was = before.record(c.id);
+    const Json* now = after.record(c.id);
+    const auto wasDate = was ? entryDate(*was) : std::nullopt;
+    const auto nowDate = now ? entryDate(*now) : std::nullopt;
+    const auto stepWas = entryDate(c.before);
+    const auto stepNow = entryDate(c.after);
+    if (stepWas && c.after.is_null()) return nullptr;
+    if (!c.before.is_null() && !c.after.is_null() && stepWas.has_value() != stepNow.has_value()) return nullptr;
+    if (was && now && wasDate.has_value() != nowDate.has_value()) return nullptr;
+    if (was && !now && wasDate) return nullptr;
+    for (const auto* d : {&wasDate, &nowDate, &stepWas, &stepNow})
+      if (*d) dates.push_back(**d);
+  }
+  DayTotalsList out = std::any_cast<const DayTotalsList&>(memo);
+  std::sort(dates.begin(), dates.end());
+  dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+  for (const auto& date : dates) {
+    auto at = std::lower_bound(out.begin(), out.end(), date, dayBefore);
+    const bool held = at != out.end() && (*at)->date == date;
+    auto day = addUpDayOf(after, date);
+    if (held && day) *at = std::move(day);
+    else if (held) out.erase(at);
+    else if (day) out.insert(at, std::move(day));
+  }
+  return std::make_shared<std::any>(std::move(out));
+}
+
+const bool dayTotalsCarried = (VaultState::carryMemo("time.dayTotals", carryDayTotals), true);
+
+const DayTotalsList& dayTotals(const VaultState& state) {
+  return state.memo<DayTotalsList>("time.dayTotals", [&state]() {
+    DayTotalsList out;
+    const auto& index = dateIndex(state);
+    const auto& all = recordsOfType(state, std::string(kEntryType));
+    std::vector<std::uint32_t> positions;
+    for (std::size_t i = 0; i < index.size();) {
+      std::size_t j = i;
+      positions.clear();
+      while (j < index.size() && index[j].date == index[i].date) positions.push_back(index[j++].index);
+      out.push_back(addUpDay(index[i].date, all, positions.data(), positions.data() + positions.size()));
+      i = j;
+    }
+    return out;
+  });
+}
+
+// The totals of the days from..to (inclusive), by date.
+std::pair<DayTotalsList::const_iterator, DayTotalsList::const_iterator> daysBetween(const VaultState& state,
+                                                                                   std::string_view from,
+                                                                                   std::string_view to) {
+  const auto& all = dayTotals(state);
+  auto lo = std::lower_bound(all.begin(), all.end(), from, dayBefore);
+  auto hi = lo;
+  while (hi != all.end() && (*hi)->date <= to) ++hi;
+  return {lo, hi};
+}
+
 }  // namespace
 
 // ---- Projects -------------------------------------------------------------
@@ -250,11 +414,11 @@ std::vector<DayGroup> groupByDay(std::vector<RecordPtr> entries) {
   std::stable_sort(entries.begin(), entries.end(), [](const RecordPtr& a, const RecordPtr& b) {
     const bool ra = isRunning(*a), rb = isRunning(*b);
     if (ra != rb) return ra;
-    const std::string da = textOf(*a, "date"), db = textOf(*b, "date");
+    const std::string_view da = viewOf(*a, "date"), db = viewOf(*b, "date");
     if (da != db) return da > db;
-    const std::string sa = textOf(*a, "start"), sb = textOf(*b, "start");
+    const std::string_view sa = viewOf(*a, "start"), sb = viewOf(*b, "start");
     if (sa != sb) return sa > sb;
-    return textOf(*a, "id") > textOf(*b, "id");
+    return viewOf(*a, "id") > viewOf(*b, "id");
   });
   std::vector<DayGroup> groups;
   for (auto& e : entries) {
@@ -265,26 +429,11 @@ std::vector<DayGroup> groupByDay(std::vector<RecordPtr> entries) {
   return groups;
 }
 
-namespace {
-struct DayBase {
-  double minutes = 0;
-  std::vector<RecordPtr> running;
-};
-}  // namespace
-
 double todayTotal(const VaultState& state, std::string_view today, Now now) {
-  const DayBase& base = state.memo<DayBase>(memoKey("time.today", {today}), [&state, today]() {
-    DayBase b;
-    const auto& all = entriesOf(state);
-    for (std::uint32_t i : entriesBetween(state, today, today)) {
-      const auto& e = all[i];
-      if (isRunning(*e)) b.running.push_back(e);
-      else b.minutes += entryMinutes(*e);
-    }
-    return b;
-  });
-  double total = base.minutes;
-  for (const auto& e : base.running) total += entryMinutes(*e, now);
+  const auto [lo, hi] = daysBetween(state, today, today);
+  if (lo == hi) return 0;
+  double total = (*lo)->minutes;
+  for (const auto& r : (*lo)->running) total += entryMinutes(*r.entry, now);
   return total;
 }
 
@@ -313,20 +462,30 @@ int dayIndexOf(const std::array<std::string, 7>& days, std::string_view date) {
   return -1;
 }
 
+// A new row of the sheet: its name and colour from the project record.
+SheetGroup sheetGroup(const VaultState& state, const std::string& project, std::size_t seen) {
+  SheetGroup g;
+  g.row.project = project;
+  g.firstSeen = seen;
+  const Json* rec = projectRecord(state, project);
+  if (!rec) {
+    g.row.name = "No project";
+  } else {
+    const std::string title = textOf(*rec, "title");
+    g.row.name = title.empty() ? textOf(*rec, "slug") : title;
+  }
+  const std::string color = rec ? textOf(*rec, "color") : std::string();
+  g.row.color = color.empty() ? "gray" : color;
+  return g;
+}
+
 void addToSheet(std::vector<SheetGroup>& groups, const VaultState& state, const Json& entry, int day,
                 double minutes, std::size_t seen) {
   const std::string project = textOf(entry, "project");
   auto it = std::find_if(groups.begin(), groups.end(),
                          [&](const SheetGroup& g) { return g.row.project == project; });
   if (it == groups.end()) {
-    SheetGroup g;
-    g.row.project = project;
-    g.firstSeen = seen;
-    const Json* rec = projectRecord(state, project);
-    g.row.name = projectName(entry, state, NamePlace::Timesheet);
-    const std::string color = rec ? textOf(*rec, "color") : std::string();
-    g.row.color = color.empty() ? "gray" : color;
-    groups.push_back(std::move(g));
+    groups.push_back(sheetGroup(state, project, seen));
     it = groups.end() - 1;
   }
   it->row.days[static_cast<std::size_t>(day)] += minutes;
@@ -339,17 +498,25 @@ WeekSheet weekSheet(const VaultState& state, std::string_view weekStart, Now now
   const WeekBase& base = state.memo<WeekBase>(memoKey("time.week", {weekStart}), [&state, weekStart]() {
     WeekBase b;
     for (int i = 0; i < 7; ++i) b.days[static_cast<std::size_t>(i)] = addDays(weekStart, i);
-    const auto& all = entriesOf(state);
-    for (std::uint32_t i : entriesBetween(state, b.days[0], b.days[6])) {
-      const auto& e = all[i];
-      const int day = dayIndexOf(b.days, viewOf(*e, "date"));
+    const auto [lo, hi] = daysBetween(state, b.days[0], b.days[6]);
+    for (auto it = lo; it != hi; ++it) {
+      const DayTotals& d = **it;
+      const int day = dayIndexOf(b.days, d.date);
       if (day < 0) continue;
-      if (isRunning(*e)) {
-        b.running.push_back({day, e, i});
-        continue;
+      for (const auto& r : d.running) b.running.push_back({day, r.entry, r.seen});
+      for (const auto& part : d.parts) {
+        if (!part.inSheet) continue;
+        auto g = std::find_if(b.groups.begin(), b.groups.end(),
+                              [&part](const SheetGroup& x) { return x.row.project == part.project; });
+        if (g == b.groups.end()) {
+          b.groups.push_back(sheetGroup(state, part.project, part.sheetSeen));
+          g = b.groups.end() - 1;
+        }
+        g->firstSeen = std::min<std::size_t>(g->firstSeen, part.sheetSeen);
+        g->row.days[static_cast<std::size_t>(day)] += part.sheetMinutes;
+        g->row.total += part.sheetMinutes;
+        if (part.sheetBillable) g->row.billable = true;
       }
-      const double minutes = entryMinutes(*e);
-      if (minutes > 0) addToSheet(b.groups, state, *e, day, minutes, i);
     }
     return b;
   });
@@ -408,6 +575,60 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
   const std::string needle = query.empty() ? std::string() : unicode::toLower(query);
   const Haystacks* texts = needle.empty() ? nullptr : &haystacks(state);
   const auto& all = entriesOf(state);
+  if (!texts) {
+    // Without a query the groups are the days' totals added up; only the
+    // rows themselves are listed entry by entry.
+    for (std::uint32_t i : entriesBetween(state, from, to)) {
+      const auto& e = all[i];
+      if (isArchived(*e)) continue;
+      if (!projectFilter.empty() && viewOf(*e, "project") != projectFilter) continue;
+      b.rows.push_back(e);
+    }
+    struct Seen {
+      std::uint32_t seen;
+      std::size_t group;
+    };
+    std::vector<Seen> order;
+    std::vector<std::pair<std::uint32_t, RecordPtr>> running;
+    const auto [lo, hi] = daysBetween(state, from, to);
+    for (auto it = lo; it != hi; ++it) {
+      for (const auto& part : (*it)->parts) {
+        if (!part.inReport || (!projectFilter.empty() && part.project != projectFilter)) continue;
+        auto [slot, fresh] = b.groupIndex.emplace(part.project, b.groups.size());
+        if (fresh) {
+          ReportGroup g;
+          g.id = part.project;
+          const Json* rec = projectRecord(state, part.project);
+          g.name = part.project.empty() ? "No project" : rec ? textOf(*rec, "title") : "Missing project";
+          b.groups.push_back(std::move(g));
+          order.push_back({part.reportSeen, slot->second});
+        }
+        Seen& seen = order[slot->second];
+        seen.seen = std::min(seen.seen, part.reportSeen);
+        ReportGroup& g = b.groups[slot->second];
+        g.count += part.reportCount;
+        g.minutes += part.reportMinutes;
+        g.billable += part.reportBillable;
+        b.total += part.reportMinutes;
+        b.billable += part.reportBillable;
+      }
+      for (const auto& r : (*it)->running)
+        if (!r.archived && (projectFilter.empty() || viewOf(*r.entry, "project") == projectFilter))
+          running.emplace_back(r.seen, r.entry);
+    }
+    // Groups in the order their first row comes in the vault.
+    std::sort(order.begin(), order.end(), [](const Seen& x, const Seen& y) { return x.seen < y.seen; });
+    std::vector<ReportGroup> groups;
+    groups.reserve(order.size());
+    for (const auto& o : order) {
+      b.groupIndex[b.groups[o.group].id] = groups.size();
+      groups.push_back(std::move(b.groups[o.group]));
+    }
+    b.groups = std::move(groups);
+    std::sort(running.begin(), running.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto& r : running) b.running.push_back(std::move(r.second));
+    return b;
+  }
   for (std::uint32_t i : entriesBetween(state, from, to)) {
     const auto& e = all[i];
     const Json& entry = *e;
