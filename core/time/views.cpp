@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "records/op_error.h"
@@ -141,11 +143,19 @@ struct DayTotals {
   double minutes = 0;  // every entry of the day that is not running
 };
 
-using DayTotalsList = std::vector<std::shared_ptr<const DayTotals>>;  // by date
+using DayList = std::vector<std::shared_ptr<const DayTotals>>;  // by date
+
+// The totals of the days asked for so far, by date. Days are added up when
+// a view first asks for them, so opening a vault adds up only the days shown.
+struct DayTotalsCache {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<const DayTotals>, std::less<>> days;
+};
+using DayTotalsMemo = std::shared_ptr<DayTotalsCache>;
 
 // One day's totals from its entries (vault positions, ascending).
 std::shared_ptr<const DayTotals> addUpDay(std::string_view date, const std::vector<RecordPtr>& all,
-                                          const std::uint32_t* first, const std::uint32_t* last) {
+                                          const std::vector<std::uint32_t>& positions) {
   auto day = std::make_shared<DayTotals>();
   day->date = std::string(date);
   auto partOf = [&day](std::string_view project) -> DayPart& {
@@ -154,14 +164,14 @@ std::shared_ptr<const DayTotals> addUpDay(std::string_view date, const std::vect
     day->parts.push_back(DayPart{std::string(project)});
     return day->parts.back();
   };
-  for (const std::uint32_t* i = first; i != last; ++i) {
-    const Json& e = *all[*i];
+  for (const std::uint32_t i : positions) {
+    const Json& e = *all[i];
     const bool archived = isArchived(e);
     if (isRunning(e)) {
-      day->running.push_back({all[*i], *i, archived});
+      day->running.push_back({all[i], i, archived});
       if (archived) continue;
       DayPart& part = partOf(viewOf(e, "project"));
-      if (!part.inReport) part.reportSeen = *i;
+      if (!part.inReport) part.reportSeen = i;
       part.inReport = true;
       ++part.reportCount;
       continue;
@@ -172,28 +182,19 @@ std::shared_ptr<const DayTotals> addUpDay(std::string_view date, const std::vect
     DayPart& part = partOf(viewOf(e, "project"));
     const bool billable = isBillable(e);
     if (minutes > 0) {
-      if (!part.inSheet) part.sheetSeen = *i;
+      if (!part.inSheet) part.sheetSeen = i;
       part.inSheet = true;
       part.sheetMinutes += minutes;
       if (billable) part.sheetBillable = true;
     }
     if (archived) continue;
-    if (!part.inReport) part.reportSeen = *i;
+    if (!part.inReport) part.reportSeen = i;
     part.inReport = true;
     ++part.reportCount;
     part.reportMinutes += minutes;
     if (billable) part.reportBillable += minutes;
   }
   return day;
-}
-
-bool dayBefore(const std::shared_ptr<const DayTotals>& day, std::string_view date) { return day->date < date; }
-
-std::shared_ptr<const DayTotals> addUpDayOf(const VaultState& state, std::string_view date) {
-  const auto positions = entriesBetween(state, date, date);
-  if (positions.empty()) return nullptr;
-  return addUpDay(date, recordsOfType(state, std::string(kEntryType)), positions.data(),
-                  positions.data() + positions.size());
 }
 
 // The date of a record when it is a time entry.
@@ -203,9 +204,9 @@ std::optional<std::string> entryDate(const Json& rec) {
 }
 
 // Entries edited in place or added keep every other entry's vault position,
-// so only their days change. An entry deleted (or a record turned into or
-// out of an entry) moves the positions of the entries after it: everything
-// is added up again then.
+// so only their days are added up again. An entry deleted (or a record
+// turned into or out of an entry) moves the positions of the entries after
+// it: every day is then added up afresh when asked for.
 std::shared_ptr<std::any> carryDayTotals(const VaultState& before, const std::any& memo, const VaultState& after,
                                          const std::vector<Change>& changes) {
   std::vector<std::string> dates;
@@ -224,50 +225,45 @@ std::shared_ptr<std::any> carryDayTotals(const VaultState& before, const std::an
     for (const auto* d : {&wasDate, &nowDate, &stepWas, &stepNow})
       if (*d) dates.push_back(**d);
   }
-  DayTotalsList out = std::any_cast<const DayTotalsList&>(memo);
-  std::sort(dates.begin(), dates.end());
-  dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
-  for (const auto& date : dates) {
-    auto at = std::lower_bound(out.begin(), out.end(), date, dayBefore);
-    const bool held = at != out.end() && (*at)->date == date;
-    auto day = addUpDayOf(after, date);
-    if (held && day) *at = std::move(day);
-    else if (held) out.erase(at);
-    else if (day) out.insert(at, std::move(day));
+  const DayTotalsMemo& old = std::any_cast<const DayTotalsMemo&>(memo);
+  auto next = std::make_shared<DayTotalsCache>();
+  {
+    std::lock_guard<std::mutex> lock(old->mutex);
+    next->days = old->days;
   }
-  return std::make_shared<std::any>(std::move(out));
+  for (const auto& date : dates) next->days.erase(date);
+  return std::make_shared<std::any>(DayTotalsMemo(std::move(next)));
 }
 
 const bool dayTotalsCarried = (VaultState::carryMemo("time.dayTotals", carryDayTotals), true);
 
-const DayTotalsList& dayTotals(const VaultState& state) {
-  return state.memo<DayTotalsList>("time.dayTotals", [&state]() {
-    DayTotalsList out;
-    const auto& index = dateIndex(state);
-    const auto& all = recordsOfType(state, std::string(kEntryType));
-    std::vector<std::uint32_t> positions;
-    for (std::size_t i = 0; i < index.size();) {
-      std::size_t j = i;
+// The totals of the days from..to (inclusive) that have entries, by date.
+DayList daysBetween(const VaultState& state, std::string_view from, std::string_view to) {
+  DayList out;
+  if (from > to) return out;
+  const auto& index = dateIndex(state);
+  const auto& all = recordsOfType(state, std::string(kEntryType));
+  const DayTotalsMemo& cache =
+      state.memo<DayTotalsMemo>("time.dayTotals", [] { return std::make_shared<DayTotalsCache>(); });
+  auto lo = std::lower_bound(index.begin(), index.end(), from,
+                             [](const DatedEntry& e, std::string_view d) { return e.date < d; });
+  auto hi = std::upper_bound(lo, index.end(), to, [](std::string_view d, const DatedEntry& e) { return d < e.date; });
+  std::lock_guard<std::mutex> lock(cache->mutex);
+  std::vector<std::uint32_t> positions;
+  for (auto it = lo; it != hi;) {
+    auto last = it;
+    while (last != hi && last->date == it->date) ++last;
+    auto found = cache->days.find(it->date);
+    if (found == cache->days.end()) {
       positions.clear();
-      while (j < index.size() && index[j].date == index[i].date) positions.push_back(index[j++].index);
-      out.push_back(addUpDay(index[i].date, all, positions.data(), positions.data() + positions.size()));
-      i = j;
+      for (auto e = it; e != last; ++e) positions.push_back(e->index);
+      found = cache->days.emplace(std::string(it->date), addUpDay(it->date, all, positions)).first;
     }
-    return out;
-  });
+    out.push_back(found->second);
+    it = last;
+  }
+  return out;
 }
-
-// The totals of the days from..to (inclusive), by date.
-std::pair<DayTotalsList::const_iterator, DayTotalsList::const_iterator> daysBetween(const VaultState& state,
-                                                                                   std::string_view from,
-                                                                                   std::string_view to) {
-  const auto& all = dayTotals(state);
-  auto lo = std::lower_bound(all.begin(), all.end(), from, dayBefore);
-  auto hi = lo;
-  while (hi != all.end() && (*hi)->date <= to) ++hi;
-  return {lo, hi};
-}
-
 }  // namespace
 
 // ---- Projects -------------------------------------------------------------
@@ -430,10 +426,10 @@ std::vector<DayGroup> groupByDay(std::vector<RecordPtr> entries) {
 }
 
 double todayTotal(const VaultState& state, std::string_view today, Now now) {
-  const auto [lo, hi] = daysBetween(state, today, today);
-  if (lo == hi) return 0;
-  double total = (*lo)->minutes;
-  for (const auto& r : (*lo)->running) total += entryMinutes(*r.entry, now);
+  const DayList days = daysBetween(state, today, today);
+  if (days.empty()) return 0;
+  double total = days[0]->minutes;
+  for (const auto& r : days[0]->running) total += entryMinutes(*r.entry, now);
   return total;
 }
 
@@ -498,9 +494,8 @@ WeekSheet weekSheet(const VaultState& state, std::string_view weekStart, Now now
   const WeekBase& base = state.memo<WeekBase>(memoKey("time.week", {weekStart}), [&state, weekStart]() {
     WeekBase b;
     for (int i = 0; i < 7; ++i) b.days[static_cast<std::size_t>(i)] = addDays(weekStart, i);
-    const auto [lo, hi] = daysBetween(state, b.days[0], b.days[6]);
-    for (auto it = lo; it != hi; ++it) {
-      const DayTotals& d = **it;
+    for (const auto& totals : daysBetween(state, b.days[0], b.days[6])) {
+      const DayTotals& d = *totals;
       const int day = dayIndexOf(b.days, d.date);
       if (day < 0) continue;
       for (const auto& r : d.running) b.running.push_back({day, r.entry, r.seen});
@@ -568,6 +563,10 @@ struct ReportBase {
   std::vector<RecordPtr> running;
 };
 
+// Longer reports read their entries in one pass: keeping every day's totals
+// costs more than it saves for a range read once (a year, or every entry).
+constexpr int kMaxDaysAddedUp = 62;
+
 ReportBase buildReport(const VaultState& state, std::string_view from, std::string_view to,
                        std::string_view projectFilter, std::string_view query) {
   ReportBase b;
@@ -575,9 +574,9 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
   const std::string needle = query.empty() ? std::string() : unicode::toLower(query);
   const Haystacks* texts = needle.empty() ? nullptr : &haystacks(state);
   const auto& all = entriesOf(state);
-  if (!texts) {
-    // Without a query the groups are the days' totals added up; only the
-    // rows themselves are listed entry by entry.
+  if (!texts && isValidDate(from) && to <= addDays(from, kMaxDaysAddedUp - 1)) {
+    // Without a query the groups of a few weeks are the days' totals added
+    // up; only the rows themselves are listed entry by entry.
     for (std::uint32_t i : entriesBetween(state, from, to)) {
       const auto& e = all[i];
       if (isArchived(*e)) continue;
@@ -590,9 +589,8 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
     };
     std::vector<Seen> order;
     std::vector<std::pair<std::uint32_t, RecordPtr>> running;
-    const auto [lo, hi] = daysBetween(state, from, to);
-    for (auto it = lo; it != hi; ++it) {
-      for (const auto& part : (*it)->parts) {
+    for (const auto& day : daysBetween(state, from, to)) {
+      for (const auto& part : day->parts) {
         if (!part.inReport || (!projectFilter.empty() && part.project != projectFilter)) continue;
         auto [slot, fresh] = b.groupIndex.emplace(part.project, b.groups.size());
         if (fresh) {
@@ -612,7 +610,7 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
         b.total += part.reportMinutes;
         b.billable += part.reportBillable;
       }
-      for (const auto& r : (*it)->running)
+      for (const auto& r : day->running)
         if (!r.archived && (projectFilter.empty() || viewOf(*r.entry, "project") == projectFilter))
           running.emplace_back(r.seen, r.entry);
     }
