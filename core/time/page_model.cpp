@@ -241,10 +241,8 @@ Json reportSection(const VaultState& state, const PageParams& p, Now now) {
   out["billableText"] = clockDuration(r.billable);
   // What the billable time is worth: each entry priced by its own or its
   // project's rate (archived projects included), rounded per entry.
-  double amount = 0;
-  for (const auto& row : r.rows) amount += billableAmount(*row, state, now);
-  out["amount"] = amount;
-  out["amountText"] = moneyText(amount);
+  out["amount"] = r.amount;
+  out["amountText"] = moneyText(r.amount);
   Json groups = Json::array();
   for (const auto& g : r.projects)
     groups.push_back(Json::object({{"id", g.id},

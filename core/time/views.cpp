@@ -126,6 +126,7 @@ struct DayPart {
   bool inReport = false;
   double reportMinutes = 0;
   double reportBillable = 0;
+  double reportAmount = 0;  // billableAmount of those that are not running
   std::size_t reportCount = 0;
   std::uint32_t reportSeen = 0;
 };
@@ -154,7 +155,8 @@ struct DayTotalsCache {
 using DayTotalsMemo = std::shared_ptr<DayTotalsCache>;
 
 // One day's totals from its entries (vault positions, ascending).
-std::shared_ptr<const DayTotals> addUpDay(std::string_view date, const std::vector<RecordPtr>& all,
+std::shared_ptr<const DayTotals> addUpDay(const VaultState& state, std::string_view date,
+                                          const std::vector<RecordPtr>& all,
                                           const std::vector<std::uint32_t>& positions) {
   auto day = std::make_shared<DayTotals>();
   day->date = std::string(date);
@@ -192,7 +194,10 @@ std::shared_ptr<const DayTotals> addUpDay(std::string_view date, const std::vect
     part.inReport = true;
     ++part.reportCount;
     part.reportMinutes += minutes;
-    if (billable) part.reportBillable += minutes;
+    if (billable) {
+      part.reportBillable += minutes;
+      part.reportAmount += billableAmount(e, state, std::nullopt);
+    }
   }
   return day;
 }
@@ -204,9 +209,10 @@ std::optional<std::string> entryDate(const Json& rec) {
 }
 
 // Entries edited in place or added keep every other entry's vault position,
-// so only their days are added up again. An entry deleted (or a record
-// turned into or out of an entry) moves the positions of the entries after
-// it: every day is then added up afresh when asked for.
+// so only their days are added up again. An entry deleted moves the
+// positions of the entries after it, and a change of another record (a
+// project's rate) may change what entries are worth: every day is then
+// added up afresh when asked for.
 std::shared_ptr<std::any> carryDayTotals(const VaultState& before, const std::any& memo, const VaultState& after,
                                          const std::vector<Change>& changes) {
   std::vector<std::string> dates;
@@ -218,6 +224,10 @@ std::shared_ptr<std::any> carryDayTotals(const VaultState& before, const std::an
     const auto nowDate = now ? entryDate(*now) : std::nullopt;
     const auto stepWas = entryDate(c.before);
     const auto stepNow = entryDate(c.after);
+    // Any other record (a project's rate) may change what entries are worth.
+    if ((was && !wasDate) || (now && !nowDate) || (!c.before.is_null() && !stepWas) ||
+        (!c.after.is_null() && !stepNow))
+      return nullptr;
     if (stepWas && c.after.is_null()) return nullptr;
     if (!c.before.is_null() && !c.after.is_null() && stepWas.has_value() != stepNow.has_value()) return nullptr;
     if (was && now && wasDate.has_value() != nowDate.has_value()) return nullptr;
@@ -257,7 +267,7 @@ DayList daysBetween(const VaultState& state, std::string_view from, std::string_
     if (found == cache->days.end()) {
       positions.clear();
       for (auto e = it; e != last; ++e) positions.push_back(e->index);
-      found = cache->days.emplace(std::string(it->date), addUpDay(it->date, all, positions)).first;
+      found = cache->days.emplace(std::string(it->date), addUpDay(state, it->date, all, positions)).first;
     }
     out.push_back(found->second);
     it = last;
@@ -558,6 +568,7 @@ struct ReportBase {
   std::vector<RecordPtr> rows;
   double total = 0;     // rows that are not running
   double billable = 0;
+  double amount = 0;    // rows that are not running
   std::vector<ReportGroup> groups;  // first-seen order
   std::unordered_map<std::string, std::size_t> groupIndex;
   std::vector<RecordPtr> running;
@@ -609,6 +620,7 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
         g.billable += part.reportBillable;
         b.total += part.reportMinutes;
         b.billable += part.reportBillable;
+        b.amount += part.reportAmount;
       }
       for (const auto& r : day->running)
         if (!r.archived && (projectFilter.empty() || viewOf(*r.entry, "project") == projectFilter))
@@ -654,6 +666,7 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
     if (isBillable(entry)) {
       b.billable += minutes;
       g.billable += minutes;
+      b.amount += billableAmount(entry, state, std::nullopt);
     }
   }
   return b;
@@ -669,6 +682,7 @@ Report reportFor(const VaultState& state, std::string_view from, std::string_vie
   r.rows = base.rows;
   r.total = base.total;
   r.billable = base.billable;
+  r.amount = base.amount;
   r.projects = base.groups;
   for (const auto& e : base.running) {
     const double minutes = entryMinutes(*e, now);
@@ -678,6 +692,7 @@ Report reportFor(const VaultState& state, std::string_view from, std::string_vie
     if (isBillable(*e)) {
       r.billable += minutes;
       g.billable += minutes;
+      r.amount += billableAmount(*e, state, now);
     }
   }
   std::stable_sort(r.projects.begin(), r.projects.end(),

@@ -94,6 +94,7 @@ struct Report {
   std::vector<RecordPtr> rows;
   double total = 0;
   double billable = 0;
+  double amount = 0;  // what the billable rows are worth, in cents (billableAmount summed)
   std::vector<ReportGroup> projects;
 };
 Report reportFor(const VaultState& state, std::string_view from, std::string_view to, Now now,

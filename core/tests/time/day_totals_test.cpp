@@ -1,7 +1,7 @@
 // The week sheet, the report, today's total and the running entry follow each
 // change from the state before it instead of reading every entry again. Over
 // random sequences of ops (add, edit, move to another day, remove, start,
-// stop, undo) they must answer exactly what a state built totalsAfresh from the
+// stop, a project's new rate, undo) they must answer exactly what a state built totalsAfresh from the
 // same records answers.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ std::string totalsReportText(const Report& r) {
   for (const auto& e : r.rows) rows.push_back(textOf(*e, "id"));
   Json groups = Json::array();
   for (const auto& g : r.projects) groups.push_back({g.id, g.name, g.minutes, g.billable, g.count});
-  return stringify(Json::object({{"rows", rows}, {"total", r.total}, {"billable", r.billable}, {"groups", groups}}));
+  return stringify(Json::object({{"rows", rows}, {"total", r.total}, {"billable", r.billable}, {"amount", r.amount}, {"groups", groups}}));
 }
 
 // Everything the views answer over three weeks, as one text.
@@ -70,7 +70,7 @@ class RandomOps {
   // One random op on the vault; false when the vault refused it.
   bool step(Vault& v) {
     try {
-      switch (pick(10)) {
+      switch (pick(11)) {
         case 0:
         case 1:
         case 2:
@@ -80,6 +80,7 @@ class RandomOps {
         case 6: return move(v);
         case 7: return remove(v);
         case 8: return startOrStop(v);
+        case 9: return rate(v);
         default: return undo(v);
       }
     } catch (const OpError&) {
@@ -171,6 +172,11 @@ class RandomOps {
     return done(v.run("time.start", args({{"id", "r" + std::to_string(++added_)},
                                           {"at", instantOn(addDays(kTotalsMonday, 13), 16 * 60 + static_cast<int>(pick(60)))},
                                           {"project", project().empty() ? Json() : Json("project:b")}})));
+  }
+
+  bool rate(Vault& v) {
+    return done(v.run("prop.set", args({{"id", pick(2) ? "project:a" : "project:b"}, {"key", "rate"},
+                                        {"value", 1000 * (1 + static_cast<int>(pick(9)))}})));
   }
 
   bool undo(Vault& v) {
