@@ -673,6 +673,23 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
 }
 }  // namespace
 
+std::vector<RecordPtr> reportRows(const VaultState& state, std::string_view from, std::string_view to,
+                                  std::string_view projectFilter, std::string_view query) {
+  std::vector<RecordPtr> rows;
+  if (from > to) return rows;
+  const std::string needle = query.empty() ? std::string() : unicode::toLower(query);
+  const Haystacks* texts = needle.empty() ? nullptr : &haystacks(state);
+  const auto& all = entriesOf(state);
+  for (std::uint32_t i : entriesBetween(state, from, to)) {
+    const auto& e = all[i];
+    if (isArchived(*e)) continue;
+    if (!projectFilter.empty() && viewOf(*e, "project") != projectFilter) continue;
+    if (texts && texts->at(e.get()).find(needle) == std::string::npos) continue;
+    rows.push_back(e);
+  }
+  return rows;
+}
+
 Report reportFor(const VaultState& state, std::string_view from, std::string_view to, Now now,
                  std::string_view projectFilter, std::string_view query) {
   const ReportBase& base = state.memo<ReportBase>(

@@ -99,6 +99,9 @@ struct Report {
 };
 Report reportFor(const VaultState& state, std::string_view from, std::string_view to, Now now,
                  std::string_view projectFilter = "", std::string_view query = "");
+// The rows of reportFor alone (for the CSV), without adding anything up.
+std::vector<RecordPtr> reportRows(const VaultState& state, std::string_view from, std::string_view to,
+                                  std::string_view projectFilter = "", std::string_view query = "");
 
 // The CSV text of report rows.
 std::string entriesCsv(const std::vector<RecordPtr>& rows, const VaultState& state, Now now);

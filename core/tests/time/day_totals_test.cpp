@@ -51,6 +51,11 @@ std::string totalsViewsOf(const VaultState& state) {
     out += totalsReportText(reportFor(state, monday, addDays(monday, 6), kTotalsNow, "project:a")) + "\n";
   }
   out += totalsReportText(reportFor(state, kTotalsMonday, addDays(kTotalsMonday, 20), kTotalsNow)) + "\n";
+  // The CSV's rows are the report's, read without adding anything up.
+  for (const char* project : {"", "project:b"}) {
+    const Report r = reportFor(state, kTotalsMonday, addDays(kTotalsMonday, 20), kTotalsNow, project);
+    EXPECT_EQ(reportRows(state, kTotalsMonday, addDays(kTotalsMonday, 20), project), r.rows);
+  }
   for (int d = 0; d < 21; ++d) out += numberText(todayTotal(state, addDays(kTotalsMonday, d), kTotalsNow)) + " ";
   RecordPtr running = runningEntry(state);
   out += running ? textOf(*running, "id") : "none";
