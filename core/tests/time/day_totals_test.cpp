@@ -1,13 +1,14 @@
 // The week sheet, the report, today's total and the running entry follow each
 // change from the state before it instead of reading every entry again. Over
 // random sequences of ops (add, edit, move to another day, remove, start,
-// stop, a project's new rate, undo) they must answer exactly what a state built totalsAfresh from the
+// stop, a project's new rate or colour, undo) they must answer exactly what a state built totalsAfresh from the
 // same records answers.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "text/dates.h"
+#include "time/page_model.h"
 #include "time/views.h"
 #include "time_fixtures.h"
 
@@ -57,6 +58,8 @@ std::string totalsViewsOf(const VaultState& state) {
     EXPECT_EQ(reportRows(state, kTotalsMonday, addDays(kTotalsMonday, 20), project), r.rows);
   }
   for (int d = 0; d < 21; ++d) out += numberText(todayTotal(state, addDays(kTotalsMonday, d), kTotalsNow)) + " ";
+  for (const char* view : {"timesheet", "reports"})
+    out += stringify(timePage(state, PageParams::fromJson({{"view", view}, {"today", "2026-10-21"}}), kTotalsNow)) + "\n";
   RecordPtr running = runningEntry(state);
   out += running ? textOf(*running, "id") : "none";
   return out;
@@ -179,9 +182,12 @@ class RandomOps {
                                           {"project", project().empty() ? Json() : Json("project:b")}})));
   }
 
+  // A project's new rate or colour.
   bool rate(Vault& v) {
-    return done(v.run("prop.set", args({{"id", pick(2) ? "project:a" : "project:b"}, {"key", "rate"},
-                                        {"value", 1000 * (1 + static_cast<int>(pick(9)))}})));
+    const bool colour = pick(2);
+    const char* colours[] = {"teal", "rose", "amber"};
+    return done(v.run("prop.set", args({{"id", pick(2) ? "project:a" : "project:b"}, {"key", colour ? "color" : "rate"},
+                                        {"value", colour ? Json(colours[pick(3)]) : Json(1000 * (1 + static_cast<int>(pick(9))))}})));
   }
 
   bool undo(Vault& v) {
