@@ -2,7 +2,10 @@
 // What the time page shows, computed from the vault state, the page's filters
 // and the current moment. Each function is pure. The parts that do not depend
 // on `now` are memoised per state (and per filter), so the page's one-second
-// tick only adds the running entries' growing minutes on top.
+// tick only adds the running entries' growing minutes on top. The week
+// sheet, today's total and reports of up to two months add up per-day totals
+// that follow each change: a new state adds up again only the days its
+// changes touched (see views.cpp).
 #include <array>
 #include <cstdint>
 #include <optional>
