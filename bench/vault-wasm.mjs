@@ -12,7 +12,8 @@
 //     (the op, the new document and its text), then sessionAdopt;
 //   - unlocking: decrypting the document's bytes (AES-GCM), JSON.parse, the
 //     core's check and open, beside decrypt + JSON.parse alone;
-//   - the first week sheet and week report (sessionTimePage) after a change;
+//   - the first week sheet and week report after a change: the timesheet and
+//     reports pages (sessionTimePage), and the week section and reports page alone;
 //   - JSON.stringify and JSON.parse of the document on the JavaScript side.
 //
 //   node bench/vault-wasm.mjs [--module=path/to/sarn-core-node.cjs] [--iterations=N]
@@ -226,7 +227,23 @@ const pageAfterChange = time(() => {
   const c = process.cpuUsage(c0);
   pageTimes.push({ wall: performance.now() - t0, cpu: (c.user + c.system) / 1000 });
 });
+// The week sheet and the report alone after a change: the week section and
+// the reports view (no entry list), as the page asks for them.
+const sheetTimes = [];
+time(() => {
+  prepare(editRequest());
+  callCore('sessionAdopt');
+  const t0 = performance.now();
+  const c0 = process.cpuUsage();
+  const now = Date.parse('2026-06-17T12:00:00Z');
+  callCore('weekSection', { heldRev: callCore('sessionRev') }, '2026-06-15', today, now);
+  callCore('sessionTimePage', { view: 'reports', today, from: '2026-06-15', to: '2026-06-21' }, now);
+  const c = process.cpuUsage(c0);
+  sheetTimes.push({ wall: performance.now() - t0, cpu: (c.user + c.system) / 1000 });
+});
 // The page again a second later, on the same state.
+const pageWeekRows = callCore('sessionTimePage', { view: 'timesheet', today }, Date.parse('2026-06-17T12:00:00Z'))
+  .entries.groups.reduce((n, g) => n + g.rows.length, 0);
 let ticks = 0;
 const tick = time(() => callCore('sessionTimePage', { view: 'timesheet', today }, Date.parse('2026-06-17T12:00:00Z') + 1000 * ++ticks));
 // ---- a year's report grouped by project, then description, over the held vault
@@ -398,7 +415,9 @@ console.log(`validation and reply beyond the floor:           ${(whole.cpu - flo
 console.log(`JSON.stringify of the document:                  ${fmt(stringify)}`);
 console.log(`save one op (sessionPrepare + sessionAdopt):     ${fmt(save)}`);
 const pageFirst = { wall: median(pageTimes.map((t) => t.wall)), cpu: median(pageTimes.map((t) => t.cpu)) };
-console.log(`first week sheet + report after a change:        ${fmt(pageFirst)}   target under 10 ms`);
+console.log(`first timesheet page + reports page after a change: ${fmt(pageFirst)}   (${pageWeekRows} rows listed in the week)`);
+const sheetFirst = { wall: median(sheetTimes.map((t) => t.wall)), cpu: median(sheetTimes.map((t) => t.cpu)) };
+console.log(`first week sheet + report after a change:        ${fmt(sheetFirst)}   target under 5 ms`);
 if (yearTick) {
   const yearFirst = { wall: median(yearTimes.map((t) => t.wall)), cpu: median(yearTimes.map((t) => t.cpu)) };
   console.log(`a year's report by project, then description:    ${fmt(yearFirst)}   after a change, target under 20 ms`);

@@ -193,9 +193,9 @@ void bindTime(Table& t) {
   t.add("exportCsv", 3, 6, [](const Json& a) {
     StatePtr state = stateArg(a, 0);
     const std::string from = argString(a, 1), to = argString(a, 2);
-    const Report r = reportFor(*state, from, to, nowArg(a, 3), optText(a, 4), optText(a, 5));
+    const auto rows = reportRows(*state, from, to, optText(a, 4), optText(a, 5));
     Json file = Json::object({{"name", csvFileName(from, to)}, {"type", "text/csv;charset=utf-8"}});
-    file["text"] = entriesCsv(r.rows, *state, nowArg(a, 3));  // moved in, not copied
+    file["text"] = entriesCsv(rows, *state, nowArg(a, 3));  // moved in, not copied
     return file;
   });
   t.add("weekSection", 3, 4, [](const Json& a) {

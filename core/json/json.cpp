@@ -225,8 +225,8 @@ class DirectReader {
   bool value(Json& out) {
     if (p_ == end_) return false;
     switch (*p_) {
-      case '{': return object(out);
-      case '[': return array(out);
+      case '{': return nested(out, &DirectReader::object);
+      case '[': return nested(out, &DirectReader::array);
       case '"': {
         std::string text;
         if (!string(text)) return false;
@@ -238,6 +238,15 @@ class DirectReader {
       case 'n': out = nullptr; return literal("null");
       default: return number(out);
     }
+  }
+
+  // An object or a list one level deeper; text nested too deep is left to
+  // the caller, which refuses it before anything else reads it.
+  bool nested(Json& out, bool (DirectReader::*read)(Json&)) {
+    if (++depth_ > kMaxDepth) return false;
+    const bool read_ = (this->*read)(out);
+    --depth_;
+    return read_;
   }
 
   bool object(Json& out) {
@@ -253,6 +262,7 @@ class DirectReader {
     // copy every value already in it, and a list of its own per object would
     // be allocated and grown for each of thousands of records.
     const std::size_t first = members_.size();
+    std::uint64_t seen = 0;  // one bit per length and first byte of the keys read
     auto done = [&] {
       auto& list = out.get_ref<Json::object_t&>();
       list.reserve(members_.size() - first);
@@ -270,8 +280,15 @@ class DirectReader {
       space();
       Json item;
       if (!value(item)) return false;
-      const auto from = members_.begin() + static_cast<std::ptrdiff_t>(first);
-      auto same = std::find_if(from, members_.end(), [&key](const auto& m) { return m.first == key; });
+      // A key can only repeat one whose length and first byte it shares:
+      // most keys of an object are told apart by those without comparing.
+      const std::uint64_t bit = std::uint64_t{1} << ((key.size() * 7 + (key.empty() ? 0 : key[0])) & 63);
+      auto same = members_.end();
+      if (seen & bit) {
+        const auto from = members_.begin() + static_cast<std::ptrdiff_t>(first);
+        same = std::find_if(from, members_.end(), [&key](const auto& m) { return m.first == key; });
+      }
+      seen |= bit;
       if (same == members_.end()) members_.emplace_back(std::move(key), std::move(item));
       else same->second = std::move(item);
       space();
@@ -483,15 +500,21 @@ class DirectReader {
 
   const char* p_;
   const char* end_;
+  int depth_ = 0;
   std::vector<std::pair<std::string, Json>> members_;  // of the objects being read, innermost last
 };
 
 }  // namespace
 
 Json parseJson(std::string_view text) {
+  // Well-formed text within the depth limit is read in one pass. Anything
+  // else is first checked for its depth, then given to nlohmann's parser,
+  // whose errors and messages are the ones answered.
+  {
+    Json direct;
+    if (DirectReader(text).read(direct)) return direct;
+  }
   if (nestedTooDeep(text)) throw JsonParseError("Malformed JSON: nested more than 512 levels deep");
-  Json direct;
-  if (DirectReader(text).read(direct)) return direct;
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::out_of_range& e) {

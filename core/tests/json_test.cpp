@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 
 #include "json/json.h"
 #include "json/same_value.h"
+#include "vault/document.h"
 
 namespace sarn {
 namespace {
@@ -102,6 +107,91 @@ TEST(ParseJson, MalformedTextGetsTheLibraryParsersMessage) {
     } catch (const JsonParseError& e) {
       EXPECT_EQ(e.what(), expected);
     }
+  }
+}
+
+
+// What the library's own parser answers for a text, with the core's depth
+// limit and messages: a value, or the error message.
+struct LibraryAnswer {
+  bool parsed = false;
+  Json value;
+  std::string message;
+};
+
+LibraryAnswer libraryAnswer(const std::string& text) {
+  LibraryAnswer a;
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  if (deepest > 512) {
+    a.message = "Malformed JSON: nested more than 512 levels deep";
+    return a;
+  }
+  try {
+    a.value = Json::parse(text);
+    a.parsed = true;
+  } catch (const Json::out_of_range&) {
+    a.message = "Malformed JSON: a number is out of range";
+  } catch (const Json::parse_error& e) {
+    const std::string msg = e.what();
+    a.message = "Malformed JSON: " + msg.substr(msg.find("] ") + 2);
+  }
+  return a;
+}
+
+void expectLibraryAnswer(const std::string& text, const std::string& what) {
+  const LibraryAnswer want = libraryAnswer(text);
+  try {
+    const Json ours = parseJson(text);
+    EXPECT_TRUE(want.parsed) << what << ": parsed, the library says " << want.message;
+    if (want.parsed) EXPECT_TRUE(sameJson(ours, want.value)) << what;
+  } catch (const JsonParseError& e) {
+    EXPECT_EQ(e.what(), want.parsed ? std::string("(parsed)") : want.message) << what;
+  }
+}
+
+// Every file of the fuzz corpus, a vault document, and damaged copies of
+// each (cut short, a byte changed, nested deeper) read as the library reads them.
+TEST(ParseJson, AnswersAsTheLibraryOverTheCorpusAndDamagedCopies) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(SARN_FUZZ_CORPUS)) {
+    if (!file.is_regular_file()) continue;
+    std::ifstream in(file.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    texts.emplace_back(file.path().filename().string(), bytes.str());
+  }
+  ASSERT_FALSE(texts.empty());
+  Json vault = seedVault();
+  vault["recs"][0]["title"] = "Caf\u00e9 \"quoted\" \u20ac\t\U0001D11E";
+  vault["meta"]["rate"] = -0.5;
+  texts.emplace_back("vault", stringify(vault, 2));
+  texts.emplace_back("nested 512", std::string(511, '[') + "{\"a\":[]}" + std::string(511, ']'));
+  std::mt19937 rng(20270104);
+  const char bytes[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '0', '-', 'e', '.', ' ', 'u', '\x80', '\xff', '\0'};
+  for (const auto& [name, text] : texts) {
+    expectLibraryAnswer(text, name);
+    for (int i = 0; i < 24 && !text.empty(); ++i) {
+      const std::size_t at = rng() % text.size();
+      expectLibraryAnswer(text.substr(0, at), name + " cut at " + std::to_string(at));
+      std::string changed = text;
+      changed[at] = bytes[rng() % sizeof bytes];
+      expectLibraryAnswer(changed, name + " byte " + std::to_string(at) + " changed");
+    }
+    expectLibraryAnswer(std::string(512, '[') + text + std::string(512, ']'), name + " nested deeper");
   }
 }
 

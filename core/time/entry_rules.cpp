@@ -213,21 +213,62 @@ RecordPtr resumeEntry(const VaultState& state, std::int64_t nowMs, std::string_v
   return timed ? timed : logged;
 }
 
-RecordPtr runningEntry(const VaultState& state) {
-  return state.memo<RecordPtr>("time.runningEntry", [&state]() -> RecordPtr {
-    RecordPtr best;
-    std::int64_t bestStart = 0;
-    for (const auto& rec : recordsOfType(state, std::string(kEntryType))) {
-      if (!isRunning(*rec)) continue;
-      auto start = instantOf(*rec, "start");
-      const std::int64_t ms = start ? *start : INT64_MIN;
-      if (!best || ms > bestStart) {
-        best = rec;
-        bestStart = ms;
-      }
-    }
-    return best;
+namespace {
+
+// The running time entries, in vault order. Kept from change to change: an
+// op touches a few records, so the list is the old one with those records
+// taken out and, while they run, put back; only when that leaves more than
+// one running entry (whose vault order the changes do not tell) is every
+// entry read again.
+using RunningEntries = std::vector<RecordPtr>;
+
+std::shared_ptr<std::any> carryRunningEntries(const VaultState&, const std::any& memo, const VaultState& after,
+                                              const std::vector<Change>& changes) {
+  RunningEntries out = std::any_cast<const RunningEntries&>(memo);
+  std::vector<std::string_view> touched;
+  for (const auto& c : changes)
+    if (c.kind == Change::Kind::Rec) touched.push_back(c.id);
+  const auto isTouched = [&touched](const RecordPtr& rec) {
+    return std::find(touched.begin(), touched.end(), viewOf(*rec, "id")) != touched.end();
+  };
+  out.erase(std::remove_if(out.begin(), out.end(), isTouched), out.end());
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  for (std::string_view id : touched) {
+    auto it = after.recs().find(std::string(id));
+    if (it == after.recs().end()) continue;
+    const RecordPtr& rec = it->second;
+    if (viewOf(*rec, "type") == kEntryType && isRunning(*rec)) out.push_back(rec);
+  }
+  if (out.size() > 1) return nullptr;
+  return std::make_shared<std::any>(std::move(out));
+}
+
+const bool runningEntriesCarried = (VaultState::carryMemo("time.runningEntries", carryRunningEntries), true);
+
+const RunningEntries& runningEntries(const VaultState& state) {
+  return state.memo<RunningEntries>("time.runningEntries", [&state]() {
+    RunningEntries out;
+    for (const auto& rec : recordsOfType(state, std::string(kEntryType)))
+      if (isRunning(*rec)) out.push_back(rec);
+    return out;
   });
+}
+
+}  // namespace
+
+RecordPtr runningEntry(const VaultState& state) {
+  RecordPtr best;
+  std::int64_t bestStart = 0;
+  for (const auto& rec : runningEntries(state)) {
+    auto start = instantOf(*rec, "start");
+    const std::int64_t ms = start ? *start : INT64_MIN;
+    if (!best || ms > bestStart) {
+      best = rec;
+      bestStart = ms;
+    }
+  }
+  return best;
 }
 
 std::string timeLabel(const Json& entry, const VaultState& state) {

@@ -241,10 +241,8 @@ Json reportSection(const VaultState& state, const PageParams& p, Now now) {
   out["billableText"] = clockDuration(r.billable);
   // What the billable time is worth: each entry priced by its own or its
   // project's rate (archived projects included), rounded per entry.
-  double amount = 0;
-  for (const auto& row : r.rows) amount += billableAmount(*row, state, now);
-  out["amount"] = amount;
-  out["amountText"] = moneyText(amount);
+  out["amount"] = r.amount;
+  out["amountText"] = moneyText(r.amount);
   Json groups = Json::array();
   for (const auto& g : r.projects)
     groups.push_back(Json::object({{"id", g.id},
@@ -343,11 +341,40 @@ Json entriesSection(const VaultState& state, const PageParams& p, Now now) {
   return out;
 }
 
+namespace {
+
+// The composer's project choices, written once per state and kept across
+// changes that touch no project record.
+using ProjectOptions = std::shared_ptr<const Json>;
+
+bool isProjectRecord(const Json* rec) { return rec && rec->is_object() && viewOf(*rec, "type") == "project"; }
+
+std::shared_ptr<std::any> carryProjectOptions(const VaultState& before, const std::any& memo, const VaultState& after,
+                                              const std::vector<Change>& changes) {
+  for (const auto& c : changes) {
+    if (c.kind != Change::Kind::Rec) continue;
+    if (isProjectRecord(&c.before) || isProjectRecord(&c.after) || isProjectRecord(before.record(c.id)) ||
+        isProjectRecord(after.record(c.id)))
+      return nullptr;
+  }
+  return std::make_shared<std::any>(memo);
+}
+
+const bool projectOptionsCarried = (VaultState::carryMemo("time.projectOptions", carryProjectOptions), true);
+
+const Json& projectOptions(const VaultState& state) {
+  return *state.memo<ProjectOptions>("time.projectOptions", [&state] {
+    auto options = std::make_shared<Json>(Json::array());
+    for (const auto& proj : activeProjects(state)) options->push_back(projectOption(*proj));
+    return ProjectOptions(std::move(options));
+  });
+}
+
+}  // namespace
+
 Json timePage(const VaultState& state, const PageParams& p, Now now) {
   Json out = Json::object();
-  Json options = Json::array();
-  for (const auto& proj : activeProjects(state)) options.push_back(projectOption(*proj));
-  out["activeProjects"] = options;
+  out["activeProjects"] = projectOptions(state);
   out["running"] = runningView(state, now);
   const double today = todayTotal(state, p.today, now);
   out["todayTotal"] = today;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "records/op_error.h"
@@ -104,6 +106,174 @@ std::string memoKey(std::string_view kind, std::initializer_list<std::string_vie
   return key;
 }
 
+// ---- Per-day totals ---------------------------------------------------------
+//
+// What each day's entries add up to, per project, for the week sheet, the
+// report and today's total. Running entries are kept apart: their minutes
+// grow with `now`. The totals follow each change: the days an edited, added
+// or moved entry was or is dated are added up again from that day's entries,
+// and every other day is shared with the state before.
+
+struct DayPart {
+  std::string project;  // the entries' `project` value, empty for none
+  // Week sheet: entries (archived ones included) that are not running and
+  // count above 0 minutes.
+  bool inSheet = false;
+  double sheetMinutes = 0;
+  bool sheetBillable = false;
+  std::uint32_t sheetSeen = 0;  // vault position of the first of them
+  // Report: entries that are not archived (running ones only in the count).
+  bool inReport = false;
+  double reportMinutes = 0;
+  double reportBillable = 0;
+  double reportAmount = 0;  // billableAmount of those that are not running
+  std::size_t reportCount = 0;
+  std::uint32_t reportSeen = 0;
+};
+
+struct DayRunning {
+  RecordPtr entry;
+  std::uint32_t seen;  // vault position
+  bool archived;
+};
+
+struct DayTotals {
+  std::string date;
+  std::vector<DayPart> parts;  // in the order their first entry comes in the vault
+  std::vector<DayRunning> running;
+  double minutes = 0;  // every entry of the day that is not running
+};
+
+using DayList = std::vector<std::shared_ptr<const DayTotals>>;  // by date
+
+// The totals of the days asked for so far, by date. Days are added up when
+// a view first asks for them, so opening a vault adds up only the days shown.
+struct DayTotalsCache {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<const DayTotals>, std::less<>> days;
+};
+using DayTotalsMemo = std::shared_ptr<DayTotalsCache>;
+
+// One day's totals from its entries (vault positions, ascending).
+std::shared_ptr<const DayTotals> addUpDay(const VaultState& state, std::string_view date,
+                                          const std::vector<RecordPtr>& all,
+                                          const std::vector<std::uint32_t>& positions) {
+  auto day = std::make_shared<DayTotals>();
+  day->date = std::string(date);
+  auto partOf = [&day](std::string_view project) -> DayPart& {
+    for (auto& p : day->parts)
+      if (p.project == project) return p;
+    day->parts.push_back(DayPart{std::string(project)});
+    return day->parts.back();
+  };
+  for (const std::uint32_t i : positions) {
+    const Json& e = *all[i];
+    const bool archived = isArchived(e);
+    if (isRunning(e)) {
+      day->running.push_back({all[i], i, archived});
+      if (archived) continue;
+      DayPart& part = partOf(viewOf(e, "project"));
+      if (!part.inReport) part.reportSeen = i;
+      part.inReport = true;
+      ++part.reportCount;
+      continue;
+    }
+    const double minutes = entryMinutes(e);
+    day->minutes += minutes;
+    if (minutes <= 0 && archived) continue;
+    DayPart& part = partOf(viewOf(e, "project"));
+    const bool billable = isBillable(e);
+    if (minutes > 0) {
+      if (!part.inSheet) part.sheetSeen = i;
+      part.inSheet = true;
+      part.sheetMinutes += minutes;
+      if (billable) part.sheetBillable = true;
+    }
+    if (archived) continue;
+    if (!part.inReport) part.reportSeen = i;
+    part.inReport = true;
+    ++part.reportCount;
+    part.reportMinutes += minutes;
+    if (billable) {
+      part.reportBillable += minutes;
+      part.reportAmount += billableAmount(e, state, std::nullopt);
+    }
+  }
+  return day;
+}
+
+// The date of a record when it is a time entry.
+std::optional<std::string> entryDate(const Json& rec) {
+  if (!rec.is_object() || viewOf(rec, "type") != kEntryType) return std::nullopt;
+  return std::string(viewOf(rec, "date"));
+}
+
+// Entries edited in place or added keep every other entry's vault position,
+// so only their days are added up again. An entry deleted moves the
+// positions of the entries after it, and a change of another record (a
+// project's rate) may change what entries are worth: every day is then
+// added up afresh when asked for.
+std::shared_ptr<std::any> carryDayTotals(const VaultState& before, const std::any& memo, const VaultState& after,
+                                         const std::vector<Change>& changes) {
+  std::vector<std::string> dates;
+  for (const auto& c : changes) {
+    if (c.kind != Change::Kind::Rec) continue;
+    const Json* was = before.record(c.id);
+    const Json* now = after.record(c.id);
+    const auto wasDate = was ? entryDate(*was) : std::nullopt;
+    const auto nowDate = now ? entryDate(*now) : std::nullopt;
+    const auto stepWas = entryDate(c.before);
+    const auto stepNow = entryDate(c.after);
+    // Any other record (a project's rate) may change what entries are worth.
+    if ((was && !wasDate) || (now && !nowDate) || (!c.before.is_null() && !stepWas) ||
+        (!c.after.is_null() && !stepNow))
+      return nullptr;
+    if (stepWas && c.after.is_null()) return nullptr;
+    if (!c.before.is_null() && !c.after.is_null() && stepWas.has_value() != stepNow.has_value()) return nullptr;
+    if (was && now && wasDate.has_value() != nowDate.has_value()) return nullptr;
+    if (was && !now && wasDate) return nullptr;
+    for (const auto* d : {&wasDate, &nowDate, &stepWas, &stepNow})
+      if (*d) dates.push_back(**d);
+  }
+  const DayTotalsMemo& old = std::any_cast<const DayTotalsMemo&>(memo);
+  auto next = std::make_shared<DayTotalsCache>();
+  {
+    std::lock_guard<std::mutex> lock(old->mutex);
+    next->days = old->days;
+  }
+  for (const auto& date : dates) next->days.erase(date);
+  return std::make_shared<std::any>(DayTotalsMemo(std::move(next)));
+}
+
+const bool dayTotalsCarried = (VaultState::carryMemo("time.dayTotals", carryDayTotals), true);
+
+// The totals of the days from..to (inclusive) that have entries, by date.
+DayList daysBetween(const VaultState& state, std::string_view from, std::string_view to) {
+  DayList out;
+  if (from > to) return out;
+  const auto& index = dateIndex(state);
+  const auto& all = recordsOfType(state, std::string(kEntryType));
+  const DayTotalsMemo& cache =
+      state.memo<DayTotalsMemo>("time.dayTotals", [] { return std::make_shared<DayTotalsCache>(); });
+  auto lo = std::lower_bound(index.begin(), index.end(), from,
+                             [](const DatedEntry& e, std::string_view d) { return e.date < d; });
+  auto hi = std::upper_bound(lo, index.end(), to, [](std::string_view d, const DatedEntry& e) { return d < e.date; });
+  std::lock_guard<std::mutex> lock(cache->mutex);
+  std::vector<std::uint32_t> positions;
+  for (auto it = lo; it != hi;) {
+    auto last = it;
+    while (last != hi && last->date == it->date) ++last;
+    auto found = cache->days.find(it->date);
+    if (found == cache->days.end()) {
+      positions.clear();
+      for (auto e = it; e != last; ++e) positions.push_back(e->index);
+      found = cache->days.emplace(std::string(it->date), addUpDay(state, it->date, all, positions)).first;
+    }
+    out.push_back(found->second);
+    it = last;
+  }
+  return out;
+}
 }  // namespace
 
 // ---- Projects -------------------------------------------------------------
@@ -250,11 +420,11 @@ std::vector<DayGroup> groupByDay(std::vector<RecordPtr> entries) {
   std::stable_sort(entries.begin(), entries.end(), [](const RecordPtr& a, const RecordPtr& b) {
     const bool ra = isRunning(*a), rb = isRunning(*b);
     if (ra != rb) return ra;
-    const std::string da = textOf(*a, "date"), db = textOf(*b, "date");
+    const std::string_view da = viewOf(*a, "date"), db = viewOf(*b, "date");
     if (da != db) return da > db;
-    const std::string sa = textOf(*a, "start"), sb = textOf(*b, "start");
+    const std::string_view sa = viewOf(*a, "start"), sb = viewOf(*b, "start");
     if (sa != sb) return sa > sb;
-    return textOf(*a, "id") > textOf(*b, "id");
+    return viewOf(*a, "id") > viewOf(*b, "id");
   });
   std::vector<DayGroup> groups;
   for (auto& e : entries) {
@@ -265,26 +435,11 @@ std::vector<DayGroup> groupByDay(std::vector<RecordPtr> entries) {
   return groups;
 }
 
-namespace {
-struct DayBase {
-  double minutes = 0;
-  std::vector<RecordPtr> running;
-};
-}  // namespace
-
 double todayTotal(const VaultState& state, std::string_view today, Now now) {
-  const DayBase& base = state.memo<DayBase>(memoKey("time.today", {today}), [&state, today]() {
-    DayBase b;
-    const auto& all = entriesOf(state);
-    for (std::uint32_t i : entriesBetween(state, today, today)) {
-      const auto& e = all[i];
-      if (isRunning(*e)) b.running.push_back(e);
-      else b.minutes += entryMinutes(*e);
-    }
-    return b;
-  });
-  double total = base.minutes;
-  for (const auto& e : base.running) total += entryMinutes(*e, now);
+  const DayList days = daysBetween(state, today, today);
+  if (days.empty()) return 0;
+  double total = days[0]->minutes;
+  for (const auto& r : days[0]->running) total += entryMinutes(*r.entry, now);
   return total;
 }
 
@@ -313,20 +468,30 @@ int dayIndexOf(const std::array<std::string, 7>& days, std::string_view date) {
   return -1;
 }
 
+// A new row of the sheet: its name and colour from the project record.
+SheetGroup sheetGroup(const VaultState& state, const std::string& project, std::size_t seen) {
+  SheetGroup g;
+  g.row.project = project;
+  g.firstSeen = seen;
+  const Json* rec = projectRecord(state, project);
+  if (!rec) {
+    g.row.name = "No project";
+  } else {
+    const std::string title = textOf(*rec, "title");
+    g.row.name = title.empty() ? textOf(*rec, "slug") : title;
+  }
+  const std::string color = rec ? textOf(*rec, "color") : std::string();
+  g.row.color = color.empty() ? "gray" : color;
+  return g;
+}
+
 void addToSheet(std::vector<SheetGroup>& groups, const VaultState& state, const Json& entry, int day,
                 double minutes, std::size_t seen) {
   const std::string project = textOf(entry, "project");
   auto it = std::find_if(groups.begin(), groups.end(),
                          [&](const SheetGroup& g) { return g.row.project == project; });
   if (it == groups.end()) {
-    SheetGroup g;
-    g.row.project = project;
-    g.firstSeen = seen;
-    const Json* rec = projectRecord(state, project);
-    g.row.name = projectName(entry, state, NamePlace::Timesheet);
-    const std::string color = rec ? textOf(*rec, "color") : std::string();
-    g.row.color = color.empty() ? "gray" : color;
-    groups.push_back(std::move(g));
+    groups.push_back(sheetGroup(state, project, seen));
     it = groups.end() - 1;
   }
   it->row.days[static_cast<std::size_t>(day)] += minutes;
@@ -339,17 +504,24 @@ WeekSheet weekSheet(const VaultState& state, std::string_view weekStart, Now now
   const WeekBase& base = state.memo<WeekBase>(memoKey("time.week", {weekStart}), [&state, weekStart]() {
     WeekBase b;
     for (int i = 0; i < 7; ++i) b.days[static_cast<std::size_t>(i)] = addDays(weekStart, i);
-    const auto& all = entriesOf(state);
-    for (std::uint32_t i : entriesBetween(state, b.days[0], b.days[6])) {
-      const auto& e = all[i];
-      const int day = dayIndexOf(b.days, viewOf(*e, "date"));
+    for (const auto& totals : daysBetween(state, b.days[0], b.days[6])) {
+      const DayTotals& d = *totals;
+      const int day = dayIndexOf(b.days, d.date);
       if (day < 0) continue;
-      if (isRunning(*e)) {
-        b.running.push_back({day, e, i});
-        continue;
+      for (const auto& r : d.running) b.running.push_back({day, r.entry, r.seen});
+      for (const auto& part : d.parts) {
+        if (!part.inSheet) continue;
+        auto g = std::find_if(b.groups.begin(), b.groups.end(),
+                              [&part](const SheetGroup& x) { return x.row.project == part.project; });
+        if (g == b.groups.end()) {
+          b.groups.push_back(sheetGroup(state, part.project, part.sheetSeen));
+          g = b.groups.end() - 1;
+        }
+        g->firstSeen = std::min<std::size_t>(g->firstSeen, part.sheetSeen);
+        g->row.days[static_cast<std::size_t>(day)] += part.sheetMinutes;
+        g->row.total += part.sheetMinutes;
+        if (part.sheetBillable) g->row.billable = true;
       }
-      const double minutes = entryMinutes(*e);
-      if (minutes > 0) addToSheet(b.groups, state, *e, day, minutes, i);
     }
     return b;
   });
@@ -396,10 +568,15 @@ struct ReportBase {
   std::vector<RecordPtr> rows;
   double total = 0;     // rows that are not running
   double billable = 0;
+  double amount = 0;    // rows that are not running
   std::vector<ReportGroup> groups;  // first-seen order
   std::unordered_map<std::string, std::size_t> groupIndex;
   std::vector<RecordPtr> running;
 };
+
+// Longer reports read their entries in one pass: keeping every day's totals
+// costs more than it saves for a range read once (a year, or every entry).
+constexpr int kMaxDaysAddedUp = 62;
 
 ReportBase buildReport(const VaultState& state, std::string_view from, std::string_view to,
                        std::string_view projectFilter, std::string_view query) {
@@ -408,6 +585,60 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
   const std::string needle = query.empty() ? std::string() : unicode::toLower(query);
   const Haystacks* texts = needle.empty() ? nullptr : &haystacks(state);
   const auto& all = entriesOf(state);
+  if (!texts && isValidDate(from) && to <= addDays(from, kMaxDaysAddedUp - 1)) {
+    // Without a query the groups of a few weeks are the days' totals added
+    // up; only the rows themselves are listed entry by entry.
+    for (std::uint32_t i : entriesBetween(state, from, to)) {
+      const auto& e = all[i];
+      if (isArchived(*e)) continue;
+      if (!projectFilter.empty() && viewOf(*e, "project") != projectFilter) continue;
+      b.rows.push_back(e);
+    }
+    struct Seen {
+      std::uint32_t seen;
+      std::size_t group;
+    };
+    std::vector<Seen> order;
+    std::vector<std::pair<std::uint32_t, RecordPtr>> running;
+    for (const auto& day : daysBetween(state, from, to)) {
+      for (const auto& part : day->parts) {
+        if (!part.inReport || (!projectFilter.empty() && part.project != projectFilter)) continue;
+        auto [slot, fresh] = b.groupIndex.emplace(part.project, b.groups.size());
+        if (fresh) {
+          ReportGroup g;
+          g.id = part.project;
+          const Json* rec = projectRecord(state, part.project);
+          g.name = part.project.empty() ? "No project" : rec ? textOf(*rec, "title") : "Missing project";
+          b.groups.push_back(std::move(g));
+          order.push_back({part.reportSeen, slot->second});
+        }
+        Seen& seen = order[slot->second];
+        seen.seen = std::min(seen.seen, part.reportSeen);
+        ReportGroup& g = b.groups[slot->second];
+        g.count += part.reportCount;
+        g.minutes += part.reportMinutes;
+        g.billable += part.reportBillable;
+        b.total += part.reportMinutes;
+        b.billable += part.reportBillable;
+        b.amount += part.reportAmount;
+      }
+      for (const auto& r : day->running)
+        if (!r.archived && (projectFilter.empty() || viewOf(*r.entry, "project") == projectFilter))
+          running.emplace_back(r.seen, r.entry);
+    }
+    // Groups in the order their first row comes in the vault.
+    std::sort(order.begin(), order.end(), [](const Seen& x, const Seen& y) { return x.seen < y.seen; });
+    std::vector<ReportGroup> groups;
+    groups.reserve(order.size());
+    for (const auto& o : order) {
+      b.groupIndex[b.groups[o.group].id] = groups.size();
+      groups.push_back(std::move(b.groups[o.group]));
+    }
+    b.groups = std::move(groups);
+    std::sort(running.begin(), running.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto& r : running) b.running.push_back(std::move(r.second));
+    return b;
+  }
   for (std::uint32_t i : entriesBetween(state, from, to)) {
     const auto& e = all[i];
     const Json& entry = *e;
@@ -435,11 +666,29 @@ ReportBase buildReport(const VaultState& state, std::string_view from, std::stri
     if (isBillable(entry)) {
       b.billable += minutes;
       g.billable += minutes;
+      b.amount += billableAmount(entry, state, std::nullopt);
     }
   }
   return b;
 }
 }  // namespace
+
+std::vector<RecordPtr> reportRows(const VaultState& state, std::string_view from, std::string_view to,
+                                  std::string_view projectFilter, std::string_view query) {
+  std::vector<RecordPtr> rows;
+  if (from > to) return rows;
+  const std::string needle = query.empty() ? std::string() : unicode::toLower(query);
+  const Haystacks* texts = needle.empty() ? nullptr : &haystacks(state);
+  const auto& all = entriesOf(state);
+  for (std::uint32_t i : entriesBetween(state, from, to)) {
+    const auto& e = all[i];
+    if (isArchived(*e)) continue;
+    if (!projectFilter.empty() && viewOf(*e, "project") != projectFilter) continue;
+    if (texts && texts->at(e.get()).find(needle) == std::string::npos) continue;
+    rows.push_back(e);
+  }
+  return rows;
+}
 
 Report reportFor(const VaultState& state, std::string_view from, std::string_view to, Now now,
                  std::string_view projectFilter, std::string_view query) {
@@ -450,6 +699,7 @@ Report reportFor(const VaultState& state, std::string_view from, std::string_vie
   r.rows = base.rows;
   r.total = base.total;
   r.billable = base.billable;
+  r.amount = base.amount;
   r.projects = base.groups;
   for (const auto& e : base.running) {
     const double minutes = entryMinutes(*e, now);
@@ -459,6 +709,7 @@ Report reportFor(const VaultState& state, std::string_view from, std::string_vie
     if (isBillable(*e)) {
       r.billable += minutes;
       g.billable += minutes;
+      r.amount += billableAmount(*e, state, now);
     }
   }
   std::stable_sort(r.projects.begin(), r.projects.end(),

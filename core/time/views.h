@@ -2,7 +2,10 @@
 // What the time page shows, computed from the vault state, the page's filters
 // and the current moment. Each function is pure. The parts that do not depend
 // on `now` are memoised per state (and per filter), so the page's one-second
-// tick only adds the running entries' growing minutes on top.
+// tick only adds the running entries' growing minutes on top. The week
+// sheet, today's total and reports of up to two months add up per-day totals
+// that follow each change: a new state adds up again only the days its
+// changes touched (see views.cpp).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -94,10 +97,14 @@ struct Report {
   std::vector<RecordPtr> rows;
   double total = 0;
   double billable = 0;
+  double amount = 0;  // what the billable rows are worth, in cents (billableAmount summed)
   std::vector<ReportGroup> projects;
 };
 Report reportFor(const VaultState& state, std::string_view from, std::string_view to, Now now,
                  std::string_view projectFilter = "", std::string_view query = "");
+// The rows of reportFor alone (for the CSV), without adding anything up.
+std::vector<RecordPtr> reportRows(const VaultState& state, std::string_view from, std::string_view to,
+                                  std::string_view projectFilter = "", std::string_view query = "");
 
 // The CSV text of report rows.
 std::string entriesCsv(const std::vector<RecordPtr>& rows, const VaultState& state, Now now);
