@@ -90,4 +90,58 @@ export interface VaultEngine extends DocumentRules {
   opDef(name: string): OpDefinition | undefined;
   /** A 26-character generated key. */
   newKey(): string;
+  /** Present when the core keeps closed years in volumes. */
+  volumes?: VolumeRules;
+}
+
+/** One closed year (or months of one) in the live document's index of volumes. */
+export interface VolumeIndexEntry {
+  key: string;
+  year: number;
+  firstMonth: number;
+  lastMonth: number;
+  rev: number;
+  count: number;
+  first: string;
+  last: string;
+  bytes: number;
+  sealedSize: number | null;
+  invoices?: Record<string, number>;
+}
+
+/**
+ * What a move, its inverse or an edit of a sealed entry writes, all at once:
+ * the new live document, the volume documents to store and the keys of the
+ * volumes to delete.
+ */
+export interface VolumeWrite {
+  live: VaultDocument;
+  volumes: VaultDocument[];
+  removed: string[];
+}
+
+/** Which closed years should move now, and whether the save must move them first. */
+export interface MovePlan {
+  years: number[];
+  urgent: boolean;
+}
+
+/** The core's rules for volumes: the index, the move of a year and edits of sealed entries. */
+export interface VolumeRules {
+  /** The move plan of a document (a prepared one, or the held one). */
+  plan(live: DocumentBytes, currentYear: number): MovePlan;
+  /** The move of `year` out of `live`, with the year's volumes already stored. */
+  moveYear(live: DocumentBytes | VaultDocument, year: number, existing: VaultDocument[]): VolumeWrite;
+  /** The changes of an op run on `withVolume(live, volume)`, split between the two documents. */
+  applyChanges(live: VaultDocument, volume: VaultDocument, changes: unknown[]): VolumeWrite;
+  /** The live records with the volume's entries: an op on a sealed entry runs on it. */
+  withVolume(live: VaultDocument, volume: VaultDocument): VaultDocument;
+  /** Throws the rule's message ("Volume 2019: …") when `volume` is not sound for `live`. */
+  validateVolume(volume: VaultDocument, live: VaultDocument): void;
+  /** The index of the volumes `live` keeps (empty when none). */
+  index(live: VaultDocument): VolumeIndexEntry[];
+  /** The key of the volume holding `date`, or null when that date is live. */
+  forDate(live: VaultDocument, date: string): string | null;
+  /** The held document's text, lent for one synchronous use. */
+  held(): DocumentBytes;
 }

@@ -5,7 +5,15 @@
 // state never runs ahead of what is stored.
 import { readable, type Readable } from 'svelte/store';
 import { OpError, isOpError } from '../engine/core';
-import { textOf, type DocumentBytes, type VaultEngine } from '../engine/engine';
+import {
+  documentBytesOf,
+  textOf,
+  type DocumentBytes,
+  type MovePlan,
+  type VaultEngine,
+  type VolumeIndexEntry,
+  type VolumeWrite,
+} from '../engine/engine';
 import type {
   ActivityEntry,
   CommitBatch,
@@ -20,6 +28,8 @@ import {
   type StorageFacade,
   type StorageProvider,
 } from './provider';
+import { MAX_DOCUMENT_BYTES } from './envelope';
+import { volumeMessages, type StoredVolumeWrite, type VolumeStore } from './volumes';
 
 export const backendMessages = {
   locked: 'Vault is locked',
@@ -32,8 +42,11 @@ export const backendMessages = {
 
 export const STORAGE_NAME = 'velto-encrypted';
 
-/** Seals and stores a validated document; rejects when nothing was stored. */
-export type SaveVault = (document: DocumentBytes) => Promise<void>;
+/**
+ * Seals and stores a validated document; rejects when nothing was stored.
+ * `volumes`, when given, reads and writes the sealed volumes of closed years.
+ */
+export type SaveVault = ((document: DocumentBytes) => Promise<void>) & { readonly volumes?: VolumeStore };
 
 export interface BackendStatus {
   online: boolean;
@@ -64,6 +77,11 @@ export interface Backend {
 
 export interface LocalBackend {
   backend: Backend;
+  /**
+   * The sealed volume `key` of the open vault, checked against the live
+   * document; kept in memory while in use and let go when unused.
+   */
+  openVolume(key: string): Promise<VaultDocument>;
   snapshot(): VaultDocument;
   savePrefs(prefs: Record<string, unknown>): Promise<void>;
   idle(): Promise<void>;
@@ -75,6 +93,42 @@ export interface LocalBackend {
 export interface LocalBackendOptions {
   engine: VaultEngine;
   kind?: string;
+  /** The calendar year it is now (the current year and the one before stay live). */
+  currentYear?: () => number;
+}
+
+/**
+ * Once a plan found nothing to move, no plan is made again until the
+ * document grew by this much (or the year turned): a few hundred entries,
+ * far less than the room left before any bound.
+ */
+export const QUIET_GROWTH_BYTES = 65536;
+
+/** A volume opened for a view is let go after this long unused. */
+export const VOLUME_KEEP_MS = 60000;
+
+/** The index of the volumes a live document keeps. */
+export function volumeIndex(live: VaultDocument): VolumeIndexEntry[] {
+  return Array.isArray(live.volumes) ? (live.volumes as VolumeIndexEntry[]) : [];
+}
+
+/** The key under which the index of `live` names the volume document `volume`. */
+function keyOfVolume(live: VaultDocument, volume: VaultDocument): string {
+  const name = (volume.meta as { volume?: { year: number; firstMonth: number; lastMonth: number } } | undefined)?.volume;
+  const entry = volumeIndex(live).find(
+    (v) => name && v.year === name.year && v.firstMonth === name.firstMonth && v.lastMonth === name.lastMonth,
+  );
+  if (!entry) throw new Error(backendMessages.couldNotSave);
+  return entry.key;
+}
+
+/** A write as the store takes it: every document as its JSON text. */
+export function storedWrite(write: VolumeWrite): StoredVolumeWrite {
+  return {
+    live: documentBytesOf(JSON.stringify(write.live)),
+    volumes: write.volumes.map((volume) => ({ key: keyOfVolume(write.live, volume), document: documentBytesOf(JSON.stringify(volume)) })),
+    removed: write.removed,
+  };
 }
 
 const EMPTY_STATE: VaultStateView = Object.freeze({ rev: 0, empty: true });
@@ -128,19 +182,125 @@ export function createLocalBackend(
     return run;
   };
 
+  const volumes = engine.volumes && saveVault.volumes ? { rules: engine.volumes, store: saveVault.volumes } : null;
+  const currentYear = options.currentYear ?? (() => new Date().getFullYear());
+  let quiet: { year: number; bytes: number } | null = null;
+
+  /** Whether years should move before or after storing `document`; null when none. */
+  const planFor = (document: DocumentBytes): MovePlan | null => {
+    if (!volumes) return null;
+    const year = currentYear();
+    const size = document.lend((bytes) => bytes.length);
+    if (quiet && quiet.year === year && size < quiet.bytes + QUIET_GROWTH_BYTES && size <= MAX_DOCUMENT_BYTES) return null;
+    const plan = volumes.rules.plan(document, year);
+    if (plan.years.length === 0) {
+      quiet = { year, bytes: size };
+      return null;
+    }
+    quiet = null;
+    return plan;
+  };
+
+  /** The moves of `years` out of `live`, as one write: the last live document and every volume. */
+  const movesOf = async (live: DocumentBytes, years: readonly number[], index: VolumeIndexEntry[]): Promise<VolumeWrite> => {
+    if (!volumes) throw new Error(backendMessages.couldNotSave);
+    let next: VaultDocument | null = null;
+    const written = new Map<string, VaultDocument>();
+    const removed = new Set<string>();
+    for (const year of years) {
+      const existing: VaultDocument[] = [];
+      for (const entry of (next ? volumeIndex(next) : index).filter((v) => v.year === year)) {
+        existing.push(written.get(entry.key) ?? (await volumes.store.open(entry.key)));
+      }
+      const write: VolumeWrite = volumes.rules.moveYear(next ?? live, year, existing);
+      for (const key of write.removed) {
+        written.delete(key);
+        removed.add(key);
+      }
+      for (const volume of write.volumes) {
+        const key = keyOfVolume(write.live, volume);
+        written.set(key, volume);
+        removed.delete(key);
+      }
+      next = write.live;
+    }
+    if (!next) throw new Error(backendMessages.couldNotSave);
+    return { live: next, volumes: [...written.values()], removed: [...removed] };
+  };
+
+  /** Reopens the session with a live document stored with its volumes. */
+  const reopen = (live: VaultDocument): void => {
+    state = session.open(live, options.kind ?? 'time');
+    quiet = null;
+  };
+
+  /** Moves `years` out of the held document now (after a save that left them due). */
+  const moveHeld = async (years: readonly number[]): Promise<void> => {
+    if (closed || !volumes) return;
+    const write = await movesOf(volumes.rules.held(), years, volumeIndex(session.document()));
+    if (closed) return;
+    await volumes.store.save(storedWrite(write));
+    if (!closed) reopen(write.live);
+  };
+  let due: readonly number[] | null = null;
+
+  // Volumes opened for views: each with the index revision it was read at.
+  const opened = new Map<string, { rev: number; document: VaultDocument; timer: ReturnType<typeof setTimeout> }>();
+  const letGo = (key: string): void => {
+    const kept = opened.get(key);
+    if (kept) clearTimeout(kept.timer);
+    opened.delete(key);
+  };
+  const keepFor = (key: string, rev: number, document: VaultDocument): VaultDocument => {
+    letGo(key);
+    opened.set(key, { rev, document, timer: setTimeout(() => letGo(key), VOLUME_KEEP_MS) });
+    return document;
+  };
+  const openVolume = async (key: string): Promise<VaultDocument> => {
+    if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+    if (!volumes) throw new Error(volumeMessages.missing(key));
+    const live = session.document();
+    const entry = volumeIndex(live).find((v) => v.key === key);
+    if (!entry) throw new Error(volumeMessages.missing(key));
+    const kept = opened.get(key);
+    if (kept && kept.rev === entry.rev) return keepFor(key, entry.rev, kept.document);
+    const document = await volumes.store.open(key);
+    volumes.rules.validateVolume(document, live);
+    if ((document.meta as { rev?: number } | undefined)?.rev !== entry.rev) throw new Error(volumeMessages.damaged(key));
+    return keepFor(key, entry.rev, frozen(document));
+  };
+
   /**
    * Stores a prepared document and adopts it. A failed write discards the
-   * prepared change, so state and document stay as they were.
+   * prepared change, so state and document stay as they were. A document
+   * past a bound first moves its oldest closed years into their volumes, in
+   * the same write; one past the share at which years move stores as it is
+   * and moves them right after.
    */
   const store = async (document: DocumentBytes): Promise<void> => {
+    let moved: VaultDocument | null = null;
     try {
       if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
-      await saveVault(document);
+      const plan = planFor(document);
+      if (plan?.urgent && volumes) {
+        const write = await movesOf(document, plan.years, volumeIndex(session.document()));
+        if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+        await volumes.store.save(storedWrite(write));
+        moved = write.live;
+      } else {
+        await saveVault(document);
+        if (plan) due = plan.years;
+      }
     } catch (error) {
       if (!closed) session.discard();
       throw error;
     }
     if (closed) return;
+    if (moved) {
+      session.discard();
+      reopen(moved);
+      return;
+    }
     try {
       state = session.adopt();
     } catch {
@@ -148,6 +308,15 @@ export function createLocalBackend(
       // on from its old document would store that older document over this
       // one with the next save, so the core reopens what was stored.
       state = session.open(JSON.parse(textOf(document)) as VaultDocument, options.kind ?? 'time');
+    }
+    if (due) {
+      const years = due;
+      due = null;
+      // After this change is adopted and before the next one: a failed move
+      // leaves every year where it was, and the next save plans again.
+      void enqueue(() => exclusive(() => moveHeld(years))).catch(() => {
+        quiet = null;
+      });
     }
   };
 
@@ -255,6 +424,7 @@ export function createLocalBackend(
 
   return {
     backend,
+    openVolume,
     get state() {
       return state;
     },
@@ -274,6 +444,7 @@ export function createLocalBackend(
       if (closed) return;
       closed = true;
       state = EMPTY_STATE;
+      for (const key of [...opened.keys()]) letGo(key);
       session.close();
       unregisterStorageProvider(provider);
     },

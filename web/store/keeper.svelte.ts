@@ -13,13 +13,17 @@ import {
   readCurrent,
   readDeviceAccess,
   readMark,
+  readVolume,
+  readVolumeMarks,
   setDeviceAccess,
   vaultMark,
   writeCurrent,
   type DeviceAccess,
   type SealedValue,
   type VaultMark,
+  type VolumeParts,
 } from './db';
+import { volumeMessages, type StoredVolumeWrite, type VolumeStore } from './volumes';
 import {
   PASSPHRASE_MAX,
   UnsealError,
@@ -31,6 +35,7 @@ import {
   opensWith,
   parseEnvelope,
   readStoredEnvelope,
+  sealBytes,
   sealDocument,
   sealVault,
   storedEnvelope,
@@ -143,12 +148,15 @@ export class VaultKeeper {
   #mark: VaultMark | null = null;
   #legacy: SealedValue | null = null;
   #generation = 0;
+  // The mark of every sealed volume as this window last read or wrote it.
+  #volumeMarks = new Map<string, string>();
 
   constructor(db: IDBDatabase, rules: DocumentRules, hooks: KeeperHooks, kind = 'time') {
     this.#db = db;
     this.#rules = rules;
     this.#hooks = hooks;
     this.kind = kind;
+    Object.assign(this.saveVault, { volumes: this.volumes });
   }
 
   get busy(): boolean {
@@ -206,7 +214,9 @@ export class VaultKeeper {
             ? checkDecrypted(early.decrypted, envelope.app, this.#rules)
             : await unsealVault(envelope, key, this.#rules);
         const document = decrypted.version === 1 ? this.#rules.openVault(decrypted, this.kind) : decrypted;
+        const volumeMarks = await readVolumeMarks(this.#db);
         if (!current()) return null;
+        this.#volumeMarks = volumeMarks;
         this.#protected = access === null;
         this.#hold(key, envelope.salt, vaultMark(sealed));
         this.#legacy = decrypted.version === 1 ? sealed : null;
@@ -222,6 +232,7 @@ export class VaultKeeper {
       this.#protected = !automatic;
       this.#exists = true;
       this.#mark = vaultMark(created);
+      this.#volumeMarks = new Map();
       if (!current()) return null;
       this.#hold(key, salt, this.#mark);
       this.#legacy = null;
@@ -254,6 +265,71 @@ export class VaultKeeper {
     await writeCurrent(this.#db, expected, sealed, legacy);
     this.#mark = vaultMark(sealed);
     this.#legacy = null;
+  };
+
+  /**
+   * Seals and stores a live document with volumes, all in one transaction:
+   * each volume after its own compare-and-swap against what this window
+   * last read or wrote of it, and the live document after its own. Any
+   * failure stores nothing.
+   */
+  saveVolumeWrite = async (write: StoredVolumeWrite): Promise<void> => {
+    const key = this.#key;
+    const salt = this.#salt;
+    if (!key || salt === null) throw new Error(keeperMessages.locked);
+    const expected = this.#mark;
+    const legacy = this.#legacy;
+    const marks = this.#volumeMarks;
+    const written = new Set(write.volumes.map((part) => part.key));
+    const sealedLive = await sealDocument(write.live, key, salt, this.kind);
+    const puts = [];
+    for (const part of write.volumes) {
+      puts.push({
+        key: part.key,
+        expected: marks.get(part.key) ?? null,
+        sealed: await sealDocument(part.document, key, salt, this.kind),
+      });
+    }
+    const parts: VolumeParts = {
+      puts,
+      removed: write.removed.filter((name) => !written.has(name)).map((name) => ({ key: name, expected: marks.get(name) ?? null })),
+    };
+    if (this.#key !== key || this.#salt !== salt) throw new Error(keeperMessages.locked);
+    if (this.#mark !== expected || this.#volumeMarks !== marks) throw new Error(storeMessages.conflict);
+    await writeCurrent(this.#db, expected, sealedLive, legacy, undefined, parts);
+    const next = new Map(marks);
+    for (const part of puts) next.set(part.key, markOf(part.sealed));
+    for (const part of parts.removed ?? []) next.delete(part.key);
+    this.#volumeMarks = next;
+    this.#mark = vaultMark(sealedLive);
+    this.#legacy = null;
+  };
+
+  /**
+   * Decrypts and parses the sealed volume `key`, when it is still the one
+   * this window knows. A volume that cannot be read is refused with a
+   * message naming it; nothing else is touched.
+   */
+  openVolume = async (name: string): Promise<VaultDocument> => {
+    const key = this.#key;
+    if (!key) throw new Error(keeperMessages.locked);
+    const stored = await readVolume(this.#db, name);
+    if (stored === null) throw new Error(volumeMessages.missing(name));
+    const known = this.#volumeMarks.get(name);
+    if (known !== undefined && known !== stored.mark) throw new Error(storeMessages.conflict);
+    try {
+      const envelope = readStoredEnvelope(stored.sealed, this.kind);
+      if (envelope.salt !== this.#salt) throw new Error(volumeMessages.damaged(name));
+      return (await decryptVault(envelope, key)).document;
+    } catch {
+      throw new Error(volumeMessages.damaged(name));
+    }
+  };
+
+  /** What the backend uses to read and write volumes. */
+  readonly volumes: VolumeStore = {
+    open: (name) => this.openVolume(name),
+    save: (write) => this.saveVolumeWrite(write),
   };
 
   /** The stored vault, when it is still the one this window last read or wrote. */
@@ -333,7 +409,10 @@ export class VaultKeeper {
       const next = await newPassphraseKey(passphrase);
       const document = await unsealVault(readStoredEnvelope(stored, this.kind), this.#key, this.#rules);
       const sealed = await sealVault(document, next.key, next.salt, this.kind, this.#rules);
-      await writeCurrent(this.#db, stored, sealed, this.#legacy, null);
+      // Every volume is sealed again under the new key, in the same write.
+      const { parts, marks } = await this.#resealedVolumes(this.#key, next.key, next.salt);
+      await writeCurrent(this.#db, stored, sealed, this.#legacy, null, parts);
+      this.#volumeMarks = marks;
       this.#hold(next.key, next.salt, vaultMark(sealed));
       this.#legacy = null;
       this.#protected = true;
@@ -438,6 +517,30 @@ export class VaultKeeper {
     } finally {
       this.#busy = false;
     }
+  }
+
+  /** Every stored volume decrypted with `from` and sealed again with `to`, as parts of one write. */
+  async #resealedVolumes(
+    from: CryptoKey,
+    to: CryptoKey,
+    salt: string,
+  ): Promise<{ parts: VolumeParts; marks: Map<string, string> }> {
+    const puts = [];
+    const marks = new Map<string, string>();
+    for (const name of this.#volumeMarks.keys()) {
+      const stored = await readVolume(this.#db, name);
+      if (stored === null) throw new Error(volumeMessages.missing(name));
+      let plain: Uint8Array;
+      try {
+        plain = (await decryptVault(readStoredEnvelope(stored.sealed, this.kind), from)).bytes;
+      } catch {
+        throw new Error(volumeMessages.damaged(name));
+      }
+      const sealed = await sealBytes(plain, to, salt, this.kind);
+      puts.push({ key: name, expected: stored.mark, sealed });
+      marks.set(name, markOf(sealed));
+    }
+    return { parts: { puts }, marks };
   }
 
   #hold(key: CryptoKey, salt: string, mark: VaultMark): void {

@@ -33,7 +33,10 @@ export function createShellServices(opened: Opened, router: Router): ShellServic
   let startFailure = '';
   let local: LocalBackend | null = null;
   try {
-    local = createLocalBackend(opened.data, opened.save, { engine: opened.engine });
+    local = createLocalBackend(opened.data, opened.save, {
+      engine: opened.engine,
+      currentYear: () => Number(opened.clock.today().slice(0, 4)),
+    });
   } catch (error) {
     startFailure = String(error);
   }

@@ -1,0 +1,266 @@
+// Closed years in sealed volumes, over the real WebAssembly core: a save
+// past the share at which years move, one past a bound, a move failing at
+// each step of its write, a second window, a damaged volume, and a re-key.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { startStoreHarness } from './harness.mjs';
+
+const SAVE_FAILED = 'Save failed. Check free space and export a backup.';
+const CONFLICT = 'Another window changed this vault. Reload to go on with its changes.';
+
+let harness;
+before(async () => {
+  harness = await startStoreHarness('tests/browser/store/harness/core-entry.ts');
+});
+after(async () => {
+  await harness?.close();
+});
+
+/** A fresh profile whose stored vault holds `perYear` entries in each of `years`. */
+async function seeded(years, perYear, descLength) {
+  const { open, context } = await harness.profile();
+  const page = await open();
+  await page.evaluate(async ([y, n, d]) => window.sarnCore.seedStored(await window.sarnCore.vaultWith(y, n, d)), [years, perYear, descLength]);
+  return { page, context, open };
+}
+
+// Through the pipeline, as a view dispatches; a refusal comes back as the error it showed.
+const add = async (desc, date = '2026-10-19') => {
+  const { pipeline, toasts } = window.sarnCore.current();
+  for (const toast of [...toasts.toasts]) toasts.dismiss(toast.id);
+  const result = await pipeline.dispatch('time.add', { fields: { date, minutes: 45, desc, tags: [], billable: false } });
+  if (!result) throw new Error(toasts.toasts.map((toast) => toast.text).join(' | ') || 'refused');
+  return result;
+};
+
+describe('volumes', () => {
+  it('a save past the share moves the oldest closed years right after it', async () => {
+    const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
+    const result = await page.evaluate(async (addText) => {
+      const { openWorkspace, current, storedDocument, storedVolumes } = window.sarnCore;
+      await openWorkspace();
+      const added = await eval(addText)('After');
+      await current().local.idle();
+      const live = await storedDocument();
+      const years = [...new Set(live.recs.filter((r) => r.type === 'timeentry').map((r) => r.date.slice(0, 4)))].sort();
+      return {
+        added: added?.changes.length,
+        years,
+        index: (live.volumes ?? []).map((v) => [v.key, v.count]),
+        stored: await storedVolumes(),
+        held: current().local.snapshot().meta.rev === live.meta.rev,
+      };
+    }, `(${add})`);
+    assert.deepEqual(result, {
+      added: 1,
+      years: ['2024', '2026'],
+      index: [['2022', 3100], ['2023', 3100]],
+      stored: { 2022: { count: 3100, years: ['2022'] }, 2023: { count: 3100, years: ['2023'] } },
+      held: true,
+    });
+    await context.close();
+  });
+});
+
+/** Pads the seeded vault's last entry so that its JSON text is `bytes` long. */
+const seedNear = async (page, bytes) =>
+  page.evaluate(async (target) => {
+    const { vaultWith, seedStored } = window.sarnCore;
+    const live = await vaultWith([2023, 2026], 3000, 480);
+    live.prefs = { note: '' };
+    live.prefs.note = 'y'.repeat(target - new TextEncoder().encode(JSON.stringify(live)).length);
+    await seedStored(live);
+    return new TextEncoder().encode(JSON.stringify(live)).length;
+  }, bytes);
+
+describe('a save past a bound', () => {
+  it('moves the year in the same write, and fails whole at any step of that write', async () => {
+    const { page, context } = await harness.profile().then(async (p) => ({ ...p, page: await p.open() }));
+    assert.equal(await seedNear(page, 5242880 - 300), 5242880 - 300);
+    const result = await page.evaluate(async (addText) => {
+      const { openWorkspace, current, storedDocument, storedVolumes, db } = window.sarnCore;
+      const addOne = eval(addText);
+      await openWorkspace();
+      const database = await db.openVaultDb('time');
+      const before = await db.readMark(database);
+      const realPut = IDBObjectStore.prototype.put;
+      const faults = {
+        throw: () => {
+          throw new Error('disk gone');
+        },
+        abort: (store) => store.transaction.abort(),
+        quota: () => {
+          throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        },
+      };
+      const outcomes = {};
+      for (const step of ['volume:2023', 'volume-mark:2023', 'current', 'current-mark']) {
+        for (const [mode, fault] of Object.entries(faults)) {
+          IDBObjectStore.prototype.put = function (value, key) {
+            if (key === step) fault(this);
+            return realPut.call(this, value, key);
+          };
+          let message = 'resolved';
+          try {
+            await addOne('x'.repeat(490));
+          } catch (error) {
+            message = error.message;
+          }
+          IDBObjectStore.prototype.put = realPut;
+          const kept = (await db.readMark(database)) === before && (await db.readVolumeKeys(database)).length === 0;
+          outcomes[`${step} ${mode}`] = `${message}${kept ? '' : ' (changed)'}`;
+        }
+      }
+      const rev = current().local.state.rev;
+      const added = await addOne('x'.repeat(490));
+      const live = await storedDocument();
+      database.close();
+      return {
+        outcomes,
+        revBeforeRetry: rev,
+        added: added?.changes.length,
+        liveYears: [...new Set(live.recs.filter((r) => r.type === 'timeentry').map((r) => r.date.slice(0, 4)))].sort(),
+        volumes: await storedVolumes(),
+      };
+    }, `(${add})`);
+    const every = Object.fromEntries(Object.keys(result.outcomes).map((k) => [k, SAVE_FAILED]));
+    assert.deepEqual(result.outcomes, every);
+    assert.equal(result.added, 1);
+    assert.deepEqual(result.liveYears, ['2026']);
+    assert.deepEqual(result.volumes, { 2023: { count: 3000, years: ['2023'] } });
+    await context.close();
+  });
+});
+
+describe('volumes in storage', () => {
+  it('writes each volume only after its own compare-and-swap, all with the vault or nothing', async () => {
+    const { open, context } = await harness.profile();
+    const page = await open();
+    const result = await page.evaluate(async () => {
+      const { db } = window.sarnCore;
+      const database = await db.openVaultDb('time');
+      const attempt = async (expected, sealed, parts) => {
+        try {
+          await db.writeCurrent(database, expected, sealed, null, undefined, parts);
+          return 'stored';
+        } catch (error) {
+          return error.message;
+        }
+      };
+      const volume = async (key) => (await db.readVolume(database, key))?.sealed ?? null;
+      const mark = db.markOf;
+      const out = {
+        first: await attempt(null, 'A', { puts: [{ key: '2019', expected: null, sealed: 'V1' }] }),
+        staleNew: await attempt('A', 'B', { puts: [{ key: '2019', expected: null, sealed: 'V2' }] }),
+        staleOther: await attempt('A', 'B', { puts: [{ key: '2019', expected: mark('V0'), sealed: 'V2' }] }),
+        staleRemoval: await attempt('A', 'B', { removed: [{ key: '2019', expected: mark('V0') }] }),
+        afterStale: [await db.readMark(database), await volume('2019')],
+        replaced: await attempt('A', 'B', { puts: [{ key: '2019', expected: mark('V1'), sealed: 'V2' }, { key: '2020', expected: null, sealed: 'W1' }] }),
+        removed: await attempt('B', 'C', { removed: [{ key: '2019', expected: mark('V2') }] }),
+        after: [await db.readMark(database), await volume('2019'), await volume('2020'), [...(await db.readVolumeMarks(database)).keys()]],
+      };
+      database.close();
+      return out;
+    });
+    assert.deepEqual(result, {
+      first: 'stored',
+      staleNew: CONFLICT,
+      staleOther: CONFLICT,
+      staleRemoval: CONFLICT,
+      afterStale: [`1:A`, 'V1'],
+      replaced: 'stored',
+      removed: 'stored',
+      after: ['1:C', null, 'W1', ['2020']],
+    });
+    await context.close();
+  });
+
+  it('a second window that saves after another moved a year is refused, and the move stays', async () => {
+    const { page, context, open } = await seeded([2022, 2023, 2024, 2026], 3100);
+    const second = await open();
+    await second.evaluate(() => window.sarnCore.openWorkspace());
+    await page.evaluate(async (addText) => {
+      await window.sarnCore.openWorkspace();
+      await eval(addText)('First');
+      await window.sarnCore.current().local.idle();
+    }, `(${add})`);
+    const refused = await second.evaluate(async (addText) => {
+      try {
+        await eval(addText)('Second');
+        return 'resolved';
+      } catch (error) {
+        return error.message;
+      }
+    }, `(${add})`);
+    const kept = await page.evaluate(async () => Object.keys(await window.sarnCore.storedVolumes()));
+    assert.equal(refused, CONFLICT);
+    assert.deepEqual(kept, ['2022', '2023']);
+    await context.close();
+  });
+
+  it('a damaged volume is refused with its name, and the rest of the vault goes on', async () => {
+    const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
+    const result = await page.evaluate(async (addText) => {
+      const { openWorkspace, current, db, storedDocument } = window.sarnCore;
+      const addOne = eval(addText);
+      await openWorkspace();
+      await addOne('Moves');
+      await current().local.idle();
+      const database = await db.openVaultDb('time');
+      const { sealed } = await db.readVolume(database, '2022');
+      const message = async (work) => {
+        try {
+          await work();
+          return 'opened';
+        } catch (error) {
+          return error.message;
+        }
+      };
+      const sound = await message(() => current().local.openVolume('2023'));
+      // Flipped bits in the sealed bytes, the mark left as it was.
+      const broken = { ...sealed, ciphertext: sealed.ciphertext.slice() };
+      broken.ciphertext[100] ^= 0xff;
+      await new Promise((resolve, reject) => {
+        const tx = database.transaction('vault', 'readwrite');
+        tx.objectStore('vault').put(broken, 'volume:2022');
+        tx.oncomplete = resolve;
+        tx.onerror = reject;
+      });
+      database.close();
+      const damaged = await message(() => current().local.openVolume('2022'));
+      const later = await addOne('Later');
+      const live = await storedDocument();
+      return { sound, damaged, later: later?.changes.length, kept: live.recs.some((r) => r.desc === 'Later'), index: live.volumes.map((v) => v.key) };
+    }, `(${add})`);
+    assert.deepEqual(result, {
+      sound: 'opened',
+      damaged: 'Volume 2022 cannot be read. Restore a backup that holds it.',
+      later: 1,
+      kept: true,
+      index: ['2022', '2023'],
+    });
+    await context.close();
+  });
+
+  it('turning protection on seals every volume again under the new passphrase', async () => {
+    const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
+    const result = await page.evaluate(async (addText) => {
+      const { openWorkspace, current, answers, storedVolumes, db, envelope } = window.sarnCore;
+      await openWorkspace();
+      await eval(addText)('Moves');
+      await current().local.idle();
+      answers.push('a new and long passphrase');
+      const on = await current().keeper.protectionOn();
+      const database = await db.openVaultDb('time');
+      const sealed = await db.readCurrent(database);
+      database.close();
+      const key = await envelope.deriveVaultKey('a new and long passphrase', envelope.readStoredEnvelope(sealed, 'time').salt);
+      return { on, volumes: await storedVolumes(key) };
+    }, `(${add})`);
+    assert.deepEqual(result, {
+      on: true,
+      volumes: { 2022: { count: 3100, years: ['2022'] }, 2023: { count: 3100, years: ['2023'] } },
+    });
+    await context.close();
+  });
+});
