@@ -32,6 +32,12 @@ void bindSession(Table& t) {
     current().open(std::move(args[0]), kind);
     return Json{{"rev", current().state()->rev()}};
   });
+  t.addConsuming("sessionReopen", 1, 2, [](Json& args) {
+    std::string kind = args.size() > 1 ? argString(args, 1) : "time";
+    argObject(args, 0);
+    current().reopen(std::move(args[0]), kind);
+    return Json{{"rev", current().state()->rev()}};
+  });
   t.addConsuming("sessionCheck", 2, 2, [](Json& args) -> Json {
     std::string kind = argString(args, 1);
     auto token = current().check(std::move(args[0]), kind);

@@ -60,6 +60,7 @@ export const OPTIONAL_CORE_FUNCTIONS = {
   preparePrefsHeld: 'sessionPreparePrefsHeld',
   documentText: 'sessionDocumentText',
   lastChanges: 'sessionLastChanges',
+  reopen: 'sessionReopen',
 } as const;
 
 /** The core functions of volumes; without them every year stays live. */
@@ -71,6 +72,7 @@ export const VOLUME_FUNCTIONS = {
   validate: 'validateVolume',
   index: 'vaultVolumes',
   forDate: 'volumeForDate',
+  run: 'execOp',
 } as const;
 
 type Call = <T>(name: string, ...args: unknown[]) => T;
@@ -295,6 +297,17 @@ export function createCoreEngine(
       if (!openChecked(document)) call(CORE_FUNCTIONS.open, document, openKind);
       return refresh();
     },
+    ...(functions.has(OPTIONAL_CORE_FUNCTIONS.reopen)
+      ? {
+          reopen: (document: VaultDocument, openKind: string) => {
+            call(OPTIONAL_CORE_FUNCTIONS.reopen, document, openKind);
+            kind = openKind;
+            cached = staged = view = prefs = corePrefsText = committed = checked = null;
+            preparedChanges = false;
+            return refresh();
+          },
+        }
+      : {}),
     prepare: (request: OpRequest): Prepared => {
       beginPreparation();
       if (holdsText) {
@@ -401,6 +414,8 @@ export function createCoreEngine(
         index: (live) => (live.volumes === undefined ? [] : call<VolumeIndexEntry[]>(VOLUME_FUNCTIONS.index, live)),
         forDate: (live, date) =>
           live.volumes === undefined ? null : call<string | null>(VOLUME_FUNCTIONS.forDate, live, date),
+        run: (document, request, journal) =>
+          call<{ result: OpResult }>(VOLUME_FUNCTIONS.run, document, request, journal).result,
         held: () => ({
           lend: (use) =>
             functions.has(OPTIONAL_CORE_FUNCTIONS.documentText)

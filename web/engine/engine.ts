@@ -68,6 +68,12 @@ export interface Prepared {
 export interface VaultSession {
   /** Opens `document`; the session keeps its own copy, never the object given. */
   open(document: VaultDocument, kind: string): VaultStateView;
+  /**
+   * Opens the same vault in a new form (after closed years moved into their
+   * volumes), keeping the journal where the core can: what was done before
+   * stays undoable.
+   */
+  reopen?(document: VaultDocument, kind: string): VaultStateView;
   prepare(request: OpRequest): Prepared;
   /** Applies a commit batch to a copy of the document and validates it. */
   prepareCommit(batch: CommitBatch): DocumentBytes;
@@ -144,4 +150,6 @@ export interface VolumeRules {
   forDate(live: VaultDocument, date: string): string | null;
   /** The held document's text, lent for one synchronous use. */
   held(): DocumentBytes;
+  /** Runs one request on `document` (never stored, so never validated whole), with earlier results by txId. */
+  run(document: VaultDocument, request: OpRequest, journal: Record<string, OpResult>): OpResult;
 }

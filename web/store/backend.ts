@@ -230,7 +230,7 @@ export function createLocalBackend(
 
   /** Reopens the session with a live document stored with its volumes. */
   const reopen = (live: VaultDocument): void => {
-    state = session.open(live, options.kind ?? 'time');
+    state = session.reopen ? session.reopen(live, options.kind ?? 'time') : session.open(live, options.kind ?? 'time');
     quiet = null;
   };
 
@@ -256,6 +256,61 @@ export function createLocalBackend(
     opened.set(key, { rev, document, timer: setTimeout(() => letGo(key), VOLUME_KEEP_MS) });
     return document;
   };
+  // Results of ops run on sealed entries, for their undo and redo (the core's
+  // journal holds only what ran on the live document).
+  const sealedJournal = new Map<string, OpResult>();
+
+  /** The identifiers a request names, and for an undo or redo the dates its result touched. */
+  const targetsOf = (request: OpRequest): { ids: string[]; dates: string[]; journaled: boolean } => {
+    const args = (request.args ?? {}) as Record<string, unknown>;
+    if ((request.op === 'undo' || request.op === 'redo') && typeof args.txId === 'string') {
+      const result = sealedJournal.get(args.txId);
+      if (!result) return { ids: [], dates: [], journaled: false };
+      const dates = result.changes.flatMap((change) =>
+        [change.before, change.after].map((rec) => (rec as { date?: unknown } | null)?.date).filter((d): d is string => typeof d === 'string'),
+      );
+      return { ids: result.changes.map((change) => change.id), dates, journaled: true };
+    }
+    const ids = [args.id, ...(Array.isArray(args.ids) ? args.ids : [])].filter((id): id is string => typeof id === 'string');
+    return { ids, dates: [], journaled: false };
+  };
+
+  /** The key of the sealed volume a request works on, or null when it works on the live document. */
+  const sealedTarget = (request: OpRequest): string | null => {
+    if (!volumes || volumeIndex(session.document()).length === 0) return null;
+    const { ids, dates, journaled } = targetsOf(request);
+    if (ids.length === 0) return null;
+    for (const [key, kept] of opened) {
+      if (kept.document.recs?.some((rec) => ids.includes(rec.id as string))) return key;
+    }
+    if (!journaled) return null;
+    for (const date of dates) {
+      const key = volumes.rules.forDate(session.document(), date);
+      if (key) return key;
+    }
+    return null;
+  };
+
+  /**
+   * Runs a request on an entry of the volume `key`: on the live records with
+   * that volume's entries, its changes then split between the volume and the
+   * live document and stored together, or not at all.
+   */
+  const submitSealed = async (key: string, request: OpRequest): Promise<OpResult> => {
+    if (!volumes) throw new Error(backendMessages.couldNotSave);
+    const volume = await openVolume(key);
+    const live = session.document();
+    const result = volumes.rules.run(volumes.rules.withVolume(live, volume), request, Object.fromEntries(sealedJournal));
+    if (result.changes.length === 0) return result;
+    const write = volumes.rules.applyChanges(live, volume, result.changes);
+    if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+    await volumes.store.save(storedWrite(write));
+    letGo(key);
+    if (!closed) reopen(write.live);
+    sealedJournal.set(result.txId, result);
+    return result;
+  };
+
   const openVolume = async (key: string): Promise<VaultDocument> => {
     if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
     if (!volumes) throw new Error(volumeMessages.missing(key));
@@ -394,6 +449,8 @@ export function createLocalBackend(
         }
         try {
           const result = await exclusive(async () => {
+            const sealed = sealedTarget(request);
+            if (sealed) return submitSealed(sealed, request);
             const prepared = session.prepare(request);
             if (prepared.result.changes.length > 0) {
               // A result with changes always comes with the document to store;
@@ -414,7 +471,7 @@ export function createLocalBackend(
           return { status: 'rejected', error: asOpError(error) };
         }
       }),
-    journal: (txId) => (closed ? undefined : session.journal(txId)),
+    journal: (txId) => (closed ? undefined : (session.journal(txId) ?? sealedJournal.get(txId))),
     loadBody: async (id) => (closed ? '' : (session.body(id) ?? '')),
     activity: async (subject) => (closed ? [] : frozen(session.activity(subject, 10))),
     stepUp: async () => 'local',

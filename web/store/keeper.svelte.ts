@@ -3,9 +3,20 @@
 // non-extractable key object) and the mark of the sealed vault it last read or
 // wrote (never the sealed vault itself); the application root drives it and
 // shows its failures.
-import type { DocumentBytes, DocumentRules } from '../engine/engine';
+import type { DocumentBytes, DocumentRules, VolumeIndexEntry, VolumeRules } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
-import { BACKUP_MAX_BYTES, DamagedBackup, backupFileName, backupMessages, isDamagedFile, keptVaultText } from './backup';
+import {
+  BACKUP_MAX_BYTES,
+  CURRENT_PART,
+  DamagedBackup,
+  backupFileName,
+  backupMessages,
+  backupOfParts,
+  isDamagedFile,
+  keptVaultText,
+  partsOfBackup,
+  type BackupPart,
+} from './backup';
 import {
   hasCurrent,
   markOf,
@@ -14,7 +25,9 @@ import {
   readDeviceAccess,
   readMark,
   readVolume,
+  readVolumeKeys,
   readVolumeMarks,
+  VOLUME_PREFIX,
   setDeviceAccess,
   vaultMark,
   writeCurrent,
@@ -135,7 +148,7 @@ function randomPassphrase(): string {
 export class VaultKeeper {
   readonly kind: string;
   #db: IDBDatabase;
-  #rules: DocumentRules;
+  #rules: DocumentRules & { volumes?: VolumeRules };
   #hooks: KeeperHooks;
 
   #busy = $state(false);
@@ -151,7 +164,7 @@ export class VaultKeeper {
   // The mark of every sealed volume as this window last read or wrote it.
   #volumeMarks = new Map<string, string>();
 
-  constructor(db: IDBDatabase, rules: DocumentRules, hooks: KeeperHooks, kind = 'time') {
+  constructor(db: IDBDatabase, rules: DocumentRules & { volumes?: VolumeRules }, hooks: KeeperHooks, kind = 'time') {
     this.#db = db;
     this.#rules = rules;
     this.#hooks = hooks;
@@ -424,16 +437,41 @@ export class VaultKeeper {
   }
 
   /**
+   * The stored volumes, when they are still the ones this window last read
+   * or wrote (the same keys, each with the same mark).
+   */
+  async #storedVolumes(conflict: string): Promise<{ name: string; sealed: SealedValue }[]> {
+    const keys = (await readVolumeKeys(this.#db)).sort();
+    if (keys.length !== this.#volumeMarks.size) throw new Error(conflict);
+    const out = [];
+    for (const name of keys) {
+      const stored = await readVolume(this.#db, name);
+      if (stored === null || stored.mark !== this.#volumeMarks.get(name)) throw new Error(conflict);
+      out.push({ name, sealed: stored.sealed });
+    }
+    return out;
+  }
+
+  /**
    * The backup text: the stored envelope as text (byte for byte the text the
    * vault was or would have been stored as), or with protection off a copy
-   * sealed under a backup passphrase.
+   * sealed under a backup passphrase. A vault with volumes is backed up in
+   * the versioned form, every volume sealed as the vault is.
    */
   async prepareBackupText(): Promise<string> {
     const key = this.#key;
     if (!key || this.#mark === null) throw new Error(backupMessages.openFirst);
+    const asText = (sealed: SealedValue) =>
+      typeof sealed === 'string' ? sealed : envelopeText(readStoredEnvelope(sealed, this.kind));
+    const withVolumes = (live: string, volumes: BackupPart[]) =>
+      volumes.length === 0 ? live : backupOfParts([{ name: CURRENT_PART, text: live }, ...volumes], this.kind);
     if (this.#protected) {
       const stored = await this.#readOwn(storeMessages.conflict);
-      return typeof stored === 'string' ? stored : envelopeText(readStoredEnvelope(stored, this.kind));
+      const volumes = await this.#storedVolumes(storeMessages.conflict);
+      return withVolumes(
+        asText(stored),
+        volumes.map((volume) => ({ name: `${VOLUME_PREFIX}${volume.name}`, text: asText(volume.sealed) })),
+      );
     }
     const passphrase = await this.#hooks.prompt(backupMessages.choosePassphrase);
     if (passphrase === null) throw new Error(backupMessages.cancelled);
@@ -441,8 +479,21 @@ export class VaultKeeper {
     const backup = await newPassphraseKey(passphrase);
     // The flush may have stored newer changes: seal what is stored now.
     const latest = await this.#readOwn(storeMessages.conflict);
-    const document = await unsealVault(readStoredEnvelope(latest, this.kind), this.#key ?? key, this.#rules);
-    return envelopeText(await sealVault(document, backup.key, backup.salt, this.kind, this.#rules));
+    const volumes = await this.#storedVolumes(storeMessages.conflict);
+    const held = this.#key ?? key;
+    const document = await unsealVault(readStoredEnvelope(latest, this.kind), held, this.#rules);
+    const live = envelopeText(await sealVault(document, backup.key, backup.salt, this.kind, this.#rules));
+    const parts: BackupPart[] = [];
+    for (const volume of volumes) {
+      let plain: Uint8Array;
+      try {
+        plain = (await decryptVault(readStoredEnvelope(volume.sealed, this.kind), held)).bytes;
+      } catch {
+        throw new Error(volumeMessages.damaged(volume.name));
+      }
+      parts.push({ name: `${VOLUME_PREFIX}${volume.name}`, text: envelopeText(await sealBytes(plain, backup.key, backup.salt, this.kind)) });
+    }
+    return withVolumes(live, parts);
   }
 
   /** Downloads a backup of the stored vault; with `notify`, says so. */
@@ -467,16 +518,38 @@ export class VaultKeeper {
     if (!request.confirmed || this.#busy) return false;
     this.#busy = true;
     try {
-      if (request.file.size > BACKUP_MAX_BYTES) throw new Error(backupMessages.restoreFailed);
+      const text = await request.file.text();
       let envelope: ReturnType<typeof parseEnvelope>;
+      const volumeEnvelopes: { name: string; envelope: ReturnType<typeof parseEnvelope> }[] = [];
       try {
-        envelope = parseEnvelope(await request.file.text(), this.kind);
+        const parts = partsOfBackup(text, this.kind);
+        if (parts === null && request.file.size > BACKUP_MAX_BYTES) throw new Error(backupMessages.restoreFailed);
+        envelope = parseEnvelope(parts === null ? text : parts[0]!.text, this.kind);
+        for (const part of parts?.slice(1) ?? []) {
+          const parsed = parseEnvelope(part.text, this.kind);
+          // Every part is sealed with the same passphrase and salt.
+          if (parsed.salt !== envelope.salt) throw new DamagedBackup();
+          volumeEnvelopes.push({ name: part.name.slice(VOLUME_PREFIX.length), envelope: parsed });
+        }
       } catch (failure) {
         if (isDamagedFile(failure)) throw new DamagedBackup();
         throw failure;
       }
       const backupKey = await deriveVaultKey(request.passphrase, envelope.salt);
-      await unsealVault(envelope, backupKey, this.#rules);
+      const restoredLive = await unsealVault(envelope, backupKey, this.#rules);
+      // Every volume the live document names, and only those, each sound.
+      const named = (Array.isArray(restoredLive.volumes) ? (restoredLive.volumes as VolumeIndexEntry[]) : []).map((v) => v.key);
+      const given = volumeEnvelopes.map((volume) => volume.name);
+      if (named.length !== given.length || named.some((name) => !given.includes(name))) throw new DamagedBackup();
+      for (const volume of volumeEnvelopes) {
+        let document: VaultDocument;
+        try {
+          document = (await decryptVault(volume.envelope, backupKey)).document;
+          this.#rules.volumes?.validateVolume(document, restoredLive);
+        } catch {
+          throw new DamagedBackup();
+        }
+      }
 
       const wasUnlocked = this.#key !== null;
       if (wasUnlocked) await this.#hooks.flush();
@@ -495,7 +568,7 @@ export class VaultKeeper {
           const stored = await readCurrent(this.#db);
           if (stored === null) throw new Error(keeperMessages.restoreConflict);
           expected = { mark: storedMark };
-          await this.#hooks.download(keptVaultText(stored, this.kind), backupFileName(this.kind));
+          await this.#hooks.download(await this.#keptText(stored), backupFileName(this.kind));
         }
       }
       if ((await readMark(this.#db)) !== (expected?.mark ?? null)) throw new Error(keeperMessages.restoreConflict);
@@ -503,7 +576,18 @@ export class VaultKeeper {
       const keepOnDevice = wasUnlocked && !this.#protected;
       const access: DeviceAccess | null = keepOnDevice ? { key: backupKey, salt: envelope.salt } : null;
       const sealed = storedEnvelope(envelope);
-      await writeCurrent(this.#db, expected, sealed, null, access);
+      // The backup's volumes replace every stored one, in the same write.
+      const storedVolumes = await readVolumeMarks(this.#db);
+      const puts = volumeEnvelopes.map((volume) => ({
+        key: volume.name,
+        expected: storedVolumes.get(volume.name) ?? null,
+        sealed: storedEnvelope(volume.envelope),
+      }));
+      const removed = [...storedVolumes]
+        .filter(([name]) => !given.includes(name))
+        .map(([name, mark]) => ({ key: name, expected: mark }));
+      await writeCurrent(this.#db, expected, sealed, null, access, { puts, removed });
+      this.#volumeMarks = new Map(puts.map((put) => [put.key, markOf(put.sealed)]));
       this.#mark = vaultMark(sealed);
       this.#exists = true;
       this.#legacy = null;
@@ -517,6 +601,17 @@ export class VaultKeeper {
     } finally {
       this.#busy = false;
     }
+  }
+
+  /** The stored vault as it is, with every stored volume as it is: nothing is checked. */
+  async #keptText(stored: SealedValue): Promise<string> {
+    const live = keptVaultText(stored, this.kind);
+    const parts: BackupPart[] = [];
+    for (const name of (await readVolumeKeys(this.#db)).sort()) {
+      const volume = await readVolume(this.#db, name);
+      if (volume) parts.push({ name: `${VOLUME_PREFIX}${name}`, text: keptVaultText(volume.sealed, this.kind) });
+    }
+    return parts.length === 0 ? live : backupOfParts([{ name: CURRENT_PART, text: live }, ...parts], this.kind);
   }
 
   /** Every stored volume decrypted with `from` and sealed again with `to`, as parts of one write. */

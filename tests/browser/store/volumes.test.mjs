@@ -264,3 +264,189 @@ describe('volumes in storage', () => {
     await context.close();
   });
 });
+
+describe('an entry of a closed year', () => {
+  it('is edited in its volume, and the edit is undone and redone there', async () => {
+    const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
+    const result = await page.evaluate(async (addText) => {
+      const { openWorkspace, current, storedDocument, db, envelope } = window.sarnCore;
+      await openWorkspace();
+      await eval(addText)('Moves');
+      const { local, pipeline } = current();
+      await local.idle();
+      const volumeDesc = async (key, id) => {
+        const database = await db.openVaultDb('time');
+        const { sealed } = await db.readVolume(database, key);
+        const access = await db.readDeviceAccess(database);
+        database.close();
+        const { document } = await envelope.decryptVault(envelope.readStoredEnvelope(sealed, 'time'), access.key);
+        return document.recs.find((r) => r.id === id)?.desc ?? null;
+      };
+      const volume = await local.openVolume('2022');
+      const entry = volume.recs[5];
+      const original = entry.desc;
+      const edited = await pipeline.dispatch('time.edit', { id: entry.id, fields: { desc: 'Edited in 2022' } });
+      const afterEdit = await volumeDesc('2022', entry.id);
+      const live = await storedDocument();
+      await pipeline.undo();
+      const afterUndo = await volumeDesc('2022', entry.id);
+      await pipeline.redo();
+      const afterRedo = await volumeDesc('2022', entry.id);
+      const index = (await storedDocument()).volumes.find((v) => v.key === '2022');
+      return {
+        edited: edited?.changes.map((c) => c.id) ?? null,
+        afterEdit,
+        liveHasIt: live.recs.some((r) => r.id === entry.id),
+        revRaised: index.rev > volume.meta.rev,
+        undone: afterUndo === original,
+        afterRedo,
+        count: index.count,
+      };
+    }, `(${add})`);
+    assert.equal(result.edited?.length, 1);
+    assert.deepEqual({ ...result, edited: undefined }, {
+      edited: undefined,
+      afterEdit: 'Edited in 2022',
+      liveHasIt: false,
+      revRaised: true,
+      undone: true,
+      afterRedo: 'Edited in 2022',
+      count: 3100,
+    });
+    await context.close();
+  });
+});
+
+const RESTORE_FAILED = 'Restore failed. Check the app, passphrase and backup. Your current vault was kept.';
+const DAMAGED = `${RESTORE_FAILED}\nThe file is damaged or incomplete.`;
+
+/** The backup text of a vault whose years 2022 and 2023 moved, sealed under `passphrase`. */
+async function backupWithVolumes(passphrase) {
+  const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
+  const text = await page.evaluate(
+    async ([addText, p]) => {
+      const { openWorkspace, current, answers, downloads } = window.sarnCore;
+      await openWorkspace();
+      await eval(addText)('Moves');
+      await current().local.idle();
+      answers.push(p);
+      await current().keeper.exportBackup();
+      return downloads.at(-1).text;
+    },
+    [`(${add})`, passphrase],
+  );
+  await context.close();
+  return text;
+}
+
+/** A fresh profile with its own small vault open; answers its page. */
+async function otherVault() {
+  const { open, context } = await harness.profile();
+  const page = await open();
+  await page.evaluate(async (addText) => {
+    await window.sarnCore.openWorkspace();
+    await eval(addText)('Other vault');
+  }, `(${add})`);
+  return { page, context };
+}
+
+const restoreText = (page, text, passphrase) =>
+  page.evaluate(
+    async ([t, p]) => {
+      const { current, db, answers } = window.sarnCore;
+      // The copy of the open vault downloaded before it is replaced.
+      answers.splice(0, answers.length, 'a passphrase for the kept copy');
+      let outcome = 'restored';
+      try {
+        await current().keeper.restore({ file: new File([t], 'b.velto'), passphrase: p, confirmed: true });
+      } catch (error) {
+        outcome = error.message;
+      }
+      const database = await db.openVaultDb('time');
+      const mark = await db.readMark(database);
+      const keys = await db.readVolumeKeys(database);
+      database.close();
+      return { outcome, mark, keys };
+    },
+    [text, passphrase],
+  );
+
+describe('backups of a vault with volumes', () => {
+  const passphrase = 'the backup passphrase';
+  let text;
+  before(async () => {
+    text = await backupWithVolumes(passphrase);
+  });
+
+  it('list their parts and sizes, and restore the whole vault', async () => {
+    const header = JSON.parse(text.slice(0, text.indexOf('\n')));
+    const lines = text.split('\n').slice(1);
+    assert.deepEqual(
+      { ...header, parts: header.parts.map((p) => p.name) },
+      { form: 'sarn-vault-backup', version: 2, app: 'time', parts: ['current', 'volume:2022', 'volume:2023'] },
+    );
+    assert.deepEqual(header.parts.map((p) => p.chars), lines.map((l) => l.length));
+    for (const line of lines) assert.ok(line.length <= 8388608);
+
+    const { page, context } = await otherVault();
+    const restored = await restoreText(page, text, passphrase);
+    assert.equal(restored.outcome, 'restored');
+    assert.deepEqual(restored.keys, ['2022', '2023']);
+    const reopened = await page.evaluate(async (p) => {
+      const { openWorkspace, current } = window.sarnCore;
+      await openWorkspace({ passphrase: p });
+      const live = current().local.snapshot();
+      const volume = await current().local.openVolume('2023');
+      return {
+        index: live.volumes.map((v) => [v.key, v.count]),
+        other: live.recs.some((r) => r.desc === 'Other vault'),
+        sealed: volume.recs.length,
+      };
+    }, passphrase);
+    assert.deepEqual(reopened, { index: [['2022', 3100], ['2023', 3100]], other: false, sealed: 3100 });
+    await context.close();
+  });
+
+  it('a damaged or missing part refuses the whole restore and changes nothing', async () => {
+    const lines = text.split('\n');
+    const flip = (line, at) => line.slice(0, at) + (line[at] === 'A' ? 'B' : 'A') + line.slice(at + 1);
+    const header = JSON.parse(lines[0]);
+    const cases = {
+      // A changed character in the sealed bytes of the 2023 volume.
+      flipped: [lines[0], lines[1], lines[2], flip(lines[3], lines[3].length - 40)].join('\n'),
+      cutShort: text.slice(0, -100),
+      partMissing: [JSON.stringify({ ...header, parts: header.parts.slice(0, 2) }), lines[1], lines[2]].join('\n'),
+      sizeWrong: [JSON.stringify({ ...header, parts: header.parts.map((p, i) => (i === 2 ? { ...p, chars: p.chars + 1 } : p)) }), ...lines.slice(1)].join('\n'),
+    };
+    const { page, context } = await otherVault();
+    const before = await restoreText(page, '', passphrase);
+    const outcomes = {};
+    for (const [name, changed] of Object.entries(cases)) {
+      const after = await restoreText(page, changed, passphrase);
+      outcomes[name] = [after.outcome, after.mark === before.mark && after.keys.length === 0];
+    }
+    assert.deepEqual(outcomes, Object.fromEntries(Object.keys(cases).map((name) => [name, [DAMAGED, true]])));
+    await context.close();
+  });
+
+  it('an earlier one-envelope backup restores over a vault with volumes, which then has none', async () => {
+    const single = await (async () => {
+      const { page, context } = await otherVault();
+      const made = await page.evaluate(async (p) => {
+        const { current, answers, downloads } = window.sarnCore;
+        answers.push(p);
+        await current().keeper.exportBackup();
+        return downloads.at(-1).text;
+      }, passphrase);
+      await context.close();
+      return made;
+    })();
+    assert.equal(single.includes('\n'), false);
+    const { page, context } = await otherVault();
+    assert.equal((await restoreText(page, text, passphrase)).outcome, 'restored');
+    await page.evaluate((p) => window.sarnCore.openWorkspace({ passphrase: p }), passphrase);
+    const restored = await restoreText(page, single, passphrase);
+    assert.deepEqual([restored.outcome, restored.keys], ['restored', []]);
+    await context.close();
+  });
+});

@@ -26,8 +26,9 @@ interface Open {
 }
 
 let open: Open | null = null;
-/** What the password prompt answers next. */
+/** What the password prompt answers next, and the files offered for download. */
 const answers: string[] = [];
+const downloads: { text: string; name: string }[] = [];
 
 async function functions(): Promise<string[]> {
   await loadCore();
@@ -46,7 +47,9 @@ async function openWorkspace(request: { passphrase?: string; repeat?: string } =
     reload: () => {},
     hidden: () => false,
     notice: () => {},
-    download: () => {},
+    download: (text, name) => {
+      downloads.push({ text, name });
+    },
   });
   await keeper.probe();
   const document = await keeper.open(request);
@@ -153,6 +156,7 @@ const sarnCore = {
   storedVolumes,
   seedStored,
   answers,
+  downloads,
   vaultWith,
   currentStorageProvider,
   db,
