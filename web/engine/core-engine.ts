@@ -404,7 +404,8 @@ export function createCoreEngine(
   const volumes: VolumeRules | undefined = Object.values(VOLUME_FUNCTIONS).every((name) => functions.has(name))
     ? {
         plan: (live, currentYear) => withDocument<MovePlan>(VOLUME_FUNCTIONS.plan, live, currentYear),
-        moveYear: (live, year, existing) => withDocument<VolumeWrite>(VOLUME_FUNCTIONS.moveYear, live, year, existing, []),
+        moveYear: (live, year, existing, extra = []) =>
+          withDocument<VolumeWrite>(VOLUME_FUNCTIONS.moveYear, live, year, existing, extra),
         applyChanges: (live, volume, changes) =>
           withDocument<VolumeWrite>(VOLUME_FUNCTIONS.applyChanges, live, volume, changes),
         withVolume: (live, volume) => withDocument<VaultDocument>(VOLUME_FUNCTIONS.withVolume, live, volume),

@@ -136,8 +136,8 @@ export interface MovePlan {
 export interface VolumeRules {
   /** The move plan of a document (a prepared one, or the held one). */
   plan(live: DocumentBytes, currentYear: number): MovePlan;
-  /** The move of `year` out of `live`, with the year's volumes already stored. */
-  moveYear(live: DocumentBytes | VaultDocument, year: number, existing: VaultDocument[]): VolumeWrite;
+  /** The move of `year` out of `live`, with the year's volumes already stored and new entries for it. */
+  moveYear(live: DocumentBytes | VaultDocument, year: number, existing: VaultDocument[], extra?: unknown[]): VolumeWrite;
   /** The changes of an op run on `withVolume(live, volume)`, split between the two documents. */
   applyChanges(live: VaultDocument, volume: VaultDocument, changes: unknown[]): VolumeWrite;
   /** The live records with the volume's entries: an op on a sealed entry runs on it. */

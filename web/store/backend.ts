@@ -104,6 +104,12 @@ export interface LocalBackendOptions {
  */
 export const QUIET_GROWTH_BYTES = 65536;
 
+/** The current year and this many before it stay live (as the core keeps them). */
+export const OPEN_PREVIOUS_YEARS = 1;
+
+/** The op that writes an import. */
+export const IMPORT_OP = 'time.import';
+
 /** A volume opened for a view is let go after this long unused. */
 export const VOLUME_KEEP_MS = 60000;
 
@@ -202,7 +208,16 @@ export function createLocalBackend(
   };
 
   /** The moves of `years` out of `live`, as one write: the last live document and every volume. */
-  const movesOf = async (live: DocumentBytes, years: readonly number[], index: VolumeIndexEntry[]): Promise<VolumeWrite> => {
+  const movesOf = (live: DocumentBytes, years: readonly number[], index: VolumeIndexEntry[]): Promise<VolumeWrite> =>
+    movesWith(live, years, index, new Map());
+
+  /** As `movesOf`, with new entries (an import's) added to each year's volumes. */
+  const movesWith = async (
+    live: DocumentBytes,
+    years: readonly number[],
+    index: VolumeIndexEntry[],
+    extra: ReadonlyMap<number, Record<string, unknown>[]>,
+  ): Promise<VolumeWrite> => {
     if (!volumes) throw new Error(backendMessages.couldNotSave);
     let next: VaultDocument | null = null;
     const written = new Map<string, VaultDocument>();
@@ -212,7 +227,7 @@ export function createLocalBackend(
       for (const entry of (next ? volumeIndex(next) : index).filter((v) => v.year === year)) {
         existing.push(written.get(entry.key) ?? (await volumes.store.open(entry.key)));
       }
-      const write: VolumeWrite = volumes.rules.moveYear(next ?? live, year, existing);
+      const write: VolumeWrite = volumes.rules.moveYear(next ?? live, year, existing, extra.get(year) ?? []);
       for (const key of write.removed) {
         written.delete(key);
         removed.add(key);
@@ -308,6 +323,60 @@ export function createLocalBackend(
     letGo(key);
     if (!closed) reopen(write.live);
     sealedJournal.set(result.txId, result);
+    return result;
+  };
+
+  /** Whether an import brings entries of closed years (those go straight to their volumes). */
+  const importsClosedYears = (request: OpRequest): boolean => {
+    if (!volumes || request.op !== IMPORT_OP) return false;
+    const entries = (request.args as { entries?: unknown } | undefined)?.entries;
+    const closedBefore = currentYear() - OPEN_PREVIOUS_YEARS;
+    return (
+      Array.isArray(entries) &&
+      entries.some((entry) => {
+        const date = (entry as { date?: unknown } | null)?.date;
+        return typeof date === 'string' && Number(date.slice(0, 4)) < closedBefore;
+      })
+    );
+  };
+
+  /**
+   * An import with entries of closed years, at any size: the op runs on the
+   * live records; its entries of closed years go straight into their
+   * volumes and everything else into the live document, all in one write.
+   */
+  const submitImport = async (request: OpRequest): Promise<OpResult> => {
+    if (!volumes) throw new Error(backendMessages.couldNotSave);
+    const closedBefore = currentYear() - OPEN_PREVIOUS_YEARS;
+    const result = volumes.rules.run(session.document(), request, {});
+    if (result.changes.length === 0) return result;
+    const byYear = new Map<number, Record<string, unknown>[]>();
+    const put: Record<string, unknown>[] = [];
+    const bodies: [string, string][] = [];
+    for (const change of result.changes) {
+      if (change.kind === 'body') {
+        if (typeof change.after === 'string') bodies.push([change.id, change.after]);
+        continue;
+      }
+      const after = change.after as Record<string, unknown> | null;
+      if (!after) continue;
+      const year = after.type === 'timeentry' && typeof after.date === 'string' ? Number(after.date.slice(0, 4)) : NaN;
+      if (year < closedBefore) (byYear.get(year) ?? byYear.set(year, []).get(year)!).push(after);
+      else put.push(after);
+    }
+    const prepared = session.prepareCommit({ put, bodies, activity: result.activity });
+    let write: VolumeWrite;
+    try {
+      write = await movesWith(prepared, [...byYear.keys()].sort((a, b) => a - b), volumeIndex(session.document()), byYear);
+      if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+      await volumes.store.save(storedWrite(write));
+    } catch (error) {
+      if (!closed) session.discard();
+      throw error;
+    }
+    if (closed) return result;
+    session.discard();
+    reopen(write.live);
     return result;
   };
 
@@ -449,6 +518,7 @@ export function createLocalBackend(
         }
         try {
           const result = await exclusive(async () => {
+            if (importsClosedYears(request)) return submitImport(request);
             const sealed = sealedTarget(request);
             if (sealed) return submitSealed(sealed, request);
             const prepared = session.prepare(request);

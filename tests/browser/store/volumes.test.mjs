@@ -450,3 +450,55 @@ describe('backups of a vault with volumes', () => {
     await context.close();
   });
 });
+
+describe('an import of closed years', () => {
+  it('takes 30000 entries over five years in one go, then the timer starts; a report spans them all', async () => {
+    const { open, context } = await harness.profile();
+    const page = await open();
+    const result = await page.evaluate(async () => {
+      const { openWorkspace, current, storedDocument, storedVolumes, callCore } = window.sarnCore;
+      await openWorkspace();
+      const { pipeline, local } = current();
+      const pad = (n) => String(n).padStart(2, '0');
+      const entries = [];
+      for (const year of [2021, 2022, 2023, 2024, 2025]) {
+        for (let i = 0; i < 6000; i++) {
+          const date = `${year}-${pad(1 + (i % 12))}-${pad(1 + (Math.floor(i / 12) % 28))}`;
+          const slot = Math.floor(i / 336);
+          const month = 1 + (i % 12);
+          const offset = month >= 4 && month <= 10 ? '+02:00' : '+01:00';
+          const start = `${date}T${pad(6 + slot)}:00:00${offset}`;
+          const end = `${date}T${pad(6 + slot)}:30:00${offset}`;
+          entries.push({ date, start, end, desc: `imported ${year} ${i}`, tags: [], newProject: i % 2 });
+        }
+      }
+      let refusal = '';
+      const imported = await pipeline.dispatch('time.import', { projects: [{ title: 'Acme' }, { title: 'Globex' }], entries }, { onError: (e) => (refusal = e.message) });
+      if (!imported) return refusal;
+      await local.idle();
+      const started = await pipeline.dispatch('time.start', { at: '2026-10-19T09:00:00+02:00', desc: 'Tracking', tags: [] }, { onError: (e) => (refusal = e.message) });
+      if (!started) return refusal;
+      const live = await storedDocument();
+      const report = callCore('projectTotals', live, '2021-01-01', '2025-12-31', Date.parse('2026-10-19T08:00:00Z'));
+      return {
+        imported: imported?.toast?.text ?? null,
+        started: Boolean(started),
+        running: live.recs.some((r) => r.type === 'timeentry' && r.end === null),
+        index: (live.volumes ?? []).map((v) => [v.key, v.count]),
+        liveYears: [...new Set(live.recs.filter((r) => r.type === 'timeentry').map((r) => r.date.slice(0, 4)))].sort(),
+        stored: Object.fromEntries(Object.entries(await storedVolumes()).map(([k, v]) => [k, v.count])),
+        report: { total: report.total, count: report.count, projects: report.projects.map((p) => [p.name, p.count]) },
+      };
+    });
+    assert.deepEqual(result, {
+      imported: 'Imported 30000 entries',
+      started: true,
+      running: true,
+      index: [['2021', 6000], ['2022', 6000], ['2023', 6000], ['2024', 6000]],
+      liveYears: ['2025', '2026'],
+      stored: { 2021: 6000, 2022: 6000, 2023: 6000, 2024: 6000 },
+      report: { total: 30000 * 30, count: 30000, projects: [['Acme', 15000], ['Globex', 15000]] },
+    });
+    await context.close();
+  });
+});

@@ -149,6 +149,7 @@ async function storedVolumes(key?: CryptoKey) {
 }
 
 const sarnCore = {
+  callCore,
   functions,
   openWorkspace,
   current,
