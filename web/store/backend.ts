@@ -82,6 +82,8 @@ export interface LocalBackend {
    * document; kept in memory while in use and let go when unused.
    */
   openVolume(key: string): Promise<VaultDocument>;
+  /** How full the live document is: its records and the bytes of its text as last stored. */
+  usage(): { records: number; bytes: number };
   snapshot(): VaultDocument;
   savePrefs(prefs: Record<string, unknown>): Promise<void>;
   idle(): Promise<void>;
@@ -191,12 +193,15 @@ export function createLocalBackend(
   const volumes = engine.volumes && saveVault.volumes ? { rules: engine.volumes, store: saveVault.volumes } : null;
   const currentYear = options.currentYear ?? (() => new Date().getFullYear());
   let quiet: { year: number; bytes: number } | null = null;
+  // The byte length of the live document as last stored (null: not measured yet).
+  let storedBytes: number | null = null;
 
   /** Whether years should move before or after storing `document`; null when none. */
   const planFor = (document: DocumentBytes): MovePlan | null => {
     if (!volumes) return null;
     const year = currentYear();
     const size = document.lend((bytes) => bytes.length);
+    storedBytes = size;
     if (quiet && quiet.year === year && size < quiet.bytes + QUIET_GROWTH_BYTES && size <= MAX_DOCUMENT_BYTES) return null;
     const plan = volumes.rules.plan(document, year);
     if (plan.years.length === 0) {
@@ -245,6 +250,7 @@ export function createLocalBackend(
 
   /** Reopens the session with a live document stored with its volumes. */
   const reopen = (live: VaultDocument): void => {
+    storedBytes = null;
     state = session.reopen ? session.reopen(live, options.kind ?? 'time') : session.open(live, options.kind ?? 'time');
     quiet = null;
   };
@@ -549,9 +555,19 @@ export function createLocalBackend(
     exportAll: unavailable,
   };
 
+  const usage = (): { records: number; bytes: number } => {
+    if (closed) return { records: 0, bytes: 0 };
+    const document = session.document();
+    storedBytes ??= volumes
+      ? volumes.rules.held().lend((bytes) => bytes.length)
+      : new TextEncoder().encode(JSON.stringify(document)).length;
+    return { records: document.recs?.length ?? 0, bytes: storedBytes };
+  };
+
   return {
     backend,
     openVolume,
+    usage,
     get state() {
       return state;
     },
