@@ -415,6 +415,12 @@ export function createCoreEngine(
         index: (live) => (live.volumes === undefined ? [] : call<VolumeIndexEntry[]>(VOLUME_FUNCTIONS.index, live)),
         forDate: (live, date) =>
           live.volumes === undefined ? null : call<string | null>(VOLUME_FUNCTIONS.forDate, live, date),
+        ...(functions.has('sessionReadVolume') && functions.has('sessionForgetVolume')
+          ? {
+              read: (key: string, volume: VaultDocument) => void call('sessionReadVolume', key, volume),
+              forget: (key: string) => void call('sessionForgetVolume', key),
+            }
+          : {}),
         run: (document, request, journal) =>
           call<{ result: OpResult }>(VOLUME_FUNCTIONS.run, document, request, journal).result,
         held: () => ({

@@ -150,6 +150,10 @@ export interface VolumeRules {
   forDate(live: VaultDocument, date: string): string | null;
   /** The held document's text, lent for one synchronous use. */
   held(): DocumentBytes;
+  /** Has the views read the volume's entries with the held vault (a view over a closed year). */
+  read?(key: string, volume: VaultDocument): void;
+  /** Stops the views reading the volume `key`. */
+  forget?(key: string): void;
   /** Runs one request on `document` (never stored, so never validated whole), with earlier results by txId. */
   run(document: VaultDocument, request: OpRequest, journal: Record<string, OpResult>): OpResult;
 }

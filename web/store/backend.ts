@@ -84,6 +84,10 @@ export interface LocalBackend {
   openVolume(key: string): Promise<VaultDocument>;
   /** How full the live document is: its records and the bytes of its text as last stored. */
   usage(): { records: number; bytes: number };
+  /** The keys of the volumes holding any day of from … to (every volume with `all`). */
+  volumesFor(from: string, to: string, all?: boolean): string[];
+  /** Whether the volume `key` is open now (kept from being let go for a while longer). */
+  holds(key: string): boolean;
   snapshot(): VaultDocument;
   savePrefs(prefs: Record<string, unknown>): Promise<void>;
   idle(): Promise<void>;
@@ -248,6 +252,14 @@ export function createLocalBackend(
     return { live: next, volumes: [...written.values()], removed: [...removed] };
   };
 
+  /** Stores a write; the volumes it rewrote or removed are read afresh when next needed. */
+  const saveWrite = async (write: VolumeWrite): Promise<void> => {
+    if (!volumes) throw new Error(backendMessages.couldNotSave);
+    const stored = storedWrite(write);
+    await volumes.store.save(stored);
+    for (const key of [...stored.volumes.map((part) => part.key), ...stored.removed]) letGo(key);
+  };
+
   /** Reopens the session with a live document stored with its volumes. */
   const reopen = (live: VaultDocument): void => {
     storedBytes = null;
@@ -260,7 +272,7 @@ export function createLocalBackend(
     if (closed || !volumes) return;
     const write = await movesOf(volumes.rules.held(), years, volumeIndex(session.document()));
     if (closed) return;
-    await volumes.store.save(storedWrite(write));
+    await saveWrite(write);
     if (!closed) reopen(write.live);
   };
   let due: readonly number[] | null = null;
@@ -269,13 +281,29 @@ export function createLocalBackend(
   const opened = new Map<string, { rev: number; document: VaultDocument; timer: ReturnType<typeof setTimeout> }>();
   const letGo = (key: string): void => {
     const kept = opened.get(key);
-    if (kept) clearTimeout(kept.timer);
+    if (!kept) return;
+    clearTimeout(kept.timer);
     opened.delete(key);
+    if (!closed) volumes?.rules.forget?.(key);
   };
   const keepFor = (key: string, rev: number, document: VaultDocument): VaultDocument => {
-    letGo(key);
+    const kept = opened.get(key);
+    if (kept?.document === document) clearTimeout(kept.timer);
+    else {
+      letGo(key);
+      volumes?.rules.read?.(key, document);
+    }
     opened.set(key, { rev, document, timer: setTimeout(() => letGo(key), VOLUME_KEEP_MS) });
     return document;
+  };
+  const volumesFor = (from: string, to: string, all = false): string[] =>
+    closed ? [] : volumeIndex(session.document()).filter((v) => all || (v.first <= to && v.last >= from)).map((v) => v.key);
+  const holds = (key: string): boolean => {
+    const kept = opened.get(key);
+    const entry = kept && !closed ? volumeIndex(session.document()).find((v) => v.key === key) : undefined;
+    if (!kept || !entry || entry.rev !== kept.rev) return false;
+    keepFor(key, kept.rev, kept.document);
+    return true;
   };
   // Results of ops run on sealed entries, for their undo and redo (the core's
   // journal holds only what ran on the live document).
@@ -325,7 +353,7 @@ export function createLocalBackend(
     if (result.changes.length === 0) return result;
     const write = volumes.rules.applyChanges(live, volume, result.changes);
     if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
-    await volumes.store.save(storedWrite(write));
+    await saveWrite(write);
     letGo(key);
     if (!closed) reopen(write.live);
     sealedJournal.set(result.txId, result);
@@ -375,7 +403,7 @@ export function createLocalBackend(
     try {
       write = await movesWith(prepared, [...byYear.keys()].sort((a, b) => a - b), volumeIndex(session.document()), byYear);
       if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
-      await volumes.store.save(storedWrite(write));
+      await saveWrite(write);
     } catch (error) {
       if (!closed) session.discard();
       throw error;
@@ -415,7 +443,7 @@ export function createLocalBackend(
       if (plan?.urgent && volumes) {
         const write = await movesOf(document, plan.years, volumeIndex(session.document()));
         if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
-        await volumes.store.save(storedWrite(write));
+        await saveWrite(write);
         moved = write.live;
       } else {
         await saveVault(document);
@@ -568,6 +596,8 @@ export function createLocalBackend(
     backend,
     openVolume,
     usage,
+    volumesFor,
+    holds,
     get state() {
       return state;
     },

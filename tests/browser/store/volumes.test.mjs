@@ -502,3 +502,43 @@ describe('an import of closed years', () => {
     await context.close();
   });
 });
+
+describe('views over closed years', () => {
+  it('open the volumes of the days they show, and then show those days as any other', async () => {
+    const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
+    const result = await page.evaluate(async (addText) => {
+      const { openWorkspace, current, callCore, VolumeReader } = window.sarnCore;
+      await openWorkspace();
+      await eval(addText)('Moves');
+      const { local } = current();
+      await local.idle();
+      const now = Date.parse('2026-10-19T08:00:00Z');
+      const params = (view, extra) => ({ view, selectedProject: '', projectFilter: '', query: '', week: '2026-10-19', from: '2026-10-01', to: '2026-10-31', today: '2026-10-19', ...extra });
+      const week = () => callCore('sessionTimePage', params('timer', { week: '2022-03-07' }), now).week.total;
+      const report = () => callCore('sessionTimePage', params('reports', { from: '2021-01-01', to: '2025-12-31' }), now).report.count;
+      const fromIndex = callCore('weekSheetAcross', local.snapshot(), '2022-03-07', now).total;
+      const reader = new VolumeReader(() => local);
+      const settled = async () => {
+        const seen = reader.revision;
+        while (reader.revision === seen) await new Promise((resolve) => setTimeout(resolve, 20));
+      };
+      const before = { week: week(), report: report() };
+      const ready = reader.need('2022-03-07', '2022-03-13');
+      await settled();
+      const afterWeek = { week: week(), ready, again: reader.need('2022-03-07', '2022-03-13') };
+      reader.need('2021-01-01', '2025-12-31');
+      await settled();
+      return { fromIndex, before, afterWeek, report: report(), opening: reader.opening, failure: reader.failure };
+    }, `(${add})`);
+    assert.ok(result.fromIndex > 0);
+    assert.deepEqual(result, {
+      fromIndex: result.fromIndex,
+      before: { week: 0, report: 3100 },
+      afterWeek: { week: result.fromIndex, ready: false, again: true },
+      report: 9300,
+      opening: '',
+      failure: '',
+    });
+    await context.close();
+  });
+});

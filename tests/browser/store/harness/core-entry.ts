@@ -14,6 +14,7 @@ import * as db from '../../../../web/store/db';
 import * as envelope from '../../../../web/store/envelope';
 import { VaultKeeper } from '../../../../web/store/keeper.svelte';
 import { currentStorageProvider } from '../../../../web/store/provider';
+import { VolumeReader } from '../../../../web/store/volume-reader.svelte';
 
 interface Open {
   engine: VaultEngine;
@@ -150,6 +151,7 @@ async function storedVolumes(key?: CryptoKey) {
 
 const sarnCore = {
   callCore,
+  VolumeReader,
   functions,
   openWorkspace,
   current,
