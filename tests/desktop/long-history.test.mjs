@@ -1,8 +1,8 @@
 // A long history in the real window: a Timewarrior export of 30000 realistic
 // sessions over seven years is imported through Settings in one go (its
 // closed years go straight to their volumes), then the timer starts and
-// stops, and the vault is locked under a new passphrase and unlocked again
-// with every year still there.
+// stops, the vault is locked under a new passphrase and unlocked again, and a
+// report over every imported year counts all 30000 sessions.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -118,11 +118,18 @@ describe("a long history in the real window", () => {
     );
     await press("Start timer", 'section[aria-label="Timer"]');
     await until(`return document.querySelector('section[aria-label="Timer"] h2')?.textContent.trim() === "After the import"`, "the running timer");
+    // A session stopped within the second it started is refused: let it run a little.
+    await until(`return /0:00:0[2-9]|0:00:[1-5]\\d/.test(document.querySelector('section[aria-label="Timer"]')?.textContent ?? "")`, "two seconds of the timer");
     await press("Stop timer", 'section[aria-label="Timer"]');
     await until(
       `return [...document.querySelectorAll(".entries .entry .title")].some((t) => t.textContent.trim() === "After the import")`,
       "the stopped entry",
-    );
+      [],
+      30000,
+    ).catch(async (error) => {
+      const page = await session.execute(`return [...document.querySelectorAll('[role="alert"], [role="status"], .toast')].map((e) => e.textContent.trim()).join(" | ") + " || " + (document.querySelector('.time-page')?.innerText ?? '').slice(0, 1500)`);
+      throw new Error(`${error.message}: ${page}`);
+    });
 
     // Protection on re-seals the live document and every volume, then locks.
     await press("Settings");
@@ -162,15 +169,28 @@ describe("a long history in the real window", () => {
     );
     await until(`return document.querySelector('.time-page') !== null`, "the workspace after unlocking");
 
-    // A week of the oldest closed year shows its sessions, read from its volume.
-    const oldest = imported.volumes[0][0].slice(0, 4);
-    const shown = await until(
-      `const page = document.querySelector('.time-page');
-       if (!page) return false;
-       return page.dataset.view;`,
-      "the time page",
+    // A report over every imported year reads them from their volumes, under the new passphrase.
+    await session.execute(`location.hash = "#/time?view=reports"; return true;`);
+    await until(`return document.querySelector('input[aria-label="Report from"]') !== null`, "the reports");
+    await session.execute(
+      `for (const [label, value] of [["Report from", "2018-01-01"], ["Report to", "2025-12-31"]]) {
+         const field = document.querySelector('input[aria-label="' + label + '"]');
+         field.focus();
+         field.value = value;
+         field.dispatchEvent(new Event("input", { bubbles: true }));
+         field.dispatchEvent(new Event("change", { bubbles: true }));
+         field.blur();
+       }
+       return true;`,
     );
-    assert.equal(shown, "timer");
-    assert.ok(Number(oldest) <= 2023, oldest);
+    const counted = await until(
+      `const figures = [...document.querySelectorAll(".time-page dd.t-num")].map((d) => d.textContent.trim());
+       return figures.includes("30000") ? figures : false;`,
+      "the report over every imported year",
+    ).catch(async (error) => {
+      const page = await session.execute(`return (document.querySelector('.time-page')?.innerText ?? '').slice(0, 800)`);
+      throw new Error(`${error.message}: ${page}`);
+    });
+    assert.ok(counted.includes("30000"));
   });
 });
