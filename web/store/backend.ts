@@ -308,12 +308,13 @@ export function createLocalBackend(
   // Results of ops run on sealed entries, for their undo and redo (the core's
   // journal holds only what ran on the live document).
   const sealedJournal = new Map<string, OpResult>();
+  const journalOf = (txId: string): OpResult | undefined => sealedJournal.get(txId) ?? session.journal(txId);
 
   /** The identifiers a request names, and for an undo or redo the dates its result touched. */
   const targetsOf = (request: OpRequest): { ids: string[]; dates: string[]; journaled: boolean } => {
     const args = (request.args ?? {}) as Record<string, unknown>;
     if ((request.op === 'undo' || request.op === 'redo') && typeof args.txId === 'string') {
-      const result = sealedJournal.get(args.txId);
+      const result = journalOf(args.txId);
       if (!result) return { ids: [], dates: [], journaled: false };
       const dates = result.changes.flatMap((change) =>
         [change.before, change.after].map((rec) => (rec as { date?: unknown } | null)?.date).filter((d): d is string => typeof d === 'string'),
@@ -333,6 +334,10 @@ export function createLocalBackend(
       if (kept.document.recs?.some((rec) => ids.includes(rec.id as string))) return key;
     }
     if (!journaled) return null;
+    // An op that ran on the live document and whose entries have moved since:
+    // its undo runs where they are now.
+    const live = session.document();
+    if (live.recs?.some((rec) => ids.includes(rec.id as string))) return null;
     for (const date of dates) {
       const key = volumes.rules.forDate(session.document(), date);
       if (key) return key;
@@ -349,7 +354,13 @@ export function createLocalBackend(
     if (!volumes) throw new Error(backendMessages.couldNotSave);
     const volume = await openVolume(key);
     const live = session.document();
-    const result = volumes.rules.run(volumes.rules.withVolume(live, volume), request, Object.fromEntries(sealedJournal));
+    const journal = Object.fromEntries(sealedJournal);
+    const txId = (request.args as { txId?: unknown } | undefined)?.txId;
+    if (typeof txId === 'string' && !(txId in journal)) {
+      const earlier = session.journal(txId);
+      if (earlier) journal[txId] = earlier;
+    }
+    const result = volumes.rules.run(volumes.rules.withVolume(live, volume), request, journal);
     if (result.changes.length === 0) return result;
     const write = volumes.rules.applyChanges(live, volume, result.changes);
     if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });

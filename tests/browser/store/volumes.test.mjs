@@ -371,6 +371,31 @@ const restoreText = (page, text, passphrase) =>
     [text, passphrase],
   );
 
+describe('undo across a move', () => {
+  it('undoes an entry added before its year moved, in the volume it moved to', async () => {
+    const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
+    const result = await page.evaluate(async (addText) => {
+      const { openWorkspace, current, storedVolumes } = window.sarnCore;
+      await openWorkspace();
+      const added = await eval(addText)('Added before the move', '2022-05-05');
+      const { local, pipeline } = current();
+      await local.idle();
+      const moved = await storedVolumes();
+      await pipeline.undo();
+      const undone = await storedVolumes();
+      const held = local.snapshot();
+      return {
+        id: added.changes[0].id.startsWith('timeentry:'),
+        moved: moved['2022'].count,
+        undone: undone['2022'].count,
+        index: held.volumes.find((v) => v.key === '2022').count,
+      };
+    }, `(${add})`);
+    assert.deepEqual(result, { id: true, moved: 3101, undone: 3100, index: 3100 });
+    await context.close();
+  });
+});
+
 describe('backups of a vault with volumes', () => {
   const passphrase = 'the backup passphrase';
   let text;
