@@ -226,6 +226,7 @@ export function createLocalBackend(
     years: readonly number[],
     index: VolumeIndexEntry[],
     extra: ReadonlyMap<number, Record<string, unknown>[]>,
+    known: ReadonlyMap<string, VaultDocument> = new Map(),
   ): Promise<VolumeWrite> => {
     if (!volumes) throw new Error(backendMessages.couldNotSave);
     let next: VaultDocument | null = null;
@@ -234,7 +235,7 @@ export function createLocalBackend(
     for (const year of years) {
       const existing: VaultDocument[] = [];
       for (const entry of (next ? volumeIndex(next) : index).filter((v) => v.year === year)) {
-        existing.push(written.get(entry.key) ?? (await volumes.store.open(entry.key)));
+        existing.push(written.get(entry.key) ?? known.get(entry.key) ?? (await volumes.store.open(entry.key)));
       }
       const write: VolumeWrite = volumes.rules.moveYear(next ?? live, year, existing, extra.get(year) ?? []);
       for (const key of write.removed) {
@@ -393,7 +394,21 @@ export function createLocalBackend(
   const submitImport = async (request: OpRequest): Promise<OpResult> => {
     if (!volumes) throw new Error(backendMessages.couldNotSave);
     const closedBefore = currentYear() - OPEN_PREVIOUS_YEARS;
-    const result = volumes.rules.run(session.document(), request, {});
+    // The op runs with the volumes of the file's closed years, so that the
+    // sessions they already hold are left out as any already here are.
+    const live = session.document();
+    const years = new Set<number>();
+    for (const entry of ((request.args as { entries?: unknown[] }).entries ?? []) as { date?: unknown }[]) {
+      if (typeof entry?.date === 'string') years.add(Number(entry.date.slice(0, 4)));
+    }
+    const known = new Map<string, VaultDocument>();
+    let withVolumes = live;
+    for (const entry of volumeIndex(live).filter((v) => years.has(v.year))) {
+      const volume = await volumes.store.open(entry.key);
+      known.set(entry.key, volume);
+      withVolumes = volumes.rules.withVolume(withVolumes, volume);
+    }
+    const result = volumes.rules.run(withVolumes, request, {});
     if (result.changes.length === 0) return result;
     const byYear = new Map<number, Record<string, unknown>[]>();
     const put: Record<string, unknown>[] = [];
@@ -412,7 +427,7 @@ export function createLocalBackend(
     const prepared = session.prepareCommit({ put, bodies, activity: result.activity });
     let write: VolumeWrite;
     try {
-      write = await movesWith(prepared, [...byYear.keys()].sort((a, b) => a - b), volumeIndex(session.document()), byYear);
+      write = await movesWith(prepared, [...byYear.keys()].sort((a, b) => a - b), volumeIndex(live), byYear, known);
       if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
       await saveWrite(write);
     } catch (error) {

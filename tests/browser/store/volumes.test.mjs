@@ -501,12 +501,16 @@ describe('an import of closed years', () => {
       const imported = await pipeline.dispatch('time.import', { projects: [{ title: 'Acme' }, { title: 'Globex' }], entries }, { onError: (e) => (refusal = e.message) });
       if (!imported) return refusal;
       await local.idle();
+      // The same sessions again: those the volumes hold are left out.
+      const again = await pipeline.dispatch('time.import', { projects: [], entries: entries.slice(0, 6000).map(({ newProject, ...e }) => e) }, { onError: (e) => (refusal = e.message) });
+      await local.idle();
       const started = await pipeline.dispatch('time.start', { at: '2026-10-19T09:00:00+02:00', desc: 'Tracking', tags: [] }, { onError: (e) => (refusal = e.message) });
       if (!started) return refusal;
       const live = await storedDocument();
       const report = callCore('projectTotals', live, '2021-01-01', '2025-12-31', Date.parse('2026-10-19T08:00:00Z'));
       return {
         imported: imported?.toast?.text ?? null,
+        again: again?.toast?.text ?? refusal,
         started: Boolean(started),
         running: live.recs.some((r) => r.type === 'timeentry' && r.end === null),
         index: (live.volumes ?? []).map((v) => [v.key, v.count]),
@@ -517,6 +521,7 @@ describe('an import of closed years', () => {
     });
     assert.deepEqual(result, {
       imported: 'Imported 30000 entries',
+      again: 'Imported 0 entries',
       started: true,
       running: true,
       index: [['2021', 6000], ['2022', 6000], ['2023', 6000], ['2024', 6000]],
