@@ -9,7 +9,8 @@
 //   sessionImportEnd()        drops the check
 // `format` is "timewarrior" or "csv"; options {createProjects, projectTags
 // (the tags that are projects; absent for the default), billableTag (the tag
-// that means billable; null for none, absent for the default)}.
+// that means billable; null for none, absent for the default), closedBefore
+// (entries of earlier years go to their volumes and need no live room)}.
 #include "bindings/import_bindings.h"
 
 #include <memory>
@@ -41,6 +42,8 @@ imports::ImportOptions optionsArg(const Json& args, size_t index) {
     }
     if (o.contains("billableTag"))
       options.billableTag = o["billableTag"].is_string() ? o["billableTag"].get<std::string>() : std::string();
+    if (o.contains("closedBefore") && o["closedBefore"].is_number_integer())
+      options.closedBefore = o["closedBefore"].get<int>();
   }
   return options;
 }

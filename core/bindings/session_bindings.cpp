@@ -5,6 +5,7 @@
 #include "bindings/state_arg.h"
 #include "bindings/time_bindings.h"
 #include "session/session.h"
+#include "volumes/volume_edit.h"
 #include "volumes/volume_index.h"
 
 namespace sarn::bindings {
@@ -20,16 +21,71 @@ StatePtr heldState() {
   if (!current().isOpen()) throw OpError("locked", "Vault is locked");
   return current().state();
 }
+
+// Volumes a view opened (a week, a report or a search reaching a closed
+// year). The time views and the functions given the held document by
+// reference read the held vault with their entries; ops never see them.
+struct ReadVolumes {
+  std::map<std::string, Json> volumes;
+  StatePtr builtFrom;  // the held state the combined one was built from
+  StatePtr state;
+};
+
+ReadVolumes& readVolumes() {
+  static ReadVolumes r;
+  return r;
+}
+
+void forgetReadVolumes() { readVolumes() = ReadVolumes{}; }
+
+StatePtr readState() {
+  StatePtr held = heldState();
+  ReadVolumes& r = readVolumes();
+  if (r.volumes.empty()) return held;
+  if (r.state && r.builtFrom == held) return r.state;
+  Json document = current().document();
+  for (const auto& entry : r.volumes) document = volumes::documentWithVolume(document, entry.second);
+  r.state = stateFromDocument(document);
+  r.builtFrom = held;
+  return r.state;
+}
 }  // namespace
 
 void bindSession(Table& t) {
   // A document read from the session comes back by reference to it.
-  setHeldState(heldState);
+  setHeldState(readState);
   // The document is moved out of the arguments, not copied.
   t.addConsuming("sessionOpen", 1, 2, [](Json& args) {
     std::string kind = args.size() > 1 ? argString(args, 1) : "time";
     argObject(args, 0);
     current().open(std::move(args[0]), kind);
+    forgetReadVolumes();
+    return Json{{"rev", current().state()->rev()}};
+  });
+  // sessionReadVolume(key, volume): the views read the volume's entries with
+  // the held vault until sessionForgetVolume(key), another open or a close.
+  t.addConsuming("sessionReadVolume", 2, 2, [](Json& args) {
+    std::string key = argString(args, 0);
+    argObject(args, 1);
+    if (!current().isOpen()) throw OpError("locked", "Vault is locked");
+    ReadVolumes& r = readVolumes();
+    r.volumes[key] = std::move(args[1]);
+    r.state.reset();
+    r.builtFrom.reset();
+    return Json();
+  });
+  t.add("sessionForgetVolume", 1, 1, [](const Json& args) {
+    ReadVolumes& r = readVolumes();
+    if (r.volumes.erase(argString(args, 0)) > 0) {
+      r.state.reset();
+      r.builtFrom.reset();
+    }
+    return Json();
+  });
+  t.addConsuming("sessionReopen", 1, 2, [](Json& args) {
+    std::string kind = args.size() > 1 ? argString(args, 1) : "time";
+    argObject(args, 0);
+    current().reopen(std::move(args[0]), kind);
     return Json{{"rev", current().state()->rev()}};
   });
   t.addConsuming("sessionCheck", 2, 2, [](Json& args) -> Json {
@@ -39,6 +95,7 @@ void bindSession(Table& t) {
   });
   t.add("sessionOpenChecked", 1, 1, [](const Json& args) {
     current().openChecked(argInt(args, 0));
+    forgetReadVolumes();
     return Json{{"rev", current().state()->rev()}};
   });
   // The volume index of the held live document.
@@ -48,6 +105,7 @@ void bindSession(Table& t) {
   });
   t.add("sessionClose", 0, 0, [](const Json&) {
     current().close();
+    forgetReadVolumes();
     return Json();
   });
   t.add("sessionPrepare", 1, 1, [](const Json& args) {
@@ -114,7 +172,7 @@ void bindSession(Table& t) {
   });
   // The time page's view models over the held vault: sessionTimePage,
   // sessionTimeReview, sessionSplitReview, sessionExportCsv.
-  bindTimeViewsOn(t, "session", heldState);
+  bindTimeViewsOn(t, "session", readState);
   // sessionInvoicePreview, sessionInvoiceView, sessionProjectInvoices, sessionEntryBilling.
   bindInvoicesOn(t, "session", heldState);
   // sessionImportPreview: the preview of a file against the held vault.

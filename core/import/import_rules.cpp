@@ -3,6 +3,7 @@
 #include "import/import_rules.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -400,7 +401,20 @@ Json ImportCheck::Impl::preview() {
   const std::size_t room = stateRef.recs().size() < static_cast<std::size_t>(kMaxRecords)
                                ? static_cast<std::size_t>(kMaxRecords) - stateRef.recs().size()
                                : 0;
-  const std::size_t needed = n + 2 * m;
+  // Per year: its entries and whether they go to the year's volume.
+  std::map<int, std::size_t> perYear;
+  std::size_t sealed = 0;
+  for (const auto& entry : entries) {
+    const std::string date = textOf(entry, "date");
+    const int year = date.size() >= 4 ? std::atoi(date.substr(0, 4).c_str()) : 0;
+    ++perYear[year];
+    if (year > 0 && year < options.closedBefore) ++sealed;
+  }
+  Json years = Json::array();
+  for (const auto& [year, count] : perYear)
+    years.push_back(Json{{"year", year}, {"entries", count}, {"volume", year > 0 && year < options.closedBefore}});
+  out["years"] = std::move(years);
+  const std::size_t needed = n - sealed + 2 * m;
   if (n && needed > room)
     out["blocked"] = "The vault holds at most " + std::to_string(kMaxRecords) + " records and has room for " +
                      std::to_string(room) + " more; this import needs " + std::to_string(needed) +

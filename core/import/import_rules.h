@@ -92,6 +92,10 @@ struct ImportOptions {
   // the others not. Nothing for the default (a tag named "billable"), an
   // empty text for none.
   std::optional<std::string> billableTag;
+  // Entries dated before this year go straight to their years' volumes, so
+  // they take no room in the live document (0: every entry stays live). The
+  // preview lists each year and where it goes.
+  int closedBefore = 0;
 };
 
 // A whole file that is not text (an image, a document) is refused in words.

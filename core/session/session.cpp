@@ -13,6 +13,17 @@ void Session::open(Json document, const std::string& kind) {
   hold(openVault(std::move(document), kind));
 }
 
+void Session::reopen(Json document, const std::string& kind) {
+  auto journal = std::move(journal_);
+  try {
+    open(std::move(document), kind);
+  } catch (...) {
+    journal_ = std::move(journal);  // the vault held before stays open, with its journal
+    throw;
+  }
+  journal_ = std::move(journal);
+}
+
 void Session::hold(Json opened) {
   StatePtr state = stateFromDocument(opened);
   document_ = std::move(opened);

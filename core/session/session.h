@@ -68,6 +68,10 @@ class Session {
   // Throws the vault's error when it is not a valid vault. Any open vault,
   // pending preparation and journal are dropped first.
   void open(Json document, const std::string& kind);
+  // Opens the same vault in a new form (the live document after closed years
+  // moved into their volumes): as `open`, but the journal is kept, so that
+  // results adopted before stay undoable.
+  void reopen(Json document, const std::string& kind);
   void close();
 
   // Checks a document as `checkDocument` does (throws the vault's error). A

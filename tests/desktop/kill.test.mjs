@@ -229,3 +229,169 @@ describe("killed while saving", () => {
     assert.ok(stored > 0, `ops were stored (kills at ${kills.join(", ")})`);
   });
 });
+
+// A vault with three closed years of 3100 entries each, stored over the one
+// the app made (same key and salt, no volumes): the first save after it opens
+// moves its oldest years into their volumes.
+const STORE_HISTORY = `
+  const db = await new Promise((ok, fail) => {
+    const r = indexedDB.open("velto-time-v1");
+    r.onsuccess = () => ok(r.result);
+    r.onerror = () => fail(r.error);
+  });
+  const store = (mode) => db.transaction("vault", mode).objectStore("vault");
+  const read = (key) => new Promise((ok, fail) => {
+    const r = store("readonly").get(key);
+    r.onsuccess = () => ok(r.result ?? null);
+    r.onerror = () => fail(r.error);
+  });
+  const stored = await read("current");
+  const access = await read("device-access");
+  const aad = new TextEncoder().encode("velto-vault-envelope-v1:" + stored.app + ":PBKDF2-SHA256:600000:" + stored.salt);
+  const ivOf = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  const plain = await crypto.subtle.decrypt({ name: "AES-GCM", iv: ivOf(stored.iv), additionalData: aad }, access.key, stored.ciphertext);
+  const doc = JSON.parse(new TextDecoder().decode(plain));
+  const stamp = { aliases: [], archived: null, created: "2015-01-01T00:00:00", createdBy: "import", updated: "2015-01-01T00:00:00", updatedBy: "import" };
+  doc.recs = doc.recs.filter((r) => r.type !== "timeentry");
+  if (!doc.recs.some((r) => r.id === "project:acme"))
+    doc.recs.push({ id: "project:acme", type: "project", slug: "acme", title: "Acme", folder: "folder:wiki-projects", tag: "acme", status: "Active", color: "blue", ...stamp });
+  delete doc.volumes;
+  const pad = (n) => String(n).padStart(2, "0");
+  let n = 0;
+  for (const year of [2018, 2019, 2020]) {
+    for (let i = 0; i < 3100; i++) {
+      const month = 1 + (i % 12);
+      const date = year + "-" + pad(month) + "-" + pad(1 + (Math.floor(i / 12) % 28));
+      const hour = 8 + (Math.floor(i / 336) % 10);
+      const offset = month >= 4 && month <= 10 ? "+02:00" : "+01:00";
+      const key = "h" + n++;
+      doc.recs.push({ id: "timeentry:" + key, type: "timeentry", slug: key, title: null, desc: ("entry " + key + " ").padEnd(40, "x"), date,
+        start: date + "T" + pad(hour) + ":00:00" + offset, end: date + "T" + pad(hour) + ":04:00" + offset,
+        tags: [], billable: false, project: "project:acme", ...stamp });
+    }
+  }
+  doc.meta.rev += 1;
+  const iv = crypto.getRandomValues(new Uint8Array(12));
+  const ciphertext = new Uint8Array(await crypto.subtle.encrypt({ name: "AES-GCM", iv, additionalData: aad }, access.key,
+    new TextEncoder().encode(JSON.stringify(doc))));
+  let binary = "";
+  for (const b of iv) binary += String.fromCharCode(b);
+  const sealed = { ...stored, iv: btoa(binary), ciphertext };
+  await new Promise((ok, fail) => {
+    const tx = db.transaction("vault", "readwrite");
+    const s = tx.objectStore("vault");
+    s.put(sealed, "current");
+    s.delete("current-mark");
+    s.delete(IDBKeyRange.bound("volume", "volume\\uffff"));
+    tx.oncomplete = ok;
+    tx.onerror = () => fail(tx.error);
+  });
+  db.close();
+  return true;`;
+
+// Per year of the history: its entries in the live document and in its volumes,
+// and whether the live index names exactly the stored volumes.
+const READ_YEARS = `
+  const db = await new Promise((ok, fail) => {
+    const r = indexedDB.open("velto-time-v1");
+    r.onsuccess = () => ok(r.result);
+    r.onerror = () => fail(r.error);
+  });
+  const store = () => db.transaction("vault").objectStore("vault");
+  const ask = (request) => new Promise((ok, fail) => {
+    request.onsuccess = () => ok(request.result ?? null);
+    request.onerror = () => fail(request.error);
+  });
+  const access = await ask(store().get("device-access"));
+  const open = async (sealed) => {
+    const aad = new TextEncoder().encode("velto-vault-envelope-v1:" + sealed.app + ":PBKDF2-SHA256:600000:" + sealed.salt);
+    const iv = Uint8Array.from(atob(sealed.iv), (c) => c.charCodeAt(0));
+    const plain = await crypto.subtle.decrypt({ name: "AES-GCM", iv, additionalData: aad }, access.key, sealed.ciphertext);
+    return JSON.parse(new TextDecoder().decode(plain));
+  };
+  const live = await open(await ask(store().get("current")));
+  const keys = (await ask(store().getAllKeys(IDBKeyRange.bound("volume:", "volume:\\uffff")))).map((k) => k.slice(7)).sort();
+  const years = { 2018: [0, 0], 2019: [0, 0], 2020: [0, 0] };
+  const count = (recs, at) => {
+    for (const r of recs) if (r.type === "timeentry" && years[r.date.slice(0, 4)]) years[r.date.slice(0, 4)][at] += 1;
+  };
+  count(live.recs, 0);
+  for (const key of keys) count((await open(await ask(store().get("volume:" + key)))).recs, 1);
+  db.close();
+  const named = (live.volumes ?? []).map((v) => v.key).sort();
+  return { years, indexMatches: JSON.stringify(named) === JSON.stringify(keys) };`;
+
+describe("killed while moving a closed year", () => {
+  let desktop;
+  let session;
+
+  before(async () => {
+    desktop = await startDesktop();
+  });
+  after(async () => {
+    await session?.end().catch(() => {});
+    await desktop?.close();
+  });
+
+  const workspace = () =>
+    waitFor(
+      async () =>
+        (await session.execute(
+          `return document.querySelector('.app-shell[data-product="time"] .time-page') ? "workspace" : false;`,
+        )) || false,
+      { timeout: 30000, what: "the workspace" },
+    );
+
+  const MOVE_KILLS = Math.max(4, Math.round(KILLS / 2));
+  test(`${MOVE_KILLS} kills during a move leave every year either live or in its volume (seed ${SEED})`, async (t) => {
+    const next = random(SEED + 1);
+    const outcomes = [];
+    for (let round = 0; round <= MOVE_KILLS; round += 1) {
+      session = await startSession(desktop, { group: true });
+      assert.equal(await workspace(), "workspace", `the vault opens after kill ${round}`);
+      const seen = await session.executeAsync(READ_YEARS);
+      if (round > 0) {
+        assert.equal(seen.indexMatches, true, `after kill ${round} the index names exactly the stored volumes`);
+        for (const [year, [live, sealed]] of Object.entries(seen.years)) {
+          assert.ok(
+            (live === 3100 && sealed === 0) || (live === 0 && sealed === 3100),
+            `after kill ${round}, ${year} is either live or in its volume (live ${live}, sealed ${sealed})`,
+          );
+        }
+        outcomes.push(Object.values(seen.years).map(([live]) => (live ? "L" : "V")).join(""));
+      }
+      if (round === MOVE_KILLS) break;
+      await session.executeAsync(STORE_HISTORY);
+      await session.execute("window.__old = true; location.reload(); return true;");
+      await waitFor(async () => (await session.execute("return window.__old !== true;").catch(() => false)) === true, {
+        what: "the page to load again",
+      });
+      assert.equal(await workspace(), "workspace", `the history opens in round ${round}`);
+      // One op: its save is followed by the move.
+      await session.execute(`
+        const field = document.querySelector('input[aria-label="What are you working on?"]');
+        field.focus();
+        field.value = "moving";
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+        [...document.querySelector('section[aria-label="Timer"]').querySelectorAll("button")]
+          .find((b) => b.textContent.trim() === "Start timer").click();
+        return true;`);
+      await delay(Math.floor(next() * 2500));
+      process.kill(-session.pgid, "SIGKILL");
+      await waitFor(
+        async () => {
+          try {
+            process.kill(-session.pgid, 0);
+            return false;
+          } catch {
+            return true;
+          }
+        },
+        { what: "the killed process group to be gone" },
+      );
+      session = null;
+    }
+    // Per kill, 2018, 2019 and 2020: L still live, V in its volume.
+    t.diagnostic(`years after each kill: ${outcomes.join(" ")}`);
+  });
+});

@@ -7,8 +7,12 @@ import {
   type DocumentBytes,
   type DocumentRules,
   type Prepared,
+  type MovePlan,
   type VaultEngine,
   type VaultSession,
+  type VolumeIndexEntry,
+  type VolumeRules,
+  type VolumeWrite,
 } from './engine';
 import { withChanges, type HeldChanges } from './held-changes';
 import type {
@@ -56,6 +60,19 @@ export const OPTIONAL_CORE_FUNCTIONS = {
   preparePrefsHeld: 'sessionPreparePrefsHeld',
   documentText: 'sessionDocumentText',
   lastChanges: 'sessionLastChanges',
+  reopen: 'sessionReopen',
+} as const;
+
+/** The core functions of volumes; without them every year stays live. */
+export const VOLUME_FUNCTIONS = {
+  plan: 'planVolumeMoves',
+  moveYear: 'moveYear',
+  applyChanges: 'applyVolumeChanges',
+  withVolume: 'documentWithVolume',
+  validate: 'validateVolume',
+  index: 'vaultVolumes',
+  forDate: 'volumeForDate',
+  run: 'execOp',
 } as const;
 
 type Call = <T>(name: string, ...args: unknown[]) => T;
@@ -280,6 +297,17 @@ export function createCoreEngine(
       if (!openChecked(document)) call(CORE_FUNCTIONS.open, document, openKind);
       return refresh();
     },
+    ...(functions.has(OPTIONAL_CORE_FUNCTIONS.reopen)
+      ? {
+          reopen: (document: VaultDocument, openKind: string) => {
+            call(OPTIONAL_CORE_FUNCTIONS.reopen, document, openKind);
+            kind = openKind;
+            cached = staged = view = prefs = corePrefsText = committed = checked = null;
+            preparedChanges = false;
+            return refresh();
+          },
+        }
+      : {}),
     prepare: (request: OpRequest): Prepared => {
       beginPreparation();
       if (holdsText) {
@@ -366,10 +394,49 @@ export function createCoreEngine(
     },
   };
 
+  // A document given as lent bytes crosses as those bytes; one given as a
+  // value is written out once.
+  const withDocument = <T>(name: string, live: DocumentBytes | VaultDocument, ...rest: unknown[]): T =>
+    'lend' in live && typeof live.lend === 'function'
+      ? // A copy: the lent bytes may lie in the core's memory, which the call can grow.
+        callWithDocument<T>(name, (live as DocumentBytes).lend((bytes) => bytes.slice()), ...rest)
+      : callArgsText<T>(name, `[${JSON.stringify(live)}${rest.map((value) => `,${JSON.stringify(value)}`).join('')}]`);
+  const volumes: VolumeRules | undefined = Object.values(VOLUME_FUNCTIONS).every((name) => functions.has(name))
+    ? {
+        plan: (live, currentYear) => withDocument<MovePlan>(VOLUME_FUNCTIONS.plan, live, currentYear),
+        moveYear: (live, year, existing, extra = []) =>
+          withDocument<VolumeWrite>(VOLUME_FUNCTIONS.moveYear, live, year, existing, extra),
+        applyChanges: (live, volume, changes) =>
+          withDocument<VolumeWrite>(VOLUME_FUNCTIONS.applyChanges, live, volume, changes),
+        withVolume: (live, volume) => withDocument<VaultDocument>(VOLUME_FUNCTIONS.withVolume, live, volume),
+        validateVolume: (volume, live) => {
+          call(VOLUME_FUNCTIONS.validate, volume, live);
+        },
+        index: (live) => (live.volumes === undefined ? [] : call<VolumeIndexEntry[]>(VOLUME_FUNCTIONS.index, live)),
+        forDate: (live, date) =>
+          live.volumes === undefined ? null : call<string | null>(VOLUME_FUNCTIONS.forDate, live, date),
+        ...(functions.has('sessionReadVolume') && functions.has('sessionForgetVolume')
+          ? {
+              read: (key: string, volume: VaultDocument) => void call('sessionReadVolume', key, volume),
+              forget: (key: string) => void call('sessionForgetVolume', key),
+            }
+          : {}),
+        run: (document, request, journal) =>
+          call<{ result: OpResult }>(VOLUME_FUNCTIONS.run, document, request, journal).result,
+        held: () => ({
+          lend: (use) =>
+            functions.has(OPTIONAL_CORE_FUNCTIONS.documentText)
+              ? lendText(OPTIONAL_CORE_FUNCTIONS.documentText, [], use)
+              : use(new TextEncoder().encode(JSON.stringify(shared()))),
+        }),
+      }
+    : undefined;
+
   return {
     ...rules,
     checkDocument,
     checkDocumentBytes,
+    ...(volumes ? { volumes } : {}),
     session,
     opDef: (name) => call<OpDefinition | null>(CORE_FUNCTIONS.opDef, name) ?? undefined,
     newKey: () => call<string>(CORE_FUNCTIONS.newKey),

@@ -68,6 +68,12 @@ export interface Prepared {
 export interface VaultSession {
   /** Opens `document`; the session keeps its own copy, never the object given. */
   open(document: VaultDocument, kind: string): VaultStateView;
+  /**
+   * Opens the same vault in a new form (after closed years moved into their
+   * volumes), keeping the journal where the core can: what was done before
+   * stays undoable.
+   */
+  reopen?(document: VaultDocument, kind: string): VaultStateView;
   prepare(request: OpRequest): Prepared;
   /** Applies a commit batch to a copy of the document and validates it. */
   prepareCommit(batch: CommitBatch): DocumentBytes;
@@ -90,4 +96,64 @@ export interface VaultEngine extends DocumentRules {
   opDef(name: string): OpDefinition | undefined;
   /** A 26-character generated key. */
   newKey(): string;
+  /** Present when the core keeps closed years in volumes. */
+  volumes?: VolumeRules;
+}
+
+/** One closed year (or months of one) in the live document's index of volumes. */
+export interface VolumeIndexEntry {
+  key: string;
+  year: number;
+  firstMonth: number;
+  lastMonth: number;
+  rev: number;
+  count: number;
+  first: string;
+  last: string;
+  bytes: number;
+  sealedSize: number | null;
+  invoices?: Record<string, number>;
+}
+
+/**
+ * What a move, its inverse or an edit of a sealed entry writes, all at once:
+ * the new live document, the volume documents to store and the keys of the
+ * volumes to delete.
+ */
+export interface VolumeWrite {
+  live: VaultDocument;
+  volumes: VaultDocument[];
+  removed: string[];
+}
+
+/** Which closed years should move now, and whether the save must move them first. */
+export interface MovePlan {
+  years: number[];
+  urgent: boolean;
+}
+
+/** The core's rules for volumes: the index, the move of a year and edits of sealed entries. */
+export interface VolumeRules {
+  /** The move plan of a document (a prepared one, or the held one). */
+  plan(live: DocumentBytes, currentYear: number): MovePlan;
+  /** The move of `year` out of `live`, with the year's volumes already stored and new entries for it. */
+  moveYear(live: DocumentBytes | VaultDocument, year: number, existing: VaultDocument[], extra?: unknown[]): VolumeWrite;
+  /** The changes of an op run on `withVolume(live, volume)`, split between the two documents. */
+  applyChanges(live: VaultDocument, volume: VaultDocument, changes: unknown[]): VolumeWrite;
+  /** The live records with the volume's entries: an op on a sealed entry runs on it. */
+  withVolume(live: VaultDocument, volume: VaultDocument): VaultDocument;
+  /** Throws the rule's message ("Volume 2019: …") when `volume` is not sound for `live`. */
+  validateVolume(volume: VaultDocument, live: VaultDocument): void;
+  /** The index of the volumes `live` keeps (empty when none). */
+  index(live: VaultDocument): VolumeIndexEntry[];
+  /** The key of the volume holding `date`, or null when that date is live. */
+  forDate(live: VaultDocument, date: string): string | null;
+  /** The held document's text, lent for one synchronous use. */
+  held(): DocumentBytes;
+  /** Has the views read the volume's entries with the held vault (a view over a closed year). */
+  read?(key: string, volume: VaultDocument): void;
+  /** Stops the views reading the volume `key`. */
+  forget?(key: string): void;
+  /** Runs one request on `document` (never stored, so never validated whole), with earlier results by txId. */
+  run(document: VaultDocument, request: OpRequest, journal: Record<string, OpResult>): OpResult;
 }

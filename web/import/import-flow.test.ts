@@ -12,6 +12,7 @@ import {
   importRequest,
   multiProjectLine,
   nextSliceRows,
+  placementLine,
   withBillableTag,
   withProjectTag,
   type ImportPreview,
@@ -145,6 +146,23 @@ function fakeImporter(total: number, fail?: { atStep: number }) {
   };
   return { importer, log };
 }
+
+describe('where the years of a file go', () => {
+  const years = (list: [number, boolean][]) => ({ ...base, years: list.map(([year, volume]) => ({ year, entries: 10, volume })) });
+  it.each([
+    ['no years listed', base, ''],
+    ['every year open', years([[2025, false], [2026, false]]), ''],
+    ['one closed year', years([[2019, true], [2026, false]]), '2019 goes straight to its yearly volume; 2026 stays open.'],
+    [
+      'closed years with a gap',
+      years([[2018, true], [2019, true], [2021, true], [2025, false], [2026, false]]),
+      '2018–2019, 2021 go straight to their yearly volumes; 2025–2026 stay open.',
+    ],
+    ['only closed years', years([[2020, true], [2021, true]]), '2020–2021 go straight to their yearly volumes.'],
+  ])('%s', (_name, preview, line) => {
+    expect(placementLine(preview)).toBe(line);
+  });
+});
 
 describe('checking a file in slices', () => {
   const time = () => {

@@ -24,6 +24,8 @@ export interface ImportPreview {
   /** Entries with more than one project tag. */
   multiProject: number;
   blocked?: string;
+  /** Per year of the file: its entries and whether they go straight to the year's volume. */
+  years?: { year: number; entries: number; volume: boolean }[];
   request: ImportRequest;
 }
 
@@ -116,6 +118,28 @@ export function detailLines(preview: ImportPreview): string[] {
   if (preview.errors > preview.firstErrors.length)
     lines.push(`… and ${preview.errors - preview.firstErrors.length} more with errors`);
   return lines;
+}
+
+/** Consecutive years as "2019" or "2019–2023". */
+function yearSpans(years: number[]): string {
+  const spans: string[] = [];
+  for (let i = 0; i < years.length; ) {
+    let j = i;
+    while (j + 1 < years.length && years[j + 1] === years[j]! + 1) j += 1;
+    spans.push(i === j ? String(years[i]) : `${years[i]}–${years[j]}`);
+    i = j + 1;
+  }
+  return spans.join(', ');
+}
+
+/** Where the file's years go, or '' when every one stays open. */
+export function placementLine(preview: ImportPreview): string {
+  const years = (preview.years ?? []).filter((y) => y.year > 0);
+  const sealed = years.filter((y) => y.volume).map((y) => y.year);
+  if (sealed.length === 0) return '';
+  const open = years.filter((y) => !y.volume).map((y) => y.year);
+  const closedPart = `${yearSpans(sealed)} ${sealed.length === 1 ? 'goes' : 'go'} straight to ${sealed.length === 1 ? 'its yearly volume' : 'their yearly volumes'}`;
+  return open.length ? `${closedPart}; ${yearSpans(open)} ${open.length === 1 ? 'stays' : 'stay'} open.` : `${closedPart}.`;
 }
 
 /** What importing does to billing, or '' when every entry keeps what the file says. */

@@ -5,7 +5,15 @@
 // state never runs ahead of what is stored.
 import { readable, type Readable } from 'svelte/store';
 import { OpError, isOpError } from '../engine/core';
-import { textOf, type DocumentBytes, type VaultEngine } from '../engine/engine';
+import {
+  documentBytesOf,
+  textOf,
+  type DocumentBytes,
+  type MovePlan,
+  type VaultEngine,
+  type VolumeIndexEntry,
+  type VolumeWrite,
+} from '../engine/engine';
 import type {
   ActivityEntry,
   CommitBatch,
@@ -20,6 +28,8 @@ import {
   type StorageFacade,
   type StorageProvider,
 } from './provider';
+import { MAX_DOCUMENT_BYTES } from './envelope';
+import { volumeMessages, type StoredVolumeWrite, type VolumeStore } from './volumes';
 
 export const backendMessages = {
   locked: 'Vault is locked',
@@ -32,8 +42,11 @@ export const backendMessages = {
 
 export const STORAGE_NAME = 'velto-encrypted';
 
-/** Seals and stores a validated document; rejects when nothing was stored. */
-export type SaveVault = (document: DocumentBytes) => Promise<void>;
+/**
+ * Seals and stores a validated document; rejects when nothing was stored.
+ * `volumes`, when given, reads and writes the sealed volumes of closed years.
+ */
+export type SaveVault = ((document: DocumentBytes) => Promise<void>) & { readonly volumes?: VolumeStore };
 
 export interface BackendStatus {
   online: boolean;
@@ -64,6 +77,17 @@ export interface Backend {
 
 export interface LocalBackend {
   backend: Backend;
+  /**
+   * The sealed volume `key` of the open vault, checked against the live
+   * document; kept in memory while in use and let go when unused.
+   */
+  openVolume(key: string): Promise<VaultDocument>;
+  /** How full the live document is: its records and the bytes of its text as last stored. */
+  usage(): { records: number; bytes: number };
+  /** The keys of the volumes holding any day of from … to (every volume with `all`). */
+  volumesFor(from: string, to: string, all?: boolean): string[];
+  /** Whether the volume `key` is open now (kept from being let go for a while longer). */
+  holds(key: string): boolean;
   snapshot(): VaultDocument;
   savePrefs(prefs: Record<string, unknown>): Promise<void>;
   idle(): Promise<void>;
@@ -75,6 +99,48 @@ export interface LocalBackend {
 export interface LocalBackendOptions {
   engine: VaultEngine;
   kind?: string;
+  /** The calendar year it is now (the current year and the one before stay live). */
+  currentYear?: () => number;
+}
+
+/**
+ * Once a plan found nothing to move, no plan is made again until the
+ * document grew by this much (or the year turned): a few hundred entries,
+ * far less than the room left before any bound.
+ */
+export const QUIET_GROWTH_BYTES = 65536;
+
+/** The current year and this many before it stay live (as the core keeps them). */
+export const OPEN_PREVIOUS_YEARS = 1;
+
+/** The op that writes an import. */
+export const IMPORT_OP = 'time.import';
+
+/** A volume opened for a view is let go after this long unused. */
+export const VOLUME_KEEP_MS = 60000;
+
+/** The index of the volumes a live document keeps. */
+export function volumeIndex(live: VaultDocument): VolumeIndexEntry[] {
+  return Array.isArray(live.volumes) ? (live.volumes as VolumeIndexEntry[]) : [];
+}
+
+/** The key under which the index of `live` names the volume document `volume`. */
+function keyOfVolume(live: VaultDocument, volume: VaultDocument): string {
+  const name = (volume.meta as { volume?: { year: number; firstMonth: number; lastMonth: number } } | undefined)?.volume;
+  const entry = volumeIndex(live).find(
+    (v) => name && v.year === name.year && v.firstMonth === name.firstMonth && v.lastMonth === name.lastMonth,
+  );
+  if (!entry) throw new Error(backendMessages.couldNotSave);
+  return entry.key;
+}
+
+/** A write as the store takes it: every document as its JSON text. */
+export function storedWrite(write: VolumeWrite): StoredVolumeWrite {
+  return {
+    live: documentBytesOf(JSON.stringify(write.live)),
+    volumes: write.volumes.map((volume) => ({ key: keyOfVolume(write.live, volume), document: documentBytesOf(JSON.stringify(volume)) })),
+    removed: write.removed,
+  };
 }
 
 const EMPTY_STATE: VaultStateView = Object.freeze({ rev: 0, empty: true });
@@ -128,19 +194,297 @@ export function createLocalBackend(
     return run;
   };
 
+  const volumes = engine.volumes && saveVault.volumes ? { rules: engine.volumes, store: saveVault.volumes } : null;
+  const currentYear = options.currentYear ?? (() => new Date().getFullYear());
+  let quiet: { year: number; bytes: number } | null = null;
+  // The byte length of the live document as last stored (null: not measured yet).
+  let storedBytes: number | null = null;
+
+  /** Whether years should move before or after storing `document`; null when none. */
+  const planFor = (document: DocumentBytes): MovePlan | null => {
+    if (!volumes) return null;
+    const year = currentYear();
+    const size = document.lend((bytes) => bytes.length);
+    storedBytes = size;
+    if (quiet && quiet.year === year && size < quiet.bytes + QUIET_GROWTH_BYTES && size <= MAX_DOCUMENT_BYTES) return null;
+    const plan = volumes.rules.plan(document, year);
+    if (plan.years.length === 0) {
+      quiet = { year, bytes: size };
+      return null;
+    }
+    quiet = null;
+    return plan;
+  };
+
+  /** The moves of `years` out of `live`, as one write: the last live document and every volume. */
+  const movesOf = (live: DocumentBytes, years: readonly number[], index: VolumeIndexEntry[]): Promise<VolumeWrite> =>
+    movesWith(live, years, index, new Map());
+
+  /** As `movesOf`, with new entries (an import's) added to each year's volumes. */
+  const movesWith = async (
+    live: DocumentBytes,
+    years: readonly number[],
+    index: VolumeIndexEntry[],
+    extra: ReadonlyMap<number, Record<string, unknown>[]>,
+    known: ReadonlyMap<string, VaultDocument> = new Map(),
+  ): Promise<VolumeWrite> => {
+    if (!volumes) throw new Error(backendMessages.couldNotSave);
+    let next: VaultDocument | null = null;
+    const written = new Map<string, VaultDocument>();
+    const removed = new Set<string>();
+    for (const year of years) {
+      const existing: VaultDocument[] = [];
+      for (const entry of (next ? volumeIndex(next) : index).filter((v) => v.year === year)) {
+        existing.push(written.get(entry.key) ?? known.get(entry.key) ?? (await volumes.store.open(entry.key)));
+      }
+      const write: VolumeWrite = volumes.rules.moveYear(next ?? live, year, existing, extra.get(year) ?? []);
+      for (const key of write.removed) {
+        written.delete(key);
+        removed.add(key);
+      }
+      for (const volume of write.volumes) {
+        const key = keyOfVolume(write.live, volume);
+        written.set(key, volume);
+        removed.delete(key);
+      }
+      next = write.live;
+    }
+    if (!next) throw new Error(backendMessages.couldNotSave);
+    return { live: next, volumes: [...written.values()], removed: [...removed] };
+  };
+
+  /** Stores a write; the volumes it rewrote or removed are read afresh when next needed. */
+  const saveWrite = async (write: VolumeWrite): Promise<void> => {
+    if (!volumes) throw new Error(backendMessages.couldNotSave);
+    const stored = storedWrite(write);
+    await volumes.store.save(stored);
+    for (const key of [...stored.volumes.map((part) => part.key), ...stored.removed]) letGo(key);
+  };
+
+  /** Reopens the session with a live document stored with its volumes. */
+  const reopen = (live: VaultDocument): void => {
+    storedBytes = null;
+    state = session.reopen ? session.reopen(live, options.kind ?? 'time') : session.open(live, options.kind ?? 'time');
+    quiet = null;
+  };
+
+  /** Moves `years` out of the held document now (after a save that left them due). */
+  const moveHeld = async (years: readonly number[]): Promise<void> => {
+    if (closed || !volumes) return;
+    const write = await movesOf(volumes.rules.held(), years, volumeIndex(session.document()));
+    if (closed) return;
+    await saveWrite(write);
+    if (!closed) reopen(write.live);
+  };
+  let due: readonly number[] | null = null;
+
+  // Volumes opened for views: each with the index revision it was read at.
+  const opened = new Map<string, { rev: number; document: VaultDocument; timer: ReturnType<typeof setTimeout> }>();
+  const letGo = (key: string): void => {
+    const kept = opened.get(key);
+    if (!kept) return;
+    clearTimeout(kept.timer);
+    opened.delete(key);
+    if (!closed) volumes?.rules.forget?.(key);
+  };
+  const keepFor = (key: string, rev: number, document: VaultDocument): VaultDocument => {
+    const kept = opened.get(key);
+    if (kept?.document === document) clearTimeout(kept.timer);
+    else {
+      letGo(key);
+      volumes?.rules.read?.(key, document);
+    }
+    opened.set(key, { rev, document, timer: setTimeout(() => letGo(key), VOLUME_KEEP_MS) });
+    return document;
+  };
+  const volumesFor = (from: string, to: string, all = false): string[] =>
+    closed ? [] : volumeIndex(session.document()).filter((v) => all || (v.first <= to && v.last >= from)).map((v) => v.key);
+  const holds = (key: string): boolean => {
+    const kept = opened.get(key);
+    const entry = kept && !closed ? volumeIndex(session.document()).find((v) => v.key === key) : undefined;
+    if (!kept || !entry || entry.rev !== kept.rev) return false;
+    keepFor(key, kept.rev, kept.document);
+    return true;
+  };
+  // Results of ops run on sealed entries, for their undo and redo (the core's
+  // journal holds only what ran on the live document).
+  const sealedJournal = new Map<string, OpResult>();
+  const journalOf = (txId: string): OpResult | undefined => sealedJournal.get(txId) ?? session.journal(txId);
+
+  /** The identifiers a request names, and for an undo or redo the dates its result touched. */
+  const targetsOf = (request: OpRequest): { ids: string[]; dates: string[]; journaled: boolean } => {
+    const args = (request.args ?? {}) as Record<string, unknown>;
+    if ((request.op === 'undo' || request.op === 'redo') && typeof args.txId === 'string') {
+      const result = journalOf(args.txId);
+      if (!result) return { ids: [], dates: [], journaled: false };
+      const dates = result.changes.flatMap((change) =>
+        [change.before, change.after].map((rec) => (rec as { date?: unknown } | null)?.date).filter((d): d is string => typeof d === 'string'),
+      );
+      return { ids: result.changes.map((change) => change.id), dates, journaled: true };
+    }
+    const ids = [args.id, ...(Array.isArray(args.ids) ? args.ids : [])].filter((id): id is string => typeof id === 'string');
+    return { ids, dates: [], journaled: false };
+  };
+
+  /** The key of the sealed volume a request works on, or null when it works on the live document. */
+  const sealedTarget = (request: OpRequest): string | null => {
+    if (!volumes || volumeIndex(session.document()).length === 0) return null;
+    const { ids, dates, journaled } = targetsOf(request);
+    if (ids.length === 0) return null;
+    for (const [key, kept] of opened) {
+      if (kept.document.recs?.some((rec) => ids.includes(rec.id as string))) return key;
+    }
+    if (!journaled) return null;
+    // An op that ran on the live document and whose entries have moved since:
+    // its undo runs where they are now.
+    const live = session.document();
+    if (live.recs?.some((rec) => ids.includes(rec.id as string))) return null;
+    for (const date of dates) {
+      const key = volumes.rules.forDate(session.document(), date);
+      if (key) return key;
+    }
+    return null;
+  };
+
+  /**
+   * Runs a request on an entry of the volume `key`: on the live records with
+   * that volume's entries, its changes then split between the volume and the
+   * live document and stored together, or not at all.
+   */
+  const submitSealed = async (key: string, request: OpRequest): Promise<OpResult> => {
+    if (!volumes) throw new Error(backendMessages.couldNotSave);
+    const volume = await openVolume(key);
+    const live = session.document();
+    const journal = Object.fromEntries(sealedJournal);
+    const txId = (request.args as { txId?: unknown } | undefined)?.txId;
+    if (typeof txId === 'string' && !(txId in journal)) {
+      const earlier = session.journal(txId);
+      if (earlier) journal[txId] = earlier;
+    }
+    const result = volumes.rules.run(volumes.rules.withVolume(live, volume), request, journal);
+    if (result.changes.length === 0) return result;
+    const write = volumes.rules.applyChanges(live, volume, result.changes);
+    if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+    await saveWrite(write);
+    letGo(key);
+    if (!closed) reopen(write.live);
+    sealedJournal.set(result.txId, result);
+    return result;
+  };
+
+  /** Whether an import brings entries of closed years (those go straight to their volumes). */
+  const importsClosedYears = (request: OpRequest): boolean => {
+    if (!volumes || request.op !== IMPORT_OP) return false;
+    const entries = (request.args as { entries?: unknown } | undefined)?.entries;
+    const closedBefore = currentYear() - OPEN_PREVIOUS_YEARS;
+    return (
+      Array.isArray(entries) &&
+      entries.some((entry) => {
+        const date = (entry as { date?: unknown } | null)?.date;
+        return typeof date === 'string' && Number(date.slice(0, 4)) < closedBefore;
+      })
+    );
+  };
+
+  /**
+   * An import with entries of closed years, at any size: the op runs on the
+   * live records; its entries of closed years go straight into their
+   * volumes and everything else into the live document, all in one write.
+   */
+  const submitImport = async (request: OpRequest): Promise<OpResult> => {
+    if (!volumes) throw new Error(backendMessages.couldNotSave);
+    const closedBefore = currentYear() - OPEN_PREVIOUS_YEARS;
+    // The op runs with the volumes of the file's closed years, so that the
+    // sessions they already hold are left out as any already here are.
+    const live = session.document();
+    const years = new Set<number>();
+    for (const entry of ((request.args as { entries?: unknown[] }).entries ?? []) as { date?: unknown }[]) {
+      if (typeof entry?.date === 'string') years.add(Number(entry.date.slice(0, 4)));
+    }
+    const known = new Map<string, VaultDocument>();
+    let withVolumes = live;
+    for (const entry of volumeIndex(live).filter((v) => years.has(v.year))) {
+      const volume = await volumes.store.open(entry.key);
+      known.set(entry.key, volume);
+      withVolumes = volumes.rules.withVolume(withVolumes, volume);
+    }
+    const result = volumes.rules.run(withVolumes, request, {});
+    if (result.changes.length === 0) return result;
+    const byYear = new Map<number, Record<string, unknown>[]>();
+    const put: Record<string, unknown>[] = [];
+    const bodies: [string, string][] = [];
+    for (const change of result.changes) {
+      if (change.kind === 'body') {
+        if (typeof change.after === 'string') bodies.push([change.id, change.after]);
+        continue;
+      }
+      const after = change.after as Record<string, unknown> | null;
+      if (!after) continue;
+      const year = after.type === 'timeentry' && typeof after.date === 'string' ? Number(after.date.slice(0, 4)) : NaN;
+      if (year < closedBefore) (byYear.get(year) ?? byYear.set(year, []).get(year)!).push(after);
+      else put.push(after);
+    }
+    const prepared = session.prepareCommit({ put, bodies, activity: result.activity });
+    let write: VolumeWrite;
+    try {
+      write = await movesWith(prepared, [...byYear.keys()].sort((a, b) => a - b), volumeIndex(live), byYear, known);
+      if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+      await saveWrite(write);
+    } catch (error) {
+      if (!closed) session.discard();
+      throw error;
+    }
+    if (closed) return result;
+    session.discard();
+    reopen(write.live);
+    return result;
+  };
+
+  const openVolume = async (key: string): Promise<VaultDocument> => {
+    if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+    if (!volumes) throw new Error(volumeMessages.missing(key));
+    const live = session.document();
+    const entry = volumeIndex(live).find((v) => v.key === key);
+    if (!entry) throw new Error(volumeMessages.missing(key));
+    const kept = opened.get(key);
+    if (kept && kept.rev === entry.rev) return keepFor(key, entry.rev, kept.document);
+    const document = await volumes.store.open(key);
+    volumes.rules.validateVolume(document, live);
+    if ((document.meta as { rev?: number } | undefined)?.rev !== entry.rev) throw new Error(volumeMessages.damaged(key));
+    return keepFor(key, entry.rev, frozen(document));
+  };
+
   /**
    * Stores a prepared document and adopts it. A failed write discards the
-   * prepared change, so state and document stay as they were.
+   * prepared change, so state and document stay as they were. A document
+   * past a bound first moves its oldest closed years into their volumes, in
+   * the same write; one past the share at which years move stores as it is
+   * and moves them right after.
    */
   const store = async (document: DocumentBytes): Promise<void> => {
+    let moved: VaultDocument | null = null;
     try {
       if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
-      await saveVault(document);
+      const plan = planFor(document);
+      if (plan?.urgent && volumes) {
+        const write = await movesOf(document, plan.years, volumeIndex(session.document()));
+        if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+        await saveWrite(write);
+        moved = write.live;
+      } else {
+        await saveVault(document);
+        if (plan) due = plan.years;
+      }
     } catch (error) {
       if (!closed) session.discard();
       throw error;
     }
     if (closed) return;
+    if (moved) {
+      session.discard();
+      reopen(moved);
+      return;
+    }
     try {
       state = session.adopt();
     } catch {
@@ -148,6 +492,15 @@ export function createLocalBackend(
       // on from its old document would store that older document over this
       // one with the next save, so the core reopens what was stored.
       state = session.open(JSON.parse(textOf(document)) as VaultDocument, options.kind ?? 'time');
+    }
+    if (due) {
+      const years = due;
+      due = null;
+      // After this change is adopted and before the next one: a failed move
+      // leaves every year where it was, and the next save plans again.
+      void enqueue(() => exclusive(() => moveHeld(years))).catch(() => {
+        quiet = null;
+      });
     }
   };
 
@@ -225,6 +578,9 @@ export function createLocalBackend(
         }
         try {
           const result = await exclusive(async () => {
+            if (importsClosedYears(request)) return submitImport(request);
+            const sealed = sealedTarget(request);
+            if (sealed) return submitSealed(sealed, request);
             const prepared = session.prepare(request);
             if (prepared.result.changes.length > 0) {
               // A result with changes always comes with the document to store;
@@ -245,7 +601,7 @@ export function createLocalBackend(
           return { status: 'rejected', error: asOpError(error) };
         }
       }),
-    journal: (txId) => (closed ? undefined : session.journal(txId)),
+    journal: (txId) => (closed ? undefined : (session.journal(txId) ?? sealedJournal.get(txId))),
     loadBody: async (id) => (closed ? '' : (session.body(id) ?? '')),
     activity: async (subject) => (closed ? [] : frozen(session.activity(subject, 10))),
     stepUp: async () => 'local',
@@ -253,8 +609,21 @@ export function createLocalBackend(
     exportAll: unavailable,
   };
 
+  const usage = (): { records: number; bytes: number } => {
+    if (closed) return { records: 0, bytes: 0 };
+    const document = session.document();
+    storedBytes ??= volumes
+      ? volumes.rules.held().lend((bytes) => bytes.length)
+      : new TextEncoder().encode(JSON.stringify(document)).length;
+    return { records: document.recs?.length ?? 0, bytes: storedBytes };
+  };
+
   return {
     backend,
+    openVolume,
+    usage,
+    volumesFor,
+    holds,
     get state() {
       return state;
     },
@@ -274,6 +643,7 @@ export function createLocalBackend(
       if (closed) return;
       closed = true;
       state = EMPTY_STATE;
+      for (const key of [...opened.keys()]) letGo(key);
       session.close();
       unregisterStorageProvider(provider);
     },

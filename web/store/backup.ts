@@ -1,5 +1,6 @@
-// Backup files: the sealed envelope as a downloaded JSON file.
-import { envelopeText, readStoredEnvelope, sealMessages, toBase64 } from './envelope';
+// Backup files: the sealed envelope as a downloaded JSON file, or, for a
+// vault with volumes, every part's envelope under a first line that lists them.
+import { MAX_ENVELOPE_CHARS, envelopeText, readStoredEnvelope, sealMessages, toBase64 } from './envelope';
 
 export const BACKUP_MAX_BYTES = 8388608;
 export const DOWNLOAD_RELEASE_MS = 1000;
@@ -58,4 +59,71 @@ export function offerDownload(text: string, name: string, doc: Document = docume
     link.remove();
     setTimeout(() => URL.revokeObjectURL(address), DOWNLOAD_RELEASE_MS);
   }
+}
+
+/**
+ * The backup of a vault with volumes: a first line naming the form, its
+ * version, the app and every part with the length of its text, then each
+ * part's sealed envelope as text on a line of its own, in that order. The
+ * first part is the live document ("current"), then one per volume
+ * ("volume:2019"). Each part keeps the envelope's bound; the file has none.
+ * A vault without volumes is backed up as its one envelope, as always.
+ */
+export const BACKUP_FORM = 'sarn-vault-backup';
+export const BACKUP_FORM_VERSION = 2;
+export const CURRENT_PART = 'current';
+
+export interface BackupPart {
+  /** "current", or "volume:" and the volume's key. */
+  name: string;
+  text: string;
+}
+
+/** The backup text of `parts` (the live document first). */
+export function backupOfParts(parts: readonly BackupPart[], kind: string): string {
+  const header = {
+    form: BACKUP_FORM,
+    version: BACKUP_FORM_VERSION,
+    app: kind,
+    parts: parts.map((part) => ({ name: part.name, chars: part.text.length })),
+  };
+  return [JSON.stringify(header), ...parts.map((part) => part.text)].join('\n');
+}
+
+/**
+ * The parts of a backup text in the versioned form, each checked against
+ * what the first line states; null when the text is a single envelope (the
+ * earlier form). A file in the versioned form that does not hold exactly
+ * what it states is damaged.
+ */
+export function partsOfBackup(text: string, kind: string): BackupPart[] | null {
+  const end = text.indexOf('\n');
+  const first = end < 0 ? text : text.slice(0, end);
+  // Anything else is read (and refused, when it is not one) as one envelope.
+  let header: unknown;
+  try {
+    header = JSON.parse(first);
+  } catch {
+    return null;
+  }
+  if (typeof header !== 'object' || header === null || (header as { form?: unknown }).form !== BACKUP_FORM) return null;
+  const { version, app, parts } = header as { version?: unknown; app?: unknown; parts?: unknown };
+  if (version !== BACKUP_FORM_VERSION || app !== kind || !Array.isArray(parts) || parts.length === 0) {
+    throw new Error(backupMessages.restoreFailed);
+  }
+  const lines = end < 0 ? [] : text.slice(end + 1).split('\n');
+  if (lines.length !== parts.length) throw new DamagedBackup();
+  const read = parts.map((part: unknown, index) => {
+    const { name, chars } = (part ?? {}) as { name?: unknown; chars?: unknown };
+    const line = lines[index]!;
+    const sound =
+      typeof name === 'string' &&
+      (index === 0 ? name === CURRENT_PART : name.startsWith('volume:') && name !== 'volume:') &&
+      chars === line.length &&
+      line.length <= MAX_ENVELOPE_CHARS;
+    if (!sound) throw new DamagedBackup();
+    return { name, text: line };
+  });
+  if (new Set(read.map((part) => part.name)).size !== read.length) throw new DamagedBackup();
+  return read;
 }

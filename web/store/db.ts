@@ -15,6 +15,9 @@ export const CURRENT_KEY = 'current';
 export const DEVICE_ACCESS_KEY = 'device-access';
 export const LEGACY_KEY = 'before-orra-extraction';
 export const MARK_KEY = 'current-mark';
+/** Sealed volumes are stored as "volume:{key}", each with its mark as "volume-mark:{key}". */
+export const VOLUME_PREFIX = 'volume:';
+export const VOLUME_MARK_PREFIX = 'volume-mark:';
 
 /** A stored sealed vault: the envelope's fields, or (stored before) its text. */
 export type SealedValue = StoredEnvelope | string;
@@ -175,11 +178,110 @@ export function readDeviceAccess(db: IDBDatabase): Promise<DeviceAccess | null> 
   });
 }
 
+/** The stored key of the volume `key` ("2019", "2019.01-06") and of its mark. */
+export function volumeKey(key: string): string {
+  return `${VOLUME_PREFIX}${key}`;
+}
+export function volumeMarkKey(key: string): string {
+  return `${VOLUME_MARK_PREFIX}${key}`;
+}
+
+/** A volume to store: its key, the mark the writer expects it to hold (null: none stored) and its seal. */
+export interface VolumePut {
+  key: string;
+  expected: string | null;
+  sealed: SealedValue;
+}
+
+/** A volume to delete, and the mark the writer expects it to hold. */
+export interface VolumeRemoval {
+  key: string;
+  expected: string | null;
+}
+
+/** The volumes written with "current", in the same transaction. */
+export interface VolumeParts {
+  puts?: readonly VolumePut[];
+  removed?: readonly VolumeRemoval[];
+}
+
+/** Every stored volume's key and mark. */
+export function readVolumeMarks(db: IDBDatabase): Promise<Map<string, string>> {
+  return inTransaction(db, 'readonly', () => messages.cannotRead, (store) => {
+    const marks = new Map<string, string>();
+    const range = IDBKeyRange.bound(VOLUME_MARK_PREFIX, `${VOLUME_MARK_PREFIX}\uffff`);
+    const keys = store.getAllKeys(range);
+    const values = store.getAll(range);
+    return () => {
+      keys.result.forEach((key, index) => {
+        const value = values.result[index];
+        if (typeof value === 'string') marks.set(String(key).slice(VOLUME_MARK_PREFIX.length), value);
+      });
+      return marks;
+    };
+  });
+}
+
+/** The keys of every stored volume (their values are not read). */
+export function readVolumeKeys(db: IDBDatabase): Promise<string[]> {
+  return inTransaction(db, 'readonly', () => messages.cannotRead, (store) => {
+    const keys = store.getAllKeys(IDBKeyRange.bound(VOLUME_PREFIX, `${VOLUME_PREFIX}\uffff`));
+    return () => keys.result.map((key) => String(key).slice(VOLUME_PREFIX.length));
+  });
+}
+
+/** The sealed volume `key` and its stored mark, read together; null when absent. */
+export function readVolume(db: IDBDatabase, key: string): Promise<{ sealed: SealedValue; mark: string } | null> {
+  return inTransaction(db, 'readonly', () => messages.cannotRead, (store) => {
+    const sealed = getInto(store, volumeKey(key));
+    const mark = getInto(store, volumeMarkKey(key));
+    return () => {
+      if (sealed.value === null) return null;
+      const value = sealed.value as SealedValue;
+      return { sealed: value, mark: typeof mark.value === 'string' ? mark.value : markOf(value) };
+    };
+  });
+}
+
+/**
+ * Calls `then` when `valueKey` holds what `wanted` marks (null: nothing),
+ * judged by its mark key or, when that differs, by the stored value itself;
+ * otherwise marks a conflict and aborts.
+ */
+function compareAndGo(
+  store: IDBObjectStore,
+  tx: IDBTransaction,
+  markKey: string,
+  valueKey: string,
+  wanted: string | null,
+  onConflict: () => void,
+  then: () => void,
+): void {
+  getInto(store, markKey, (mark) => {
+    if (wanted !== null && mark === wanted) {
+      then();
+      return;
+    }
+    // No mark (a vault stored before marks were kept) or another one: the
+    // stored value itself decides.
+    getInto(store, valueKey, (current) => {
+      if (storedMark(current) !== wanted) {
+        onConflict();
+        tx.abort();
+        return;
+      }
+      then();
+    });
+  });
+}
+
 /**
  * Stores `sealed` under "current" only if "current" still holds `expected`
  * (a sealed vault or its mark; null: no vault stored yet). `legacy` is copied
  * to "before-orra-extraction" when that key is empty. `access`: undefined
  * leaves "device-access" alone, null deletes it, a value replaces it.
+ * `parts` are volumes stored and deleted in the same transaction, each after
+ * its own compare-and-swap: either every part is written, or none is.
  */
 export function writeCurrent(
   db: IDBDatabase,
@@ -187,9 +289,13 @@ export function writeCurrent(
   sealed: SealedValue,
   legacy: SealedValue | null,
   access?: DeviceAccess | null,
+  parts: VolumeParts = {},
 ): Promise<void> {
   let conflict = false;
   const wanted = expectedMark(expected);
+  const onConflict = () => {
+    conflict = true;
+  };
   return inTransaction(
     db,
     'readwrite',
@@ -201,27 +307,34 @@ export function writeCurrent(
             if (kept === null) store.put(legacy, LEGACY_KEY);
           });
         }
+        for (const part of parts.puts ?? []) {
+          store.put(part.sealed, volumeKey(part.key));
+          store.put(markOf(part.sealed), volumeMarkKey(part.key));
+        }
+        for (const part of parts.removed ?? []) {
+          store.delete(volumeKey(part.key));
+          store.delete(volumeMarkKey(part.key));
+        }
         store.put(sealed, CURRENT_KEY);
         store.put(markOf(sealed), MARK_KEY);
         if (access === null) store.delete(DEVICE_ACCESS_KEY);
         else if (access !== undefined) store.put(access, DEVICE_ACCESS_KEY);
       };
-      getInto(store, MARK_KEY, (mark) => {
-        if (wanted !== null && mark === wanted) {
-          write();
-          return;
-        }
-        // No mark (a vault stored before marks were kept) or another one:
-        // the stored vault itself decides.
-        getInto(store, CURRENT_KEY, (current) => {
-          if (storedMark(current) !== wanted) {
-            conflict = true;
-            tx.abort();
-            return;
-          }
-          write();
-        });
-      });
+      // Every part's comparison, one after another, then every write.
+      const checks: { markKey: string; valueKey: string; wanted: string | null }[] = [
+        { markKey: MARK_KEY, valueKey: CURRENT_KEY, wanted },
+        ...[...(parts.puts ?? []), ...(parts.removed ?? [])].map((part) => ({
+          markKey: volumeMarkKey(part.key),
+          valueKey: volumeKey(part.key),
+          wanted: part.expected,
+        })),
+      ];
+      const next = (index: number): void => {
+        if (index === checks.length) return write();
+        const check = checks[index]!;
+        compareAndGo(store, tx, check.markKey, check.valueKey, check.wanted, onConflict, () => next(index + 1));
+      };
+      next(0);
       return () => undefined;
     },
   );

@@ -3,9 +3,20 @@
 // non-extractable key object) and the mark of the sealed vault it last read or
 // wrote (never the sealed vault itself); the application root drives it and
 // shows its failures.
-import type { DocumentBytes, DocumentRules } from '../engine/engine';
+import type { DocumentBytes, DocumentRules, VolumeIndexEntry, VolumeRules } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
-import { BACKUP_MAX_BYTES, DamagedBackup, backupFileName, backupMessages, isDamagedFile, keptVaultText } from './backup';
+import {
+  BACKUP_MAX_BYTES,
+  CURRENT_PART,
+  DamagedBackup,
+  backupFileName,
+  backupMessages,
+  backupOfParts,
+  isDamagedFile,
+  keptVaultText,
+  partsOfBackup,
+  type BackupPart,
+} from './backup';
 import {
   hasCurrent,
   markOf,
@@ -13,13 +24,19 @@ import {
   readCurrent,
   readDeviceAccess,
   readMark,
+  readVolume,
+  readVolumeKeys,
+  readVolumeMarks,
+  VOLUME_PREFIX,
   setDeviceAccess,
   vaultMark,
   writeCurrent,
   type DeviceAccess,
   type SealedValue,
   type VaultMark,
+  type VolumeParts,
 } from './db';
+import { volumeMessages, type StoredVolumeWrite, type VolumeStore } from './volumes';
 import {
   PASSPHRASE_MAX,
   UnsealError,
@@ -31,6 +48,7 @@ import {
   opensWith,
   parseEnvelope,
   readStoredEnvelope,
+  sealBytes,
   sealDocument,
   sealVault,
   storedEnvelope,
@@ -130,7 +148,7 @@ function randomPassphrase(): string {
 export class VaultKeeper {
   readonly kind: string;
   #db: IDBDatabase;
-  #rules: DocumentRules;
+  #rules: DocumentRules & { volumes?: VolumeRules };
   #hooks: KeeperHooks;
 
   #busy = $state(false);
@@ -143,12 +161,15 @@ export class VaultKeeper {
   #mark: VaultMark | null = null;
   #legacy: SealedValue | null = null;
   #generation = 0;
+  // The mark of every sealed volume as this window last read or wrote it.
+  #volumeMarks = new Map<string, string>();
 
-  constructor(db: IDBDatabase, rules: DocumentRules, hooks: KeeperHooks, kind = 'time') {
+  constructor(db: IDBDatabase, rules: DocumentRules & { volumes?: VolumeRules }, hooks: KeeperHooks, kind = 'time') {
     this.#db = db;
     this.#rules = rules;
     this.#hooks = hooks;
     this.kind = kind;
+    Object.assign(this.saveVault, { volumes: this.volumes });
   }
 
   get busy(): boolean {
@@ -206,7 +227,9 @@ export class VaultKeeper {
             ? checkDecrypted(early.decrypted, envelope.app, this.#rules)
             : await unsealVault(envelope, key, this.#rules);
         const document = decrypted.version === 1 ? this.#rules.openVault(decrypted, this.kind) : decrypted;
+        const volumeMarks = await readVolumeMarks(this.#db);
         if (!current()) return null;
+        this.#volumeMarks = volumeMarks;
         this.#protected = access === null;
         this.#hold(key, envelope.salt, vaultMark(sealed));
         this.#legacy = decrypted.version === 1 ? sealed : null;
@@ -222,6 +245,7 @@ export class VaultKeeper {
       this.#protected = !automatic;
       this.#exists = true;
       this.#mark = vaultMark(created);
+      this.#volumeMarks = new Map();
       if (!current()) return null;
       this.#hold(key, salt, this.#mark);
       this.#legacy = null;
@@ -254,6 +278,71 @@ export class VaultKeeper {
     await writeCurrent(this.#db, expected, sealed, legacy);
     this.#mark = vaultMark(sealed);
     this.#legacy = null;
+  };
+
+  /**
+   * Seals and stores a live document with volumes, all in one transaction:
+   * each volume after its own compare-and-swap against what this window
+   * last read or wrote of it, and the live document after its own. Any
+   * failure stores nothing.
+   */
+  saveVolumeWrite = async (write: StoredVolumeWrite): Promise<void> => {
+    const key = this.#key;
+    const salt = this.#salt;
+    if (!key || salt === null) throw new Error(keeperMessages.locked);
+    const expected = this.#mark;
+    const legacy = this.#legacy;
+    const marks = this.#volumeMarks;
+    const written = new Set(write.volumes.map((part) => part.key));
+    const sealedLive = await sealDocument(write.live, key, salt, this.kind);
+    const puts = [];
+    for (const part of write.volumes) {
+      puts.push({
+        key: part.key,
+        expected: marks.get(part.key) ?? null,
+        sealed: await sealDocument(part.document, key, salt, this.kind),
+      });
+    }
+    const parts: VolumeParts = {
+      puts,
+      removed: write.removed.filter((name) => !written.has(name)).map((name) => ({ key: name, expected: marks.get(name) ?? null })),
+    };
+    if (this.#key !== key || this.#salt !== salt) throw new Error(keeperMessages.locked);
+    if (this.#mark !== expected || this.#volumeMarks !== marks) throw new Error(storeMessages.conflict);
+    await writeCurrent(this.#db, expected, sealedLive, legacy, undefined, parts);
+    const next = new Map(marks);
+    for (const part of puts) next.set(part.key, markOf(part.sealed));
+    for (const part of parts.removed ?? []) next.delete(part.key);
+    this.#volumeMarks = next;
+    this.#mark = vaultMark(sealedLive);
+    this.#legacy = null;
+  };
+
+  /**
+   * Decrypts and parses the sealed volume `key`, when it is still the one
+   * this window knows. A volume that cannot be read is refused with a
+   * message naming it; nothing else is touched.
+   */
+  openVolume = async (name: string): Promise<VaultDocument> => {
+    const key = this.#key;
+    if (!key) throw new Error(keeperMessages.locked);
+    const stored = await readVolume(this.#db, name);
+    if (stored === null) throw new Error(volumeMessages.missing(name));
+    const known = this.#volumeMarks.get(name);
+    if (known !== undefined && known !== stored.mark) throw new Error(storeMessages.conflict);
+    try {
+      const envelope = readStoredEnvelope(stored.sealed, this.kind);
+      if (envelope.salt !== this.#salt) throw new Error(volumeMessages.damaged(name));
+      return (await decryptVault(envelope, key)).document;
+    } catch {
+      throw new Error(volumeMessages.damaged(name));
+    }
+  };
+
+  /** What the backend uses to read and write volumes. */
+  readonly volumes: VolumeStore = {
+    open: (name) => this.openVolume(name),
+    save: (write) => this.saveVolumeWrite(write),
   };
 
   /** The stored vault, when it is still the one this window last read or wrote. */
@@ -333,7 +422,10 @@ export class VaultKeeper {
       const next = await newPassphraseKey(passphrase);
       const document = await unsealVault(readStoredEnvelope(stored, this.kind), this.#key, this.#rules);
       const sealed = await sealVault(document, next.key, next.salt, this.kind, this.#rules);
-      await writeCurrent(this.#db, stored, sealed, this.#legacy, null);
+      // Every volume is sealed again under the new key, in the same write.
+      const { parts, marks } = await this.#resealedVolumes(this.#key, next.key, next.salt);
+      await writeCurrent(this.#db, stored, sealed, this.#legacy, null, parts);
+      this.#volumeMarks = marks;
       this.#hold(next.key, next.salt, vaultMark(sealed));
       this.#legacy = null;
       this.#protected = true;
@@ -345,16 +437,41 @@ export class VaultKeeper {
   }
 
   /**
+   * The stored volumes, when they are still the ones this window last read
+   * or wrote (the same keys, each with the same mark).
+   */
+  async #storedVolumes(conflict: string): Promise<{ name: string; sealed: SealedValue }[]> {
+    const keys = (await readVolumeKeys(this.#db)).sort();
+    if (keys.length !== this.#volumeMarks.size) throw new Error(conflict);
+    const out = [];
+    for (const name of keys) {
+      const stored = await readVolume(this.#db, name);
+      if (stored === null || stored.mark !== this.#volumeMarks.get(name)) throw new Error(conflict);
+      out.push({ name, sealed: stored.sealed });
+    }
+    return out;
+  }
+
+  /**
    * The backup text: the stored envelope as text (byte for byte the text the
    * vault was or would have been stored as), or with protection off a copy
-   * sealed under a backup passphrase.
+   * sealed under a backup passphrase. A vault with volumes is backed up in
+   * the versioned form, every volume sealed as the vault is.
    */
   async prepareBackupText(): Promise<string> {
     const key = this.#key;
     if (!key || this.#mark === null) throw new Error(backupMessages.openFirst);
+    const asText = (sealed: SealedValue) =>
+      typeof sealed === 'string' ? sealed : envelopeText(readStoredEnvelope(sealed, this.kind));
+    const withVolumes = (live: string, volumes: BackupPart[]) =>
+      volumes.length === 0 ? live : backupOfParts([{ name: CURRENT_PART, text: live }, ...volumes], this.kind);
     if (this.#protected) {
       const stored = await this.#readOwn(storeMessages.conflict);
-      return typeof stored === 'string' ? stored : envelopeText(readStoredEnvelope(stored, this.kind));
+      const volumes = await this.#storedVolumes(storeMessages.conflict);
+      return withVolumes(
+        asText(stored),
+        volumes.map((volume) => ({ name: `${VOLUME_PREFIX}${volume.name}`, text: asText(volume.sealed) })),
+      );
     }
     const passphrase = await this.#hooks.prompt(backupMessages.choosePassphrase);
     if (passphrase === null) throw new Error(backupMessages.cancelled);
@@ -362,8 +479,21 @@ export class VaultKeeper {
     const backup = await newPassphraseKey(passphrase);
     // The flush may have stored newer changes: seal what is stored now.
     const latest = await this.#readOwn(storeMessages.conflict);
-    const document = await unsealVault(readStoredEnvelope(latest, this.kind), this.#key ?? key, this.#rules);
-    return envelopeText(await sealVault(document, backup.key, backup.salt, this.kind, this.#rules));
+    const volumes = await this.#storedVolumes(storeMessages.conflict);
+    const held = this.#key ?? key;
+    const document = await unsealVault(readStoredEnvelope(latest, this.kind), held, this.#rules);
+    const live = envelopeText(await sealVault(document, backup.key, backup.salt, this.kind, this.#rules));
+    const parts: BackupPart[] = [];
+    for (const volume of volumes) {
+      let plain: Uint8Array;
+      try {
+        plain = (await decryptVault(readStoredEnvelope(volume.sealed, this.kind), held)).bytes;
+      } catch {
+        throw new Error(volumeMessages.damaged(volume.name));
+      }
+      parts.push({ name: `${VOLUME_PREFIX}${volume.name}`, text: envelopeText(await sealBytes(plain, backup.key, backup.salt, this.kind)) });
+    }
+    return withVolumes(live, parts);
   }
 
   /** Downloads a backup of the stored vault; with `notify`, says so. */
@@ -388,16 +518,38 @@ export class VaultKeeper {
     if (!request.confirmed || this.#busy) return false;
     this.#busy = true;
     try {
-      if (request.file.size > BACKUP_MAX_BYTES) throw new Error(backupMessages.restoreFailed);
+      const text = await request.file.text();
       let envelope: ReturnType<typeof parseEnvelope>;
+      const volumeEnvelopes: { name: string; envelope: ReturnType<typeof parseEnvelope> }[] = [];
       try {
-        envelope = parseEnvelope(await request.file.text(), this.kind);
+        const parts = partsOfBackup(text, this.kind);
+        if (parts === null && request.file.size > BACKUP_MAX_BYTES) throw new Error(backupMessages.restoreFailed);
+        envelope = parseEnvelope(parts === null ? text : parts[0]!.text, this.kind);
+        for (const part of parts?.slice(1) ?? []) {
+          const parsed = parseEnvelope(part.text, this.kind);
+          // Every part is sealed with the same passphrase and salt.
+          if (parsed.salt !== envelope.salt) throw new DamagedBackup();
+          volumeEnvelopes.push({ name: part.name.slice(VOLUME_PREFIX.length), envelope: parsed });
+        }
       } catch (failure) {
         if (isDamagedFile(failure)) throw new DamagedBackup();
         throw failure;
       }
       const backupKey = await deriveVaultKey(request.passphrase, envelope.salt);
-      await unsealVault(envelope, backupKey, this.#rules);
+      const restoredLive = await unsealVault(envelope, backupKey, this.#rules);
+      // Every volume the live document names, and only those, each sound.
+      const named = (Array.isArray(restoredLive.volumes) ? (restoredLive.volumes as VolumeIndexEntry[]) : []).map((v) => v.key);
+      const given = volumeEnvelopes.map((volume) => volume.name);
+      if (named.length !== given.length || named.some((name) => !given.includes(name))) throw new DamagedBackup();
+      for (const volume of volumeEnvelopes) {
+        let document: VaultDocument;
+        try {
+          document = (await decryptVault(volume.envelope, backupKey)).document;
+          this.#rules.volumes?.validateVolume(document, restoredLive);
+        } catch {
+          throw new DamagedBackup();
+        }
+      }
 
       const wasUnlocked = this.#key !== null;
       if (wasUnlocked) await this.#hooks.flush();
@@ -416,7 +568,7 @@ export class VaultKeeper {
           const stored = await readCurrent(this.#db);
           if (stored === null) throw new Error(keeperMessages.restoreConflict);
           expected = { mark: storedMark };
-          await this.#hooks.download(keptVaultText(stored, this.kind), backupFileName(this.kind));
+          await this.#hooks.download(await this.#keptText(stored), backupFileName(this.kind));
         }
       }
       if ((await readMark(this.#db)) !== (expected?.mark ?? null)) throw new Error(keeperMessages.restoreConflict);
@@ -424,7 +576,18 @@ export class VaultKeeper {
       const keepOnDevice = wasUnlocked && !this.#protected;
       const access: DeviceAccess | null = keepOnDevice ? { key: backupKey, salt: envelope.salt } : null;
       const sealed = storedEnvelope(envelope);
-      await writeCurrent(this.#db, expected, sealed, null, access);
+      // The backup's volumes replace every stored one, in the same write.
+      const storedVolumes = await readVolumeMarks(this.#db);
+      const puts = volumeEnvelopes.map((volume) => ({
+        key: volume.name,
+        expected: storedVolumes.get(volume.name) ?? null,
+        sealed: storedEnvelope(volume.envelope),
+      }));
+      const removed = [...storedVolumes]
+        .filter(([name]) => !given.includes(name))
+        .map(([name, mark]) => ({ key: name, expected: mark }));
+      await writeCurrent(this.#db, expected, sealed, null, access, { puts, removed });
+      this.#volumeMarks = new Map(puts.map((put) => [put.key, markOf(put.sealed)]));
       this.#mark = vaultMark(sealed);
       this.#exists = true;
       this.#legacy = null;
@@ -438,6 +601,41 @@ export class VaultKeeper {
     } finally {
       this.#busy = false;
     }
+  }
+
+  /** The stored vault as it is, with every stored volume as it is: nothing is checked. */
+  async #keptText(stored: SealedValue): Promise<string> {
+    const live = keptVaultText(stored, this.kind);
+    const parts: BackupPart[] = [];
+    for (const name of (await readVolumeKeys(this.#db)).sort()) {
+      const volume = await readVolume(this.#db, name);
+      if (volume) parts.push({ name: `${VOLUME_PREFIX}${name}`, text: keptVaultText(volume.sealed, this.kind) });
+    }
+    return parts.length === 0 ? live : backupOfParts([{ name: CURRENT_PART, text: live }, ...parts], this.kind);
+  }
+
+  /** Every stored volume decrypted with `from` and sealed again with `to`, as parts of one write. */
+  async #resealedVolumes(
+    from: CryptoKey,
+    to: CryptoKey,
+    salt: string,
+  ): Promise<{ parts: VolumeParts; marks: Map<string, string> }> {
+    const puts = [];
+    const marks = new Map<string, string>();
+    for (const name of this.#volumeMarks.keys()) {
+      const stored = await readVolume(this.#db, name);
+      if (stored === null) throw new Error(volumeMessages.missing(name));
+      let plain: Uint8Array;
+      try {
+        plain = (await decryptVault(readStoredEnvelope(stored.sealed, this.kind), from)).bytes;
+      } catch {
+        throw new Error(volumeMessages.damaged(name));
+      }
+      const sealed = await sealBytes(plain, to, salt, this.kind);
+      puts.push({ key: name, expected: stored.mark, sealed });
+      marks.set(name, markOf(sealed));
+    }
+    return { parts: { puts }, marks };
   }
 
   #hold(key: CryptoKey, salt: string, mark: VaultMark): void {

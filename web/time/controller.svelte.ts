@@ -8,6 +8,7 @@ import type { TimeWorkspace } from '../workspace/time-page/time-page';
 import { messages as storeMessages } from '../store/db';
 import { EntryEditor, DRAFT_LIMIT, editorDraftOf, editorMessages } from './editor.svelte';
 import { lastComputed } from './last-computed';
+import { VolumeReader } from '../store/volume-reader.svelte';
 import { withWords, wordsOf } from './log-time';
 import {
   entryById,
@@ -204,6 +205,7 @@ export class TimeController {
   readonly computed = $derived.by((): { model: PageModel | null; error: string } => {
     const version = this.ws.app.version;
     void this.#modelNow;
+    this.#readClosedYears(this.params);
     const now = untrack(() => this.epochNow);
     this.#computedAt = now;
     try {
@@ -212,6 +214,21 @@ export class TimeController {
       return { model: null, error: locked(error) ? '' : messageOf(error) };
     }
   });
+
+  /** The volumes of closed years this page shows days of, opened on demand. */
+  readonly closedYears = new VolumeReader(() => this.ws.backend);
+
+  /** Has the volumes holding the days the page shows opened: its week, its report range, and every year for a search. */
+  #readClosedYears(params: PageParams): void {
+    void this.closedYears.revision;
+    try {
+      if (params.week) this.closedYears.need(params.week, timeCore.addDays(params.week, 6));
+      if (params.from && params.to && params.view === 'reports') this.closedYears.need(params.from, params.to);
+      if (params.query) this.closedYears.need('', '', true);
+    } catch {
+      // A week the core cannot read: the page shows its own error.
+    }
+  }
 
   get model(): PageModel | null {
     return this.computed.model;
@@ -225,6 +242,7 @@ export class TimeController {
    */
   readonly review = $derived.by((): ReviewModel | null => {
     const version = this.ws.app.version;
+    void this.closedYears.revision;
     const params = this.params;
     try {
       return this.#reviewOf(version, params);

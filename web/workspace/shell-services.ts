@@ -9,7 +9,7 @@ import { callCore } from '../engine/core';
 import type { VaultEngine } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
 import type { Importer } from '../import/import-flow';
-import { createLocalBackend, type LocalBackend, type SaveVault } from '../store/backend';
+import { OPEN_PREVIOUS_YEARS, createLocalBackend, type LocalBackend, type SaveVault } from '../store/backend';
 import { HOME } from './navigation/locations';
 import { resolvePlace } from './places/place-table';
 import type { Router } from './navigation/router.svelte';
@@ -33,7 +33,10 @@ export function createShellServices(opened: Opened, router: Router): ShellServic
   let startFailure = '';
   let local: LocalBackend | null = null;
   try {
-    local = createLocalBackend(opened.data, opened.save, { engine: opened.engine });
+    local = createLocalBackend(opened.data, opened.save, {
+      engine: opened.engine,
+      currentYear: () => Number(opened.clock.today().slice(0, 4)),
+    });
   } catch (error) {
     startFailure = String(error);
   }
@@ -60,7 +63,12 @@ export function createShellServices(opened: Opened, router: Router): ShellServic
   // at a time, and the whole import is one time.import submission (one save,
   // one undo step).
   const importer: Importer = {
-    begin: (format, text, choices) => callCore('sessionImportBegin', format, text, choices),
+    // Entries of closed years go straight to their volumes: they need no room in the live document.
+    begin: (format, text, choices) =>
+      callCore('sessionImportBegin', format, text, {
+        ...choices,
+        closedBefore: Number(opened.clock.today().slice(0, 4)) - OPEN_PREVIOUS_YEARS,
+      }),
     step: (rows) => callCore('sessionImportStep', rows),
     end: () => void callCore('sessionImportEnd'),
     write: async (request) => {

@@ -282,6 +282,32 @@ TEST_F(ImportTest, EntriesAlreadyHereAreSkippedSoASecondImportAddsNothing) {
   EXPECT_EQ(p["skipped"], 3);
 }
 
+TEST_F(ImportTest, EntriesOfClosedYearsNeedNoLiveRoomAndThePreviewSaysWhereEachYearGoes) {
+  std::vector<Json> filler;
+  for (int i = 0; i < 19990; ++i)
+    filler.push_back(timed("f" + std::to_string(i), "2026-10-19T09:00:00+02:00", "2026-10-19T09:01:00+02:00",
+                           "Filler " + std::to_string(i)));
+  const StatePtr state = timetest::stateOf(filler);
+  std::string file = "[\n";
+  for (int i = 0; i < 12; ++i)
+    file += "{\"start\":\"201903" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) +
+            "T080000Z\",\"end\":\"201903" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) +
+            "T090000Z\",\"annotation\":\"Old\"},\n";
+  file += "{\"start\":\"20261020T070000Z\",\"end\":\"20261020T080000Z\",\"annotation\":\"New\"},\n";
+  file += "{\"start\":\"20261021T070000Z\",\"end\":\"20261021T080000Z\",\"annotation\":\"New\"}\n]";
+
+  ImportOptions allLive;
+  ImportOptions closed;
+  closed.closedBefore = 2025;
+  const Json live = importPreview(*state, readFile(Format::Timewarrior, file), allLive);
+  const Json sealed = importPreview(*state, readFile(Format::Timewarrior, file), closed);
+  EXPECT_TRUE(live["blocked"].is_string());
+  EXPECT_FALSE(sealed.contains("blocked"));
+  EXPECT_EQ(sealed["years"], Json::parse(R"([{"year":2019,"entries":12,"volume":true},
+                                              {"year":2026,"entries":2,"volume":false}])"));
+  EXPECT_EQ(live["years"][0]["volume"], false);
+}
+
 TEST_F(ImportTest, ACheckInSlicesGivesTheSamePreview) {
   const std::vector<Json> records = {project("acme"),
                                      timed("x", "2026-10-19T09:00:00+02:00", "2026-10-19T10:00:00+02:00", "Review")};

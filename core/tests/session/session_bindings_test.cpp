@@ -31,6 +31,26 @@ TEST(SessionBindings, TwoPhaseSubmitThroughTheTable) {
   EXPECT_TRUE(call("sessionClose", Json::array())["ok"].is_null());
 }
 
+TEST(SessionBindings, AReopenKeepsTheJournalAndAFailedOneKeepsTheVault) {
+  Json request = Json::parse(R"({"opId":"tx-0000000003","op":"page.create",
+    "args":{"id":"project:p","type":"project","title":"Boat","boundFolderId":"folder:b"},
+    "at":"2026-10-20T10:00:00","actor":{"who":"ollen","device":"web"}})");
+  call("sessionOpen", Json::array({seedVault()}));
+  call("sessionPrepare", Json::array({request}));
+  call("sessionAdopt", Json::array());
+  Json held = call("sessionDocument", Json::array())["ok"];
+
+  EXPECT_TRUE(call("sessionReopen", Json::array({Json::object()}))["error"].is_object());
+  EXPECT_EQ(call("sessionDocument", Json::array())["ok"], held);
+  EXPECT_EQ(call("sessionJournal", Json::array({"tx-0000000003"}))["ok"]["op"], "page.create");
+
+  EXPECT_EQ(call("sessionReopen", Json::array({held}))["ok"], Json::parse(R"({"rev":1})"));
+  EXPECT_EQ(call("sessionJournal", Json::array({"tx-0000000003"}))["ok"]["op"], "page.create");
+  call("sessionOpen", Json::array({held}));
+  EXPECT_TRUE(call("sessionJournal", Json::array({"tx-0000000003"}))["ok"].is_null());
+  call("sessionClose", Json::array());
+}
+
 TEST(SessionBindings, CommitBatchAndPreferencesThroughTheTable) {
   Json batch = Json::parse(R"({"meta":{"lastBackup":"2026-10-20"}})");
   EXPECT_EQ(call("sessionPrepareCommit", Json::array({batch}))["error"]["code"], "locked");

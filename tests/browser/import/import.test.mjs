@@ -132,9 +132,10 @@ describe('import', () => {
       );
       assert.ok(checked.some((n) => n > 0 && n < 20000), texts.join(' | '));
       assert.ok(frames - framesAtStart >= 3, `frames painted during the check: ${frames - framesAtStart}`);
-      // A full vault has no room for all of it: the preview says so and Import stays off.
-      await preview.getByRole('alert').getByText(/^The vault holds at most 20000 records/).waitFor();
-      assert.equal(await preview.getByRole('button', { name: 'Import' }).isDisabled(), true);
+      // Its closed years go straight to their yearly volumes (the years before last are closed on
+      // any day this runs): the preview says so, and the whole file can be imported.
+      await preview.getByText(/^2024(–\d{4})? goe?s? straight to (its|their) yearly volumes?/).waitFor();
+      assert.equal(await preview.getByRole('button', { name: 'Import' }).isDisabled(), false);
       await preview.getByRole('button', { name: 'Cancel' }).click();
       await preview.waitFor({ state: 'detached' });
 
