@@ -17,6 +17,7 @@
 #include "../lib/timer_control.h"
 #include "../lib/scripts.h"
 #include "../lib/shell.h"
+#include "../lib/sync_folder.h"
 #include "../lib/titlebar_script.h"
 
 namespace sarn::host {
@@ -117,6 +118,19 @@ int run(int argc, char** argv) {
                   [&indicator](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
                     reply(indicator.handle(request.argsJson));
                   });
+  // The sync folder: the page reads and writes it through the host, which
+  // tells the page when something in it changed.
+  SyncFolder syncFolder(
+      watchSyncFolder,
+      [&window] {
+        if (window != nullptr) {
+          window->evaluate("window.dispatchEvent(new CustomEvent(\"" + std::string(kSyncChangedEvent) + "\"));");
+        }
+      },
+      syncHostName());
+  host.addCommand(std::string(kSyncCommand), [&syncFolder](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
+    reply(syncFolder.handle(request.argsJson));
+  });
   ShellHooks hooks;
   hooks.pageLoading = [&timer] { timer.pageGone(); };
   hooks.allowNavigation = [filter](std::string_view url) { return filter.allows(url); };

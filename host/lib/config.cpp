@@ -98,7 +98,7 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
       "Away time, the timer reached from the desktop and its panel indicator, for the bundled main window",
       {std::string(kMainWindowLabel)},
       true,
-      {"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator"},
+      {"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator", "allow-sarn-sync"},
   });
   config.permissionSets.push_back(PermissionSet{
       "velto-time",
@@ -109,6 +109,7 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
           Permission{"allow-sarn-away", {std::string(kAwayCommand)}, {}},
           Permission{"allow-sarn-timer", {std::string(kTimerCommand)}, {}},
           Permission{"allow-sarn-indicator", {std::string(kIndicatorCommand)}, {}},
+          Permission{"allow-sarn-sync", {std::string(kSyncCommand)}, {}},
       },
   });
   config.devUrl = std::string(kDevStartPage);

@@ -26,6 +26,8 @@ inline constexpr std::string_view kAwayCommand = "sarn_away";
 inline constexpr std::string_view kTimerCommand = "sarn_timer";
 // The page says whether the person wants the panel indicator.
 inline constexpr std::string_view kIndicatorCommand = "sarn_indicator";
+// The page reads and writes the sync folder through this command.
+inline constexpr std::string_view kSyncCommand = "sarn_sync";
 
 struct WindowConfig {
   std::string label;

@@ -52,13 +52,14 @@ TEST(AppConfig, HoldsTheShippedValues) {
 
   ASSERT_EQ(config.permissionSets.size(), 1u);
   EXPECT_EQ(config.permissionSets[0].name, "velto-time");
-  ASSERT_EQ(config.permissionSets[0].permissions.size(), 6u);
+  ASSERT_EQ(config.permissionSets[0].permissions.size(), 7u);
   EXPECT_EQ(config.permissionSets[0].permissions[0].identifier, "allow-velto-window");
   EXPECT_EQ(config.permissionSets[0].permissions[1].identifier, "deny-velto-window");
   EXPECT_EQ(config.permissionSets[0].permissions[2].identifier, "allow-velto-print-pdf");
   EXPECT_EQ(config.permissionSets[0].permissions[5].identifier, "allow-sarn-indicator");
+  EXPECT_EQ(config.permissionSets[0].permissions[6].identifier, "allow-sarn-sync");
   EXPECT_EQ(config.capabilities[1].permissions,
-            (std::vector<std::string>{"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator"}));
+            (std::vector<std::string>{"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator", "allow-sarn-sync"}));
 }
 
 TEST(AppConfig, PolicyIsTheSharedFileWithoutTrailingNewline) {

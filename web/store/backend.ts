@@ -20,6 +20,7 @@ import {
   type StorageFacade,
   type StorageProvider,
 } from './provider';
+import type { StoreHook } from '../sync/store-hook';
 
 export const backendMessages = {
   locked: 'Vault is locked',
@@ -75,6 +76,8 @@ export interface LocalBackend {
 export interface LocalBackendOptions {
   engine: VaultEngine;
   kind?: string;
+  /** Hears every stored op (syncing keeps its changes). */
+  hook?: StoreHook;
 }
 
 const EMPTY_STATE: VaultStateView = Object.freeze({ rev: 0, empty: true });
@@ -210,6 +213,7 @@ export function createLocalBackend(
     status,
     init: async () => {
       registerStorageProvider(provider);
+      await options.hook?.start();
       return { state, activity: { count: closed ? 0 : session.activityCount() } };
     },
     submit: (request, context) =>
@@ -233,7 +237,19 @@ export function createLocalBackend(
                 session.discard();
                 throw new Error(backendMessages.couldNotSave);
               }
-              await store(prepared.document);
+              try {
+                await options.hook?.before(request, prepared.result, state.rev);
+              } catch (error) {
+                session.discard();
+                throw error;
+              }
+              try {
+                await store(prepared.document);
+              } catch (error) {
+                options.hook?.after(false);
+                throw error;
+              }
+              options.hook?.after(true);
             } else {
               // Nothing changed: nothing is written, but the result is journaled.
               state = session.adopt();
@@ -249,7 +265,7 @@ export function createLocalBackend(
     loadBody: async (id) => (closed ? '' : (session.body(id) ?? '')),
     activity: async (subject) => (closed ? [] : frozen(session.activity(subject, 10))),
     stepUp: async () => 'local',
-    onRemote: () => () => {},
+    onRemote: (listener) => options.hook?.onRemote(listener) ?? (() => {}),
     exportAll: unavailable,
   };
 
