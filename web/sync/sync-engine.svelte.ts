@@ -38,7 +38,7 @@ export interface SyncDeps {
   /** The held vault document and its revision. */
   document: () => VaultDocument;
   rev: () => number;
-  /** Submits `sync.apply` as a rule; answers the result, or nothing when it was refused. */
+  /** Submits `sync.apply` as a rule; answers the result (nothing when it changed nothing), or throws why it was refused. */
   submit: (args: Record<string, unknown>) => Promise<OpResult | undefined>;
   notify: (text: string) => void;
   now: () => number;
@@ -539,8 +539,11 @@ export class SyncEngine implements StoreHook {
           break;
         }
         this.#mergeRev = this.#deps.rev();
+        let failure = '';
         try {
           result = await this.#deps.submit(merge.request.args);
+        } catch (error) {
+          failure = messageOf(error);
         } finally {
           this.#mergeRev = null;
         }
@@ -548,11 +551,11 @@ export class SyncEngine implements StoreHook {
           this.#progress.stamps = merge.stamps;
           break;
         }
-        if (attempt === 2) {
-          this.readError = 'Could not merge the other devices’ changes';
-          this.#showDevices();
-          return;
-        }
+        // This window stored an op of its own meanwhile: the merge is planned again.
+        if (failure === CHANGED_ELSEWHERE && attempt < 2) continue;
+        this.readError = failure || 'Could not merge the other devices’ changes';
+        this.#showDevices();
+        return;
       }
     }
     this.#progress.others = { ...this.#progress.others, ...marks };

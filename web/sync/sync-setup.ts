@@ -32,7 +32,16 @@ export function createSync(setup: SyncSetup): SyncEngine {
     openStore: () => openSyncStore('time'),
     document: () => held().snapshot(),
     rev: () => held().state.rev,
-    submit: (args) => setup.dispatch('sync.apply', args, { rule: true, quiet: true, onError: () => undefined }),
+    submit: async (args) => {
+      let failure = '';
+      const result = await setup.dispatch('sync.apply', args, {
+        rule: true,
+        quiet: true,
+        onError: (error) => (failure = error.message),
+      });
+      if (!result && failure) throw new Error(failure);
+      return result;
+    },
     notify: setup.notify,
     now: setup.now,
   });
