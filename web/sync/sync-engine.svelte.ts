@@ -42,6 +42,8 @@ export interface SyncDeps {
   submit: (args: Record<string, unknown>) => Promise<OpResult | undefined>;
   notify: (text: string) => void;
   now: () => number;
+  /** Appends to this device's log before it is compacted. */
+  compactAfter?: number;
 }
 
 interface LogRead {
@@ -376,6 +378,7 @@ export class SyncEngine implements StoreHook {
     }
     const own = this.#progress.own;
     const from = own && own.file === log.name && own.size <= log.size ? own.size : 0;
+    if (from > 0) this.#lastOwn = own!.last;
     const read = await this.#readFrames(device, log.name, from);
     const changes = this.#readLog(read.text, from).changes;
     this.#unrecorded.push(...changes);
@@ -420,7 +423,7 @@ export class SyncEngine implements StoreHook {
     await this.#store?.setPending(this.#pending, this.#clock).catch(() => undefined);
     this.#appends += 1;
     this.#showDevices();
-    if (this.#appends >= COMPACT_AFTER) await this.#compact().catch((error: unknown) => (this.writeError = messageOf(error)));
+    if (this.#appends >= (this.#deps.compactAfter ?? COMPACT_AFTER)) await this.#compact().catch((error: unknown) => (this.writeError = messageOf(error)));
     this.#schedulePersist();
   }
 
@@ -439,7 +442,7 @@ export class SyncEngine implements StoreHook {
     this.#ownSize = await access.replace(next, text);
     this.#ownFile = next;
     this.#appends = 0;
-    this.#progress.own = { file: next, size: this.#ownSize };
+    this.#progress.own = { file: next, size: this.#ownSize, last: this.#lastOwn };
     await this.#store?.setProgress(this.#progress, this.#clock);
     await access.remove(old);
   }
@@ -464,7 +467,7 @@ export class SyncEngine implements StoreHook {
   async #persist(): Promise<void> {
     if (!this.#store || !this.#config) return;
     this.#stamps();
-    this.#progress.own = this.#ownFile ? { file: this.#ownFile, size: this.#ownSize } : null;
+    this.#progress.own = this.#ownFile ? { file: this.#ownFile, size: this.#ownSize, last: this.#lastOwn } : null;
     await this.#store.setProgress(this.#progress, this.#clock).catch(() => undefined);
   }
 
@@ -489,11 +492,10 @@ export class SyncEngine implements StoreHook {
       if (device === own) continue;
       const mark = { ...(this.#progress.others[device] ?? { file: '', size: 0, last: 0 }) };
       const about = files.find((f) => f.name === ABOUT_FILE);
-      if (about && about.size !== mark.aboutSize) {
+      if (about) {
         try {
           const read = await this.#readFrames(device, ABOUT_FILE, 0);
           mark.name = String((JSON.parse(read.text) as { name?: unknown }).name ?? '');
-          mark.aboutSize = about.size;
         } catch {
           // A name still being copied, or damaged: the id stands in.
         }

@@ -20,7 +20,6 @@ export interface ReadMark {
   size: number;
   last: number;
   name?: string;
-  aboutSize?: number;
 }
 
 /** The clock's last stamp, kept with every write of the state. */
@@ -28,8 +27,8 @@ export type SyncClock = { device: string; last?: string } | null;
 
 export interface SyncProgress {
   stamps: Record<string, unknown>;
-  /** This device's log: its file, and how much of it the stamp table holds. */
-  own: { file: string; size: number } | null;
+  /** This device's log: its file, how much of it the stamp table holds, and the latest stamp in that part. */
+  own: { file: string; size: number; last: string | null } | null;
   others: Record<string, ReadMark>;
 }
 
