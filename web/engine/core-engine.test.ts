@@ -286,6 +286,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       projectName: [project, 'list'],
       filteredEntries: [{ query: 'Running' }],
       paletteSearch: ['Running'],
+      syncMerge: [[{ id: 'project:x', key: 'name', v: 'X', at: '1798963200000-0000-deva' }]],
     };
     for (const name of READS_VAULT_STATE) {
       const rest = argsOf[name] ?? [];

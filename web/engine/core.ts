@@ -160,6 +160,7 @@ export const READS_VAULT_STATE: ReadonlySet<string> = new Set([
   'activeProjects',
   'filteredEntries',
   'paletteSearch',
+  'syncMerge',
 ]);
 
 /** Marks `document` as the held vault's for as long as `reference` answers one. */

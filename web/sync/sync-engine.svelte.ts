@@ -55,8 +55,17 @@ interface LogRead {
 }
 
 const RETRY_MS = 30000;
-const PERSIST_MS = 1500;
+const FRAME_TEXT = 65536;
+// The stamp table goes through the core as JSON (about 1.1 MB at 18823 entries),
+// so it is kept a while after the last change rather than after each one;
+// the logs hold everything it holds, and a start reads on from where it was kept.
+const PERSIST_MS = 30000;
 const CHANGED_ELSEWHERE = 'The vault changed while merging';
+
+/** Appends `items` one by one (a spread of a vault's snapshot would overflow the stack). */
+function append<T>(target: T[], items: readonly T[]): void {
+  for (const item of items) target.push(item);
+}
 
 function messageOf(error: unknown): string {
   const text = error instanceof Error ? error.message : String(error);
@@ -159,7 +168,7 @@ export class SyncEngine implements StoreHook {
       return;
     }
     this.#pending.push(op);
-    this.#unrecorded.push(...op.changes);
+    append(this.#unrecorded, op.changes);
     this.waiting = this.#pending.length;
     void this.#run(() => this.#flush());
   }
@@ -214,7 +223,7 @@ export class SyncEngine implements StoreHook {
         this.#clock = out.clock;
         if (out.changes.length > 0) {
           this.#pending.push({ base: this.#deps.rev() - 1, changes: out.changes });
-          this.#unrecorded.push(...out.changes);
+          append(this.#unrecorded, out.changes);
           await store.setPending(this.#pending, this.#clock);
           this.waiting = this.#pending.length;
         }
@@ -249,6 +258,11 @@ export class SyncEngine implements StoreHook {
         await this.#persist();
       }
     }).finally(() => (this.busy = false));
+  }
+
+  /** Waits until what was asked of the folder so far is done. */
+  settled(): Promise<void> {
+    return this.#run(async () => undefined);
   }
 
   /** Stops syncing; the folder stays as it is. */
@@ -381,7 +395,7 @@ export class SyncEngine implements StoreHook {
     if (from > 0) this.#lastOwn = own!.last;
     const read = await this.#readFrames(device, log.name, from);
     const changes = this.#readLog(read.text, from).changes;
-    this.#unrecorded.push(...changes);
+    append(this.#unrecorded, changes);
     this.#ownFile = log.name;
     this.#ownSize = from + read.used;
     this.#lastOwn = latestStamp(changes, this.#lastOwn);
@@ -403,15 +417,20 @@ export class SyncEngine implements StoreHook {
     const access = this.#deps.folder!;
     const { device, key } = this.#config;
     const count = this.#pending.length;
-    const changes = this.#pending.slice(0, count).flatMap((op) => op.changes);
+    const changes: SyncChange[] = [];
+    for (const op of this.#pending.slice(0, count)) append(changes, op.changes);
     try {
       if (!this.#ownFile) {
         const file = `${LOG_PREFIX}1`;
         this.#ownSize = await access.append(file, await sealFrame(key, callCore<string>('syncLogHeader'), device, file));
         this.#ownFile = file;
       }
-      const lines = callCore<string>('syncLogRecords', changes);
-      this.#ownSize = await access.append(this.#ownFile, await sealFrame(key, lines, device, this.#ownFile));
+      // One frame an op (a snapshot is cut into frames of whole lines), all in one append.
+      let text = '';
+      for (const frame of framesOf(callCore<string>('syncLogRecords', changes), FRAME_TEXT)) {
+        text += await sealFrame(key, frame, device, this.#ownFile);
+      }
+      this.#ownSize = await access.append(this.#ownFile, text);
       this.writeError = '';
     } catch (error) {
       this.writeError = messageOf(error);
@@ -510,8 +529,9 @@ export class SyncEngine implements StoreHook {
             if (parsed.error) {
               refused = parsed.error;
             } else {
-              incoming.push(...parsed.changes);
-              notices.push(...read.notices, ...parsed.notices);
+              append(incoming, parsed.changes);
+              append(notices, read.notices);
+              append(notices, parsed.notices);
               const latest = latestStamp(parsed.changes);
               mark.file = log.name;
               mark.size = from + read.used;

@@ -7,7 +7,7 @@ import { cp, mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { screen, startApp } from '../app/harness.mjs';
+import { screen, shoot, startApp } from '../app/harness.mjs';
 import { createProject, go, setClock } from '../time/page.mjs';
 import { folderCommand } from './folder-command.mjs';
 
@@ -111,6 +111,8 @@ describe('sync across devices', () => {
     section = await openSync(laptop.tab);
     await section.getByRole('button', { name: 'Sync now' }).click();
     await section.getByText('Desktop', { exact: true }).waitFor();
+    await section.scrollIntoViewIfNeeded();
+    await shoot(laptop.tab, 'sync-settings');
     await backToTime(laptop.tab);
     const names = await projectNames(laptop.tab);
     assert.ok(names.includes('Garden') && names.includes('Orchard'), names.join(', '));
