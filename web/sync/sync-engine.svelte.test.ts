@@ -147,15 +147,16 @@ describe.skipIf(!nodeModule)('syncing two devices through one folder', () => {
     for (const desc of ['one', 'two', 'three', 'four']) await add(desc);
     expect(await ownFiles(laptop)).toEqual(['about', 'log-2']);
 
+    // The desktop has a history of its own when it joins: nothing on either side is lost.
     const desktop = computer('desktop');
     await start(desktop);
+    await add('desktop, before joining');
     expect(await open!.sync.join(folder, PASSPHRASE, 'Desktop')).toBe('');
-    expect(descs(desktop.vault)).toEqual(['four', 'one', 'three', 'two']);
+    expect(descs(desktop.vault)).toEqual(['desktop, before joining', 'four', 'one', 'three', 'two']);
     expect(open!.notices.some((n) => /^Merged \d+ changes from another device/.test(n))).toBe(true);
-    sameRecords(laptop.vault, desktop.vault);
 
-    // The laptop reads the desktop's snapshot and changes nothing: they hold the same records.
     await start(laptop);
+    expect(descs(laptop.vault)).toEqual(descs(desktop.vault));
     sameRecords(laptop.vault, desktop.vault);
   });
 

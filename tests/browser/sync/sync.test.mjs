@@ -116,6 +116,10 @@ describe('sync across devices', () => {
     await backToTime(laptop.tab);
     const names = await projectNames(laptop.tab);
     assert.ok(names.includes('Garden') && names.includes('Orchard'), names.join(', '));
+    // The other device's changes cleared this window's undo steps (making Garden was one).
+    await laptop.tab.locator('.time-page').click({ position: { x: 5, y: 5 } });
+    await laptop.tab.keyboard.press('Control+z');
+    await laptop.tab.locator('[data-toast]', { hasText: 'Nothing to undo' }).waitFor();
   });
 
   it('says in words what waits to be written, and why it cannot be written', async () => {
