@@ -13,7 +13,7 @@ import { mkdir, mkdtemp, readdir, rm, writeFile, access } from "node:fs/promises
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { clockAt, delay, freePort, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
+import { clockAt, delay, freePort, ownClock, startDesktop, startSession, waitFor } from "./support/desktop.mjs";
 
 const run = promisify(execFile);
 const PASSPHRASE = "one sync passphrase for both";
@@ -36,7 +36,8 @@ function random(seed) {
 
 async function syncthingHome(root, name) {
   const home = join(root, `syncthing-${name}`);
-  const env = { ...process.env, HOME: root, STNODEFAULTFOLDER: "1" };
+  // Syncthing keeps the real clock, whatever clock the suite runs on.
+  const env = { ...ownClock(process.env), HOME: root, STNODEFAULTFOLDER: "1" };
   await run("syncthing", ["generate", `--home=${home}`], { env });
   const { stdout } = await run("syncthing", [`--home=${home}`, "--device-id"], { env });
   return { name, home, env, id: stdout.trim(), port: await freePort(), gui: await freePort(), key: `key-${name}-${Date.now()}` };

@@ -92,6 +92,8 @@ export class SyncEngine implements StoreHook {
   #retry: ReturnType<typeof setInterval> | null = null;
   #persistTimer: ReturnType<typeof setTimeout> | null = null;
   #listing: FolderListing | null = null;
+  /** The host holds the folder (a start that could not reach it tries again later). */
+  #used = false;
 
   on = $state(false);
   folder = $state('');
@@ -251,7 +253,7 @@ export class SyncEngine implements StoreHook {
     if (!this.#config?.on) return Promise.resolve();
     this.busy = true;
     return this.#run(async () => {
-      if (!this.on) await this.#resume();
+      if (!this.on || !this.#used) await this.#resume();
       else {
         await this.#pull();
         await this.#flush();
@@ -276,6 +278,7 @@ export class SyncEngine implements StoreHook {
         await this.#store.setConfig(this.#config);
       }
       this.on = false;
+      this.#used = false;
       this.devices = [];
     });
   }
@@ -324,6 +327,7 @@ export class SyncEngine implements StoreHook {
     // Kept before the vault was stored: only those whose op reached the vault count.
     this.#pending = storedOps(await store.pending(), this.#deps.rev());
     this.waiting = this.#pending.length;
+    this.#used = false;
     try {
       await access.use(config.folder, config.device);
     } catch (error) {
@@ -331,6 +335,7 @@ export class SyncEngine implements StoreHook {
       this.#watch();
       return this.writeError;
     }
+    this.#used = true;
     this.writeError = '';
     this.#watch();
     try {
@@ -354,7 +359,7 @@ export class SyncEngine implements StoreHook {
       });
     });
     this.#retry = setInterval(() => {
-      if (this.#pending.length > 0 || this.writeError) void this.syncNow();
+      if (this.#pending.length > 0 || this.writeError || !this.#used) void this.syncNow();
     }, RETRY_MS);
   }
 
