@@ -128,7 +128,14 @@ int run(int argc, char** argv) {
         }
       },
       syncHostName());
-  host.addCommand(std::string(kSyncCommand), [&syncFolder](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
+  host.addCommand(std::string(kSyncCommand), [&syncFolder](Shell& shell, const InvokeRequest& request, const InvokeReply& reply) {
+    // Choosing the folder is the desktop's own dialog; everything else is the folder's.
+    if (isSyncChooseRequest(request.argsJson)) {
+      shell.chooseFolder("Choose the folder to sync through", [reply](std::optional<std::string> path) {
+        reply(syncChosenAnswer(path));
+      });
+      return;
+    }
     reply(syncFolder.handle(request.argsJson));
   });
   ShellHooks hooks;

@@ -123,6 +123,15 @@ std::variant<std::string, std::monostate> base64Decode(std::string_view text) {
   return out;
 }
 
+bool isSyncChooseRequest(std::string_view argsJson) {
+  const auto args = nlohmann::json::parse(argsJson, nullptr, false);
+  return args.is_object() && syncTextArg(args, "action") == "choose";
+}
+
+InvokeResult syncChosenAnswer(const std::optional<std::string>& folder) {
+  return syncAnswer({{"folder", folder ? nlohmann::json(*folder) : nlohmann::json()}});
+}
+
 SyncFolder::SyncFolder(SyncWatchFn watch, std::function<void()> changed, std::string hostName)
     : watch_(std::move(watch)), changed_(std::move(changed)), hostName_(std::move(hostName)) {}
 

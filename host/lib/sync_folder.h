@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -41,6 +42,10 @@ class SyncWatcher {
 };
 using SyncWatchFn =
     std::function<std::unique_ptr<SyncWatcher>(const std::string& folder, std::function<void()> changed)>;
+// True for {action: "choose"}, which the shell's dialog answers.
+bool isSyncChooseRequest(std::string_view argsJson);
+InvokeResult syncChosenAnswer(const std::optional<std::string>& folder);
+
 // The platform's watch (gtk/sync_watch_gio.cpp).
 std::unique_ptr<SyncWatcher> watchSyncFolder(const std::string& folder, std::function<void()> changed);
 // This computer's host name, offered as its first name in Settings.
@@ -59,6 +64,8 @@ std::string syncHostName();
 //   new file in full before it takes the old one's place. Answers {size}.
 // - remove {name}: this device's own file.
 // - create {data}: writes the shared file when there is none; {created}.
+// - choose: the desktop's folder dialog (run by the shell, see below): {folder}
+//   (null when cancelled). It only fills in the page's field; `use` checks it.
 class SyncFolder {
  public:
   SyncFolder(SyncWatchFn watch, std::function<void()> changed, std::string hostName);

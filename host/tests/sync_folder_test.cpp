@@ -42,6 +42,14 @@ TEST(SyncFolderNames, OnlyDeviceIdsAndKnownFileNamesPass) {
   }
 }
 
+TEST(SyncFolderChoose, IsAskedByItsActionAndAnswersThePathOrNull) {
+  EXPECT_TRUE(isSyncChooseRequest(R"({"action":"choose"})"));
+  EXPECT_FALSE(isSyncChooseRequest(R"({"action":"use","folder":"/x"})"));
+  EXPECT_FALSE(isSyncChooseRequest("not json"));
+  EXPECT_EQ(syncChosenAnswer(std::string("/home/ana/Sync")).text, R"({"folder":"/home/ana/Sync"})");
+  EXPECT_EQ(syncChosenAnswer(std::nullopt).text, R"({"folder":null})");
+}
+
 TEST(SyncFolderBase64, RoundTripsAndRefusesWhatItWouldNotWrite) {
   for (const std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
                                   std::string("\0\xff\x10 sealed", 10)}) {

@@ -19,6 +19,8 @@ export interface FolderListing {
 }
 
 export interface SyncFolderAccess {
+  /** The desktop's folder dialog: the chosen path, or null when cancelled. */
+  choose(): Promise<string | null>;
   /** Starts on `folder` as `device`; answers the folder as found and a first name for this computer. */
   use(folder: string, device: string): Promise<{ folder: string; host: string }>;
   stop(): Promise<void>;
@@ -56,6 +58,7 @@ function textOfBase64(data: string): string {
 export function hostFolder(host: DesktopHost): SyncFolderAccess {
   const call = <T>(args: Record<string, unknown>) => host.invoke<T>(SYNC_COMMAND, args);
   return {
+    choose: async () => (await call<{ folder: string | null }>({ action: 'choose' })).folder,
     use: (folder, device) => call({ action: 'use', folder, device }),
     stop: async () => void (await call({ action: 'stop' })),
     list: () => call({ action: 'list' }),

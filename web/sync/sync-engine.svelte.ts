@@ -248,6 +248,15 @@ export class SyncEngine implements StoreHook {
     return (await openFolderKey(passphrase, text)).key;
   }
 
+  /** The desktop's folder dialog; null when cancelled or unavailable. */
+  async chooseFolder(): Promise<string | null> {
+    try {
+      return (await this.#deps.folder?.choose()) ?? null;
+    } catch {
+      return null;
+    }
+  }
+
   /** Reads and writes now. */
   syncNow(): Promise<void> {
     if (!this.#config?.on) return Promise.resolve();

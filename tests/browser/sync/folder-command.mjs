@@ -19,13 +19,15 @@ async function kind(path) {
 }
 
 export function folderCommand() {
-  const state = { folder: '', device: '', gate: null, failWrites: '' };
+  // `chosen`: what the desktop's folder dialog answers.
+  const state = { folder: '', device: '', gate: null, failWrites: '', chosen: null };
   const bytes = (data) => Buffer.from(data, 'base64');
   const writable = () => {
     if (state.failWrites) throw new Error(`Cannot write to the folder: ${state.failWrites}`);
   };
   const handle = async (args) => {
     const { action } = args;
+    if (action === 'choose') return { folder: state.chosen };
     if (action === 'use') {
       if (!isAbsolute(args.folder ?? '')) throw new Error('Choose a folder by its full path');
       if (!DEVICE.test(args.device ?? '')) throw new Error('invalid args for command sarn_sync: bad device id');

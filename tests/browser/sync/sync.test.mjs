@@ -74,6 +74,8 @@ describe('sync across devices', () => {
     let section = await openSync(laptop.tab);
     await startSyncing(section, laptop.folder, 'too short', 'Laptop');
     await section.getByRole('alert').getByText('Use a passphrase of 14–1024 characters').waitFor();
+    await section.scrollIntoViewIfNeeded();
+    await shoot(laptop.tab, 'sync-join');
     await startSyncing(section, laptop.folder, PASSPHRASE, 'Laptop');
     await state(section).getByText('Up to date').waitFor();
     await section.getByText('Laptop (this computer)').waitFor();
@@ -96,8 +98,15 @@ describe('sync across devices', () => {
     await backToTime(desktop.tab);
     assert.ok(!(await projectNames(desktop.tab)).includes('Garden'), 'nothing was read');
 
+    // This time the folder comes from the desktop's folder dialog.
     section = await openSync(desktop.tab);
-    await startSyncing(section, desktop.folder, PASSPHRASE, 'Desktop');
+    desktop.command.state.chosen = desktop.folder;
+    await section.getByRole('button', { name: 'Choose…' }).click();
+    await desktop.tab.waitForFunction((path) => [...document.querySelectorAll('input')].some((i) => i.value === path), desktop.folder);
+    assert.equal(await section.getByLabel('Folder').inputValue(), desktop.folder);
+    await section.getByLabel('Sync passphrase').fill(PASSPHRASE);
+    await section.getByLabel('This computer’s name').fill('Desktop');
+    await section.getByRole('button', { name: 'Start syncing' }).click();
     await desktop.tab.locator('[data-toast]', { hasText: 'from another device' }).first().waitFor();
     await state(section).getByText('Up to date').waitFor();
     await section.getByText('Laptop', { exact: true }).waitFor();
