@@ -4,6 +4,7 @@
 #include <map>
 
 #include "invoices/invoice_rules.h"
+#include "ops/rules.h"
 #include "ops/support.h"
 #include "time/entry_rules.h"
 #include "time/instant.h"
@@ -136,6 +137,32 @@ void repairInvoiceNumbers(ops::ExecContext& ctx, const Json& known, std::vector<
   }
 }
 
+// Two projects made apart under one name share a slug and a tag: the one
+// created first (then the smaller id) keeps them, every other takes the next
+// free one, so a #tag names one project again.
+void repairProjectNames(ops::ExecContext& ctx, std::vector<std::string>& notes) {
+  auto projects = recordsOfType(*ctx.state, "project");
+  std::sort(projects.begin(), projects.end(), [](const RecordPtr& a, const RecordPtr& b) {
+    return std::make_pair(textOf(*a, "created"), textOf(*a, "id")) < std::make_pair(textOf(*b, "created"), textOf(*b, "id"));
+  });
+  for (const char* field : {"slug", "tag"}) {
+    std::map<std::string, std::vector<std::string>> byValue;
+    for (const auto& p : projects)
+      if (!textOf(*p, field).empty()) byValue[textOf(*p, field)].push_back(textOf(*p, "id"));
+    for (const auto& [value, ids] : byValue) {
+      for (std::size_t i = 1; i < ids.size(); ++i) {
+        const std::string next = std::string(field) == "slug"
+                                     ? ops::util::uniqueSlug(*ctx.state, "project", value, ids[i])
+                                     : ops::rules::uniqueHandleOrTag(*ctx.state, "tag", value, ids[i]);
+        ctx.patch(ids[i], Json{{field, next}}, false);
+        if (std::string(field) == "tag")
+          notes.push_back("Two projects had the tag #" + value + "; " + textOf(*ctx.get(ids[i]), "title") +
+                          " made later is now #" + next);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known) {
@@ -144,6 +171,7 @@ std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known) {
   repairProjects(ctx, notes);
   repairTimers(ctx, notes);
   repairInvoiceNumbers(ctx, known, notes);
+  repairProjectNames(ctx, notes);
   return notes;
 }
 

@@ -18,6 +18,7 @@
 #include "../lib/timer_control.h"
 #include "../lib/scripts.h"
 #include "../lib/shell.h"
+#include "../lib/sync_folder.h"
 #include "../lib/titlebar_script.h"
 
 namespace sarn::host {
@@ -137,6 +138,26 @@ int run(int argc, char** argv) {
                   [&notifications](Shell&, const InvokeRequest& request, const InvokeReply& reply) {
                     notifications.handle(request.argsJson, reply);
                   });
+  // The sync folder: the page reads and writes it through the host, which
+  // tells the page when something in it changed.
+  SyncFolder syncFolder(
+      watchSyncFolder,
+      [&window] {
+        if (window != nullptr) {
+          window->evaluate("window.dispatchEvent(new CustomEvent(\"" + std::string(kSyncChangedEvent) + "\"));");
+        }
+      },
+      syncHostName());
+  host.addCommand(std::string(kSyncCommand), [&syncFolder](Shell& shell, const InvokeRequest& request, const InvokeReply& reply) {
+    // Choosing the folder is the desktop's own dialog; everything else is the folder's.
+    if (isSyncChooseRequest(request.argsJson)) {
+      shell.chooseFolder("Choose the folder to sync through", [reply](std::optional<std::string> path) {
+        reply(syncChosenAnswer(path));
+      });
+      return;
+    }
+    reply(syncFolder.handle(request.argsJson));
+  });
   ShellHooks hooks;
   hooks.pageLoading = [&timer, &notifications] {
     timer.pageGone();

@@ -141,6 +141,28 @@ class GtkShell final : public Shell {
     printViewToPdf(view_, downloadFolder(), name, std::move(done));
   }
 
+  void chooseFolder_impl(const std::string& title, FolderDone done) override {
+    if (window_ == nullptr) return done(std::nullopt);
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(window_),
+                                                               GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Choose", "_Cancel");
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    auto* held = new FolderDone(std::move(done));
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+                       std::unique_ptr<FolderDone> finish(static_cast<FolderDone*>(data));
+                       std::optional<std::string> path;
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                           path = chosen;
+                           g_free(chosen);
+                         }
+                       }
+                       g_object_unref(d);
+                       (*finish)(path);
+                     }),
+                     held);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
   void present_impl(const std::string& token) override {
     if (window_ == nullptr) return;
     // The launch's token lets the window manager raise the window as the

@@ -98,7 +98,7 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
       "Away time, the timer reached from the desktop, its panel indicator and notifications, for the bundled main window",
       {std::string(kMainWindowLabel)},
       true,
-      {"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator", "allow-sarn-notify"},
+      {"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator", "allow-sarn-notify", "allow-sarn-sync"},
   });
   config.permissionSets.push_back(PermissionSet{
       "velto-time",
@@ -110,6 +110,7 @@ AppConfig buildAppConfig(const EmbeddedTable& files, std::string_view contentSec
           Permission{"allow-sarn-timer", {std::string(kTimerCommand)}, {}},
           Permission{"allow-sarn-indicator", {std::string(kIndicatorCommand)}, {}},
           Permission{"allow-sarn-notify", {std::string(kNotifyCommand)}, {}},
+          Permission{"allow-sarn-sync", {std::string(kSyncCommand)}, {}},
       },
   });
   config.devUrl = std::string(kDevStartPage);

@@ -28,6 +28,8 @@ inline constexpr std::string_view kTimerCommand = "sarn_timer";
 inline constexpr std::string_view kIndicatorCommand = "sarn_indicator";
 // The page shows desktop notifications and hears their actions through this command.
 inline constexpr std::string_view kNotifyCommand = "sarn_notify";
+// The page reads and writes the sync folder through this command.
+inline constexpr std::string_view kSyncCommand = "sarn_sync";
 
 struct WindowConfig {
   std::string label;

@@ -25,6 +25,9 @@ struct PdfResult {
 };
 using PdfDone = std::function<void(PdfResult)>;
 
+// Completion of choosing a folder: its path, or nothing when the person cancelled.
+using FolderDone = std::function<void(std::optional<std::string> path)>;
+
 struct MaximizedState {
   bool maximized = false;
   std::optional<std::string> error;
@@ -94,6 +97,8 @@ class Shell {
   void present(const std::string& token = {}) { present_impl(token); }
   // Asks the window to close, as its close button does (the page saves first).
   void requestClose() { requestClose_impl(); }
+  // Lets the person choose a folder in the desktop's own dialog.
+  void chooseFolder(const std::string& title, FolderDone done) { chooseFolder_impl(title, std::move(done)); }
 
  protected:
   Shell() = default;
@@ -110,6 +115,7 @@ class Shell {
   }
   virtual void present_impl(const std::string&) {}
   virtual void requestClose_impl() {}
+  virtual void chooseFolder_impl(const std::string&, FolderDone done) { done(std::nullopt); }
 };
 
 // Creates the platform's shell with the window of `config`, or returns null if

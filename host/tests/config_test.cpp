@@ -58,8 +58,9 @@ TEST(AppConfig, HoldsTheShippedValues) {
   EXPECT_EQ(config.permissionSets[0].permissions[2].identifier, "allow-velto-print-pdf");
   EXPECT_EQ(config.permissionSets[0].permissions[5].identifier, "allow-sarn-indicator");
   EXPECT_EQ(config.permissionSets[0].permissions[6].identifier, "allow-sarn-notify");
+  EXPECT_EQ(config.permissionSets[0].permissions[7].identifier, "allow-sarn-sync");
   EXPECT_EQ(config.capabilities[1].permissions,
-            (std::vector<std::string>{"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator", "allow-sarn-notify"}));
+            (std::vector<std::string>{"allow-sarn-away", "allow-sarn-timer", "allow-sarn-indicator", "allow-sarn-notify", "allow-sarn-sync"}));
 }
 
 TEST(AppConfig, PolicyIsTheSharedFileWithoutTrailingNewline) {

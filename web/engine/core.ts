@@ -170,6 +170,7 @@ export const READS_VAULT_STATE: ReadonlySet<string> = new Set([
   'reportTable',
   'summaryCsv',
   'tagList',
+  'syncMerge',
 ]);
 
 /** Marks `document` as the held vault's for as long as `reference` answers one. */

@@ -30,6 +30,7 @@ import {
 } from './provider';
 import { MAX_DOCUMENT_BYTES } from './envelope';
 import { volumeMessages, type StoredVolumeWrite, type VolumeStore } from './volumes';
+import type { StoreHook } from '../sync/store-hook';
 
 export const backendMessages = {
   locked: 'Vault is locked',
@@ -101,6 +102,8 @@ export interface LocalBackendOptions {
   kind?: string;
   /** The calendar year it is now (the current year and the one before stay live). */
   currentYear?: () => number;
+  /** Hears every stored op (syncing keeps its changes). */
+  hook?: StoreHook;
 }
 
 /**
@@ -563,6 +566,7 @@ export function createLocalBackend(
     status,
     init: async () => {
       registerStorageProvider(provider);
+      await options.hook?.start();
       return { state, activity: { count: closed ? 0 : session.activityCount() } };
     },
     submit: (request, context) =>
@@ -589,7 +593,19 @@ export function createLocalBackend(
                 session.discard();
                 throw new Error(backendMessages.couldNotSave);
               }
-              await store(prepared.document);
+              try {
+                await options.hook?.before(request, prepared.result, state.rev);
+              } catch (error) {
+                session.discard();
+                throw error;
+              }
+              try {
+                await store(prepared.document);
+              } catch (error) {
+                options.hook?.after(false);
+                throw error;
+              }
+              options.hook?.after(true);
             } else {
               // Nothing changed: nothing is written, but the result is journaled.
               state = session.adopt();
@@ -605,7 +621,7 @@ export function createLocalBackend(
     loadBody: async (id) => (closed ? '' : (session.body(id) ?? '')),
     activity: async (subject) => (closed ? [] : frozen(session.activity(subject, 10))),
     stepUp: async () => 'local',
-    onRemote: () => () => {},
+    onRemote: (listener) => options.hook?.onRemote(listener) ?? (() => {}),
     exportAll: unavailable,
   };
 

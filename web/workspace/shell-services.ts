@@ -10,6 +10,7 @@ import type { VaultEngine } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
 import type { Importer } from '../import/import-flow';
 import { OPEN_PREVIOUS_YEARS, createLocalBackend, type LocalBackend, type SaveVault } from '../store/backend';
+import { createSync, type SyncEngine } from '../sync/sync-setup';
 import { HOME } from './navigation/locations';
 import { resolvePlace } from './places/place-table';
 import type { Router } from './navigation/router.svelte';
@@ -27,15 +28,24 @@ export interface ShellServices {
   startFailure: string;
   pipeline: Pipeline;
   importer: Importer;
+  sync: SyncEngine;
 }
 
 export function createShellServices(opened: Opened, router: Router): ShellServices {
   let startFailure = '';
   let local: LocalBackend | null = null;
+  // Syncing hears every stored op and submits other devices' changes through the pipeline.
+  const sync = createSync({
+    backend: () => local,
+    dispatch: (op, args, options) => pipeline.dispatch(op, args, options),
+    notify: (text) => toastQueue.show(text),
+    now: () => opened.clock.epoch(),
+  });
   try {
     local = createLocalBackend(opened.data, opened.save, {
       engine: opened.engine,
       currentYear: () => Number(opened.clock.today().slice(0, 4)),
+      hook: sync,
     });
   } catch (error) {
     startFailure = String(error);
@@ -79,5 +89,5 @@ export function createShellServices(opened: Opened, router: Router): ShellServic
       return result || failure ? failure : 'Nothing was imported.';
     },
   };
-  return { local, startFailure, pipeline, importer };
+  return { local, startFailure, pipeline, importer, sync };
 }

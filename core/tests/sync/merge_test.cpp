@@ -19,7 +19,10 @@ constexpr std::int64_t kMonday = 1798963200000;  // 2027-01-04T08:00:00Z
 
 StatePtr base() {
   Json settings{{"id", "settings:main"}, {"type", "settings"}, {"slug", "main"}, {"title", "Settings"}};
-  return stateOf({settings, project("alpha"), project("beta", 9000),
+  // The folder new projects go into.
+  Json projects{{"id", "folder:wiki-projects"}, {"type", "folder"}, {"slug", "wiki-projects"}, {"title", "Projects"},
+                {"tree", "wiki"}, {"parent", nullptr}, {"dir", "projects"}, {"locked", true}, {"role", "wiki-projects"}};
+  return stateOf({settings, projects, project("alpha"), project("beta", 9000),
                   timed("e1", "2027-01-04T08:00:00+01:00", "2027-01-04T08:30:00+01:00", "Mail"),
                   sarn::timetest::duration("e2", "2027-01-04", 30, "Calls")});
 }
@@ -129,6 +132,19 @@ TEST(SyncMerge, TwoDevicesConvergeAndRepairWhatTheMergeBroke) {
          EXPECT_EQ(e["end"], "2027-01-04T11:00:00+01:00");
        },
        "1 entry named a project removed on another device"},
+      {"two projects of one name made apart: the later one takes the next free tag",
+       [](Device& a, Device& b) {
+         a.local("page.create", {{"id", "project:pa"}, {"type", "project"}, {"boundFolderId", "folder:pa"}, {"title", "Acme"}});
+         a.wall += 60000;
+         b.wall += 60000;
+         b.local("page.create", {{"id", "project:pb"}, {"type", "project"}, {"boundFolderId", "folder:pb"}, {"title", "Acme"}});
+       },
+       [](const Device& a) {
+         EXPECT_EQ((*rec(a, "project:pa"))["tag"], "acme");
+         EXPECT_EQ((*rec(a, "project:pb"))["tag"], "acme-2");
+         EXPECT_NE((*rec(a, "project:pa"))["slug"], (*rec(a, "project:pb"))["slug"]);
+       },
+       "Two projects had the tag #acme; Acme made later is now #acme-2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -42,7 +42,7 @@ export async function startApp() {
    * command; `host.onClose` may run before the close is answered, and
    * `host.failClose` makes the close call fail.
    */
-  async function profile({ width = 1180, height = 780, timezoneId } = {}) {
+  async function profile({ width = 1180, height = 780, timezoneId, commands = {} } = {}) {
     const context = await browser.newContext({
       viewport: { width, height },
       acceptDownloads: true,
@@ -50,6 +50,8 @@ export async function startApp() {
     });
     const host = { calls: [], onClose: null, failClose: false };
     await context.exposeFunction('__sarnTestHost', async (command, args) => {
+      // Host commands a test answers itself (`commands[name](args)`).
+      if (commands[command]) return commands[command](args);
       host.calls.push(args?.action ?? command);
       if (args?.action === 'close') {
         if (host.onClose) await host.onClose();
