@@ -52,7 +52,7 @@ TEST(AppConfig, HoldsTheShippedValues) {
 
   ASSERT_EQ(config.permissionSets.size(), 1u);
   EXPECT_EQ(config.permissionSets[0].name, "velto-time");
-  ASSERT_EQ(config.permissionSets[0].permissions.size(), 7u);
+  ASSERT_EQ(config.permissionSets[0].permissions.size(), 8u);
   EXPECT_EQ(config.permissionSets[0].permissions[0].identifier, "allow-velto-window");
   EXPECT_EQ(config.permissionSets[0].permissions[1].identifier, "deny-velto-window");
   EXPECT_EQ(config.permissionSets[0].permissions[2].identifier, "allow-velto-print-pdf");
