@@ -6,7 +6,7 @@
 // Central European time (read a Timewarrior export with TZ=Europe/Ljubljana).
 //
 //   node bench/realistic-entries.mjs N [--end YYYY-MM-DD] [--projects P]
-//        [--timewarrior FILE] [--vault DIR]
+//        [--timewarrior FILE] [--vault DIR] [--json FILE]
 //
 // --timewarrior writes what `timew export` prints (the project's tag first).
 // --vault writes a vault folder (see driver/README.md): the live document
@@ -29,7 +29,7 @@ const option = (name, fallback) => {
 };
 const count = Number(args[0]);
 if (!Number.isInteger(count) || count < 1) {
-  console.error('usage: node bench/realistic-entries.mjs N [--end YYYY-MM-DD] [--projects P] [--timewarrior FILE] [--vault DIR]');
+  console.error('usage: node bench/realistic-entries.mjs N [--end YYYY-MM-DD] [--projects P] [--timewarrior FILE] [--vault DIR] [--json FILE]');
   process.exit(2);
 }
 const end = option('--end', '2026-12-31');
@@ -100,6 +100,10 @@ for (const [date, n] of days) {
 
 const timewarrior = option('--timewarrior');
 if (timewarrior) fs.writeFileSync(timewarrior, JSON.stringify([...intervals].reverse().map((iv, i) => ({ ...iv, id: i + 1 }))));
+
+// --json writes {projects, entries}: the records, for a vault made elsewhere.
+const json = option('--json');
+if (json) fs.writeFileSync(json, JSON.stringify({ projects, entries }));
 
 const vaultDir = option('--vault');
 if (vaultDir) {

@@ -171,9 +171,26 @@ export const reportsCore = {
   summaryCsv: (doc: VaultDocument, query: ReportQuery, now: number) => callCore<CsvFile>('summaryCsv', doc, query, now),
   tagList: (doc: VaultDocument, now: number) => callCore<TagFigures[]>('tagList', doc, now),
   namedRange: (name: string, today: string) => callCore<{ from: string; to: string } | null>('namedRange', name, today),
-  duration: (minutes: number) => callCore<string>('clockDuration', minutes),
-  money: (cents: number) => callCore<string>('moneyText', cents),
+  duration: (minutes: number) => remembered(durations, minutes, () => callCore<string>('clockDuration', minutes)),
+  money: (cents: number) => remembered(amounts, cents, () => callCore<string>('moneyText', cents)),
 };
+
+// The texts of figures the panel has shown: a regrouped report shows
+// hundreds of them, mostly the same numbers again, and each call into the
+// core costs more than the cell it fills.
+const durations = new Map<number, string>();
+const amounts = new Map<number, string>();
+const REMEMBERED = 20000;
+
+function remembered(texts: Map<number, string>, value: number, text: () => string): string {
+  let known = texts.get(value);
+  if (known === undefined) {
+    known = text();
+    if (texts.size >= REMEMBERED) texts.clear();
+    texts.set(value, known);
+  }
+  return known;
+}
 
 /** The core's query for the panel's choices over the page's dates, project and search. */
 export function queryOf(

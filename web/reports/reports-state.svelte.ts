@@ -46,6 +46,21 @@ export class ReportsState {
       }),
   );
 
+  #tableQuery: ReportQuery | null = null;
+
+  /**
+   * The query of the entries table: the report's without its grouping, kept
+   * as the same object while only the grouping changes, so regrouping neither
+   * asks the core for the table again nor scrolls it back to the top.
+   */
+  readonly tableQuery = $derived.by((): ReportQuery => {
+    const next: ReportQuery = { ...this.query, group: ['project'] };
+    const last = this.#tableQuery;
+    if (last && JSON.stringify(last) === JSON.stringify(next)) return last;
+    this.#tableQuery = next;
+    return next;
+  });
+
   /**
    * The clock the report is counted at: the page model's, so a running entry
    * moves the figures when the page's do, not on every tick.
@@ -62,7 +77,11 @@ export class ReportsState {
     const doc = this.doc;
     if (!doc) return { answer: null, error: '' };
     try {
-      return { answer: reportsCore.groups(doc, this.query, this.now), error: '' };
+      const start = performance.now();
+      const answer = reportsCore.groups(doc, this.query, this.now);
+      // Seen in the web view's timeline (and read by the reports benchmark).
+      performance.measure('report groups', { start });
+      return { answer, error: '' };
     } catch (error) {
       return { answer: null, error: messageOf(error) };
     }

@@ -196,6 +196,32 @@ describe('reports', () => {
   });
 });
 
+describe('the entries table with long texts', () => {
+  it('shows every column within the panel, cutting long texts short instead of scrolling sideways', async () => {
+    const profile = await app.profile();
+    const tab = await openTime(profile);
+    try {
+      const long = 'review the onboarding workshop notes with the client and draft the follow-up proposal';
+      const tags = ['follow-up', 'onsite', 'pairing', 'billing', 'urgent'];
+      await seedVault(tab, [
+        ...december(),
+        ['time.add', { id: 'f', fields: { date: '2026-12-20', minutes: 50, desc: long, project: 'project:acme', tags, billable: true } }],
+      ]);
+      await setClock(tab, '2027-01-04T10:00:00');
+      await lastMonth(tab);
+      const table = tab.getByRole('table', { name: 'Entries of the report' });
+      await table.getByRole('row').filter({ hasText: 'onboarding' }).waitFor();
+      const fit = await tab.locator('.detail .scroller').evaluate((el) => ({ scroll: el.scrollWidth, client: el.clientWidth }));
+      assert.ok(fit.scroll <= fit.client, `the table is ${fit.scroll} px wide in ${fit.client} px`);
+      const amount = await table.getByRole('columnheader', { name: 'Amount' }).boundingBox();
+      const box = await tab.locator('.detail .scroller').boundingBox();
+      assert.ok(amount && box && amount.x + amount.width <= box.x + box.width + 1, 'the Amount column is in view');
+    } finally {
+      await profile.context.close();
+    }
+  });
+});
+
 describe('reports under a rounding rule', () => {
   it('shows billed beside tracked in the figures, the groups, the entries and the summary CSV', async () => {
     const { profile, tab } = await withDecember({ rounding: true });
