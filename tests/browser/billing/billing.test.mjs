@@ -184,6 +184,9 @@ describe('billing', () => {
       await go(tab, '#/time?view=projects');
       const sidebar = tab.getByRole('navigation', { name: 'Projects' });
       await sidebar.getByText('8:00 left of 40:00').waitFor();
+      // The projects list's row says it too.
+      const row = tab.locator('.projects .row', { has: tab.getByRole('link', { name: 'Beta Shop' }) });
+      assert.equal(await row.locator('[data-project-budget]').textContent(), '8:00 left of 40:00');
       const sheet = await openSheet(tab, 'Beta Shop');
       assert.equal(await sheet.locator('[data-budget-status]').textContent(), '8:00 left of 40:00');
       assert.deepEqual(await axeViolations(tab, '.project-sheet'), []);
@@ -200,6 +203,51 @@ describe('billing', () => {
       await go(tab, '#/time?view=projects');
       await tab.getByRole('navigation', { name: 'Projects' }).getByText('7:00 left of 40:00').waitFor();
       assert.equal(await tab.getByText('has used 80 % of its budget', { exact: false }).count(), 0);
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
+  it('asks on Escape before typed and unsaved billing or working-time fields go, and drops them on a second Escape', async () => {
+    const profile = await app.profile();
+    try {
+      const tab = await openTime(profile);
+      await setClock(tab, '2027-01-06T10:00:00');
+      const main = tab.getByRole('main', { name: 'Settings' });
+      // [section, field, what is typed, how it is read back, the question]
+      const cases = [
+        ['Billing', 'Rounding interval', (f) => f.selectOption({ label: '15 minutes' }), (f) => f.inputValue(), 'Discard the changes to billing?'],
+        ['Billing', 'VAT rate (%)', (f) => f.fill('22'), (f) => f.inputValue(), 'Discard the changes to billing?'],
+        ['Working time', 'Monday hours', (f) => f.fill('6'), (f) => f.inputValue(), 'Discard the changes to your working time?'],
+        ['Working time', 'Vacation days a year', (f) => f.fill('25'), (f) => f.inputValue(), 'Discard the changes to your working time?'],
+      ];
+      for (const [name, label, type, read, question] of cases) {
+        await openSettings(tab);
+        const section = main.getByRole('region', { name, exact: true });
+        const field = section.getByLabel(label, { exact: true });
+        const stored = await read(field);
+        await type(field);
+        const typed = await read(field);
+        assert.notEqual(typed, stored, label);
+        // The first Escape asks and keeps Settings open; "Keep editing" keeps what was typed.
+        await tab.keyboard.press('Escape');
+        const ask = section.getByRole('alertdialog');
+        await ask.getByText(question, { exact: true }).waitFor();
+        await ask.getByRole('button', { name: 'Keep editing' }).click();
+        await ask.waitFor({ state: 'detached' });
+        assert.equal(await read(field), typed, label);
+        // Asked again, a second Escape drops it and Settings closes.
+        await tab.keyboard.press('Escape');
+        await ask.waitFor();
+        await tab.keyboard.press('Escape');
+        await main.waitFor({ state: 'detached' });
+        await openSettings(tab);
+        assert.equal(await read(main.getByRole('region', { name, exact: true }).getByLabel(label, { exact: true })), stored, label);
+        // With nothing typed, Escape closes at once.
+        await tab.keyboard.press('Escape');
+        await main.waitFor({ state: 'detached' });
+      }
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
