@@ -272,9 +272,29 @@ describe("working time and billing as a new user tries them", () => {
     await set("main", "Report project", "Acme Website");
     await shoot("flow-report");
     await press("main", "Invoice billable time…");
-    const preview = await text('table[aria-label="Invoice lines preview"]');
+    const lines = (table) =>
+      until(
+        `const rows = [...document.querySelectorAll(arguments[0] + " .tracked")].map((t) => t.textContent.trim());
+         return rows.length ? rows : false;`,
+        `the lines of ${table}`,
+        [table],
+      );
+    // Billed per day in quarter hours: a line a day, each on the quarter hour; only January 8 (4:10) moves.
+    const expected = [
+      "9 h billed · 9:00 tracked",
+      "7,5 h billed · 7:30 tracked",
+      "8 h billed · 8:00 tracked",
+      "4,25 h billed · 4:10 tracked",
+      "8,5 h billed · 8:30 tracked",
+      "8 h billed · 8:00 tracked",
+      "8 h billed · 8:00 tracked",
+    ];
+    assert.deepEqual(await lines('table[aria-label="Invoice lines preview"]'), expected);
+    assert.match(await text('table[aria-label="Invoice lines preview"] tfoot'), /3\.195,00 €/);
     await shoot("flow-invoice-preview");
-    assert.match(preview, /billed · .* tracked/);
-    assert.match(preview, /3\.?195,00 €/);
+    await press("main", "Draft invoice");
+    assert.deepEqual(await lines(".invoice-place .invoice-sheet"), expected);
+    assert.match(await text(".invoice-place .invoice-sheet tfoot"), /3\.195,00 €/);
+    await shoot("flow-invoice-draft");
   });
 });

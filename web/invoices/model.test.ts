@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   actionsFor,
+  defaultGrouping,
   formChanges,
   formOf,
   invoiceKeyOf,
@@ -153,6 +154,18 @@ describe('a billed line', () => {
     expect(value.tracked).toBe(127);
     expect(value.rate).toBe(sent);
     expect('rate' in value).toBe(sent !== undefined);
+  });
+});
+
+describe('the lines a draft starts with', () => {
+  it('gives a line per day to a project billed on each day\'s total, and a line per entry otherwise', () => {
+    const cases: [string, Parameters<typeof defaultGrouping>[0], string][] = [
+      ['quarter hours per day', { interval: 15, scope: 'day' }, 'day'],
+      ['quarter hours per entry', { interval: 15, scope: 'entry' }, 'entry'],
+      ['no rounding, per day', { interval: 0, scope: 'day' }, 'entry'],
+      ['no rule', null, 'entry'],
+    ];
+    for (const [name, rule, expected] of cases) expect(defaultGrouping(rule), name).toBe(expected);
   });
 });
 

@@ -176,6 +176,15 @@ export const GROUPINGS: ReadonlyArray<{ value: Grouping; label: string }> = [
   { value: 'desc', label: 'One line per description' },
 ];
 
+/**
+ * The lines a draft starts with: a project billed on each day's total gets a
+ * line per day, so that each line's billed time is the day's, on the rule's
+ * step; otherwise a line per entry.
+ */
+export function defaultGrouping(rule: { interval: number; scope: string } | null | undefined): Grouping {
+  return rule && rule.interval > 0 && rule.scope === 'day' ? 'day' : 'entry';
+}
+
 export const ROUNDINGS: ReadonlyArray<{ value: number; label: string }> = [
   { value: 0, label: 'No rounding' },
   { value: 1, label: 'Up to the minute' },
