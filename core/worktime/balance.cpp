@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,20 +63,42 @@ const std::unordered_set<std::string>& notCounting(const VaultState& state) {
   });
 }
 
+// Whether `key`, already known to be as long, is `word`: a fixed-length
+// compare, which the compiler does in a register or two.
+template <std::size_t N>
+bool sameKey(std::string_view key, const char (&word)[N]) {
+  return std::memcmp(key.data(), word, N - 1) == 0;
+}
+
 // Adds (sign 1) or takes away (sign -1) what one record contributes.
 void count(Worked& w, const Json& rec, const std::unordered_set<std::string>& skip, int sign) {
   if (!rec.is_object()) return;
   // One pass over the members (an entry has a dozen or so).
   const Json *type = nullptr, *archived = nullptr, *date = nullptr, *project = nullptr, *start = nullptr,
              *end = nullptr;
+  // Keys told apart by their length first: most members are none of these.
   for (auto it = rec.begin(); it != rec.end(); ++it) {
-    const std::string& key = it.key();
-    if (key == "type") type = &it.value();
-    else if (key == "archived") archived = &it.value();
-    else if (key == "date") date = &it.value();
-    else if (key == "project") project = &it.value();
-    else if (key == "start") start = &it.value();
-    else if (key == "end") end = &it.value();
+    const std::string_view key = it.key();
+    switch (key.size()) {
+      case 3:
+        if (sameKey(key, "end")) end = &it.value();
+        break;
+      case 4:
+        if (sameKey(key, "type")) type = &it.value();
+        else if (sameKey(key, "date")) date = &it.value();
+        break;
+      case 5:
+        if (sameKey(key, "start")) start = &it.value();
+        break;
+      case 7:
+        if (sameKey(key, "project")) project = &it.value();
+        break;
+      case 8:
+        if (sameKey(key, "archived")) archived = &it.value();
+        break;
+      default:
+        break;
+    }
   }
   if (!type || !type->is_string() || type->get_ref<const std::string&>() != time::kEntryType) return;
   if (archived && !archived->is_null()) return;
