@@ -215,14 +215,14 @@ describe('billing', () => {
       const tab = await openTime(profile);
       await setClock(tab, '2027-01-06T10:00:00');
       const main = tab.getByRole('main', { name: 'Settings' });
-      // [section, field, what is typed, how it is read back, the question]
+      // [section, field, what is typed, how it is read back, the question, how the change is dropped]
       const cases = [
-        ['Billing', 'Rounding interval', (f) => f.selectOption({ label: '15 minutes' }), (f) => f.inputValue(), 'Discard the changes to billing?'],
-        ['Billing', 'VAT rate (%)', (f) => f.fill('22'), (f) => f.inputValue(), 'Discard the changes to billing?'],
-        ['Working time', 'Monday hours', (f) => f.fill('6'), (f) => f.inputValue(), 'Discard the changes to your working time?'],
-        ['Working time', 'Vacation days a year', (f) => f.fill('25'), (f) => f.inputValue(), 'Discard the changes to your working time?'],
+        ['Billing', 'Rounding interval', (f) => f.selectOption({ label: '15 minutes' }), (f) => f.inputValue(), 'Discard the changes to billing?', 'Escape'],
+        ['Billing', 'VAT rate (%)', (f) => f.fill('22'), (f) => f.inputValue(), 'Discard the changes to billing?', 'Discard changes'],
+        ['Working time', 'Monday hours', (f) => f.fill('6'), (f) => f.inputValue(), 'Discard the changes to your working time?', 'Escape'],
+        ['Working time', 'Vacation days a year', (f) => f.fill('25'), (f) => f.inputValue(), 'Discard the changes to your working time?', 'Discard changes'],
       ];
-      for (const [name, label, type, read, question] of cases) {
+      for (const [name, label, type, read, question, drop] of cases) {
         await openSettings(tab);
         const section = main.getByRole('region', { name, exact: true });
         const field = section.getByLabel(label, { exact: true });
@@ -237,10 +237,11 @@ describe('billing', () => {
         await ask.getByRole('button', { name: 'Keep editing' }).click();
         await ask.waitFor({ state: 'detached' });
         assert.equal(await read(field), typed, label);
-        // Asked again, a second Escape drops it and Settings closes.
+        // Asked again, a second Escape (or "Discard changes") drops it and Settings closes.
         await tab.keyboard.press('Escape');
         await ask.waitFor();
-        await tab.keyboard.press('Escape');
+        if (drop === 'Escape') await tab.keyboard.press('Escape');
+        else await ask.getByRole('button', { name: drop }).click();
         await main.waitFor({ state: 'detached' });
         await openSettings(tab);
         assert.equal(await read(main.getByRole('region', { name, exact: true }).getByLabel(label, { exact: true })), stored, label);
