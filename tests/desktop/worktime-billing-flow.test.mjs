@@ -230,6 +230,7 @@ describe("working time and billing as a new user tries them", () => {
     await go("#/time?view=projects");
     assert.equal(await text('[data-project-budget="' + (await held.session.execute(
       `return document.querySelector('[data-project-budget]')?.dataset.projectBudget`)) + '"]'), "13:10 over 40:00");
+    await shoot("flow-projects-list");
   });
 
   test("the week, the Working time place and the balance agree with a count by hand", async () => {
