@@ -174,9 +174,9 @@ void bindSession(Table& t) {
   // sessionTimeReview, sessionSplitReview, sessionExportCsv.
   bindTimeViewsOn(t, "session", readState);
   // sessionInvoicePreview, sessionInvoiceView, sessionProjectInvoices, sessionEntryBilling.
-  bindInvoicesOn(t, "session", heldState);
+  bindInvoicesOn(t, "session", readState);
   // sessionImportPreview: the preview of a file against the held vault.
-  bindImportOn(t, "session", heldState);
+  bindImportOn(t, "session", readState);
 }
 
 }  // namespace sarn::bindings
