@@ -328,13 +328,25 @@ export function createLocalBackend(
     return { ids, dates: [], journaled: false };
   };
 
-  /** The open volumes holding entries a request names (not an undo's or redo's). */
+  /**
+   * The volumes a request reaches beyond one: the open ones holding entries
+   * it names, and those holding entries of an invoice it names (voiding or
+   * removing one frees them). Not for an undo or redo.
+   */
   const sealedTargets = (request: OpRequest): string[] => {
-    if (!volumes || opened.size < 2 || request.op === 'undo' || request.op === 'redo') return [];
+    if (!volumes || request.op === 'undo' || request.op === 'redo') return [];
     const { ids } = targetsOf(request);
-    if (ids.length < 2) return [];
+    if (ids.length === 0) return [];
     const wanted = new Set(ids);
-    return [...opened].filter(([, kept]) => kept.document.recs?.some((rec) => wanted.has(rec.id as string))).map(([key]) => key);
+    const keys = new Set<string>();
+    for (const v of volumeIndex(session.document())) {
+      if (ids.some((id) => v.invoices?.[id])) keys.add(v.key);
+    }
+    const invoiced = keys.size > 0;
+    for (const [key, kept] of opened) {
+      if (kept.document.recs?.some((rec) => wanted.has(rec.id as string))) keys.add(key);
+    }
+    return invoiced || keys.size > 1 ? [...keys].sort() : [];
   };
 
   /** The key of the sealed volume a request works on, or null when it works on the live document. */
@@ -720,7 +732,7 @@ export function createLocalBackend(
               return submitAcross(request, volumeIndex(session.document()).filter((v) => years.has(v.year)).map((v) => v.key));
             }
             const several = sealedTargets(request);
-            if (several.length > 1) return submitAcross(request, several);
+            if (several.length > 0) return submitAcross(request, several);
             const sealed = sealedTarget(request);
             if (sealed) return submitSealed(sealed, request);
             const prepared = session.prepare(request);

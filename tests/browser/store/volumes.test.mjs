@@ -619,7 +619,14 @@ describe('an invoice over closed years', () => {
       await pipeline.undo();
       await local.idle();
       const afterUndo = { 2022: await invoicedIn('2022'), 2023: await invoicedIn('2023'), invoice: (await storedDocument()).recs.some((r) => r.id === invoice?.id) };
-      return { refusal, drafted: Boolean(drafted), closedShut, ids: preview.ids.length, afterDraft, afterUndo };
+      // Drafted again and then removed: the draft frees its sealed entries, whether their volumes are open or not.
+      await pipeline.redo();
+      await local.idle();
+      const redone = (await invoicedIn('2022')) + (await invoicedIn('2023'));
+      const removed = await pipeline.dispatch('invoice.remove', { id: invoice.id }, { onError: (e) => (refusal = e.message) });
+      await local.idle();
+      const afterRemove = { redone, removed: Boolean(removed), 2022: await invoicedIn('2022'), 2023: await invoicedIn('2023'), index: (await storedDocument()).volumes.map((v) => v.invoices ?? {}) };
+      return { refusal, drafted: Boolean(drafted), closedShut, ids: preview.ids.length, afterDraft, afterUndo, afterRemove };
     }, `(${add})`);
     // 3100 entries a year: 258 in December and 259 in January.
     assert.deepEqual(result, {
@@ -629,6 +636,7 @@ describe('an invoice over closed years', () => {
       ids: 517,
       afterDraft: { 2022: 258, 2023: 259, index: [258, 259], again: 0 },
       afterUndo: { 2022: 0, 2023: 0, invoice: false },
+      afterRemove: { redone: 517, removed: true, 2022: 0, 2023: 0, index: [{}, {}] },
     });
     await context.close();
   });
