@@ -124,6 +124,11 @@ export function volumeIndex(live: VaultDocument): VolumeIndexEntry[] {
   return Array.isArray(live.volumes) ? (live.volumes as VolumeIndexEntry[]) : [];
 }
 
+/** The live document's projects, as a document of them alone (what a volume is checked against). */
+export function projectsOf(live: VaultDocument): VaultDocument {
+  return { recs: (live.recs ?? []).filter((rec) => rec.type === 'project').map((rec) => ({ id: rec.id, type: rec.type })) };
+}
+
 /** The key under which the index of `live` names the volume document `volume`. */
 function keyOfVolume(live: VaultDocument, volume: VaultDocument): string {
   const name = (volume.meta as { volume?: { year: number; firstMonth: number; lastMonth: number } } | undefined)?.volume;
@@ -596,7 +601,11 @@ export function createLocalBackend(
     const kept = opened.get(key);
     if (kept && kept.rev === entry.rev) return keepFor(key, entry.rev, kept.document);
     const document = await volumes.store.open(key);
-    volumes.rules.validateVolume(document, live);
+    // A volume's entries are checked against the live document's projects,
+    // all the check reads of it: handing over just those keeps opening
+    // every volume (a search over all years) from writing out the whole
+    // live document once per volume.
+    volumes.rules.validateVolume(document, projectsOf(live));
     if ((document.meta as { rev?: number } | undefined)?.rev !== entry.rev) throw new Error(volumeMessages.damaged(key));
     return keepFor(key, entry.rev, frozen(document));
   };

@@ -121,6 +121,15 @@ describe('import', () => {
       await choose();
       await preview.getByText('0 entries, 0 new projects, 3 already here (skipped), 0 with errors').waitFor();
       assert.equal(await preview.getByRole('button', { name: 'Import' }).isDisabled(), true);
+      await preview.getByRole('button', { name: 'Cancel' }).click();
+
+      // The palette finds the sealed entry too: its year's volume is read for the search.
+      await settings.locator('.back-button').click();
+      await tab.locator('.time-page').waitFor();
+      await tab.keyboard.press('Control+k');
+      await tab.keyboard.type('Pruning');
+      const palette = tab.getByRole('dialog', { name: 'Search time and commands' });
+      await palette.getByRole('option', { name: /Pruning.*2023-10-17/ }).waitFor();
       assert.deepEqual(profile.problems, []);
     } finally {
       await profile.context.close();
