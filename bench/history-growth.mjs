@@ -48,6 +48,24 @@ const QUERY = 'invoice';
 // Found in no entry: the search reads every year.
 const RARE = 'quixotic';
 
+// Each size runs in a process of its own (`--one=N` prints its row), so
+// that its memory and cold start owe nothing to the sizes before it.
+const ONE = Number(option('one', '0'));
+if (!ONE) {
+  const rows = [];
+  for (const size of SIZES) {
+    const run = spawnSync(process.execPath, [fileURLToPath(import.meta.url), `--one=${size}`, `--runs=${RUNS}`, `--module=${option('module', '')}`].filter((a) => !a.endsWith('=')), {
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'inherit'],
+      maxBuffer: 1 << 24,
+    });
+    if (run.status !== 0) throw new Error(`history-growth: ${size} entries failed`);
+    rows.push(JSON.parse(run.stdout));
+  }
+  printTable(rows);
+  process.exit(0);
+}
+
 const require = createRequire(import.meta.url);
 const core = await require(modulePath)();
 const encoder = new TextEncoder();
@@ -159,7 +177,7 @@ const heapMiB = () => core.HEAPU8.length / 1048576;
 const rows = [];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sarn-history-'));
 try {
-  for (const size of SIZES) {
+  for (const size of [ONE]) {
     const dir = path.join(work, String(size));
     const { live, volumes } = makeVault(size, dir);
     const sealedLive = await seal(live);
@@ -256,29 +274,33 @@ try {
   fs.rmSync(work, { recursive: true, force: true });
 }
 
-const f = (v) => (v === undefined ? '—' : v.toFixed(1));
-const base = rows[0];
-const ratio = (v, b) => (v === undefined || !b ? '—' : `${(v / b).toFixed(2)}×`);
-console.log(`Growth over ${RUNS} runs (medians, ms; WebAssembly core under Node ${process.version}); current week ${CURRENT_WEEK}, closed week ${CLOSED_WEEK}`);
-console.log(
-  ['entries', 'volumes', 'live MiB', 'cold start', 'save', 'save, all read', 'week now', 'week closed', 'week closed 1st',
-    'year now', 'year closed', 'year closed (index)', 'search common', 'search rare 1st', 'search rare', 'hits', 'heap MiB', 'heap all MiB', 'RSS MiB', 'RSS all MiB'].join(' | '),
-);
-for (const r of rows) {
+process.stdout.write(JSON.stringify(rows[0]));
+
+function printTable(rows) {
+  const f = (v) => (v === undefined ? '—' : v.toFixed(1));
+  const base = rows[0];
+  const ratio = (v, b) => (v === undefined || !b ? '—' : `${(v / b).toFixed(2)}×`);
+  console.log(`Growth over ${RUNS} runs (medians, ms; WebAssembly core under Node ${process.version}); current week ${CURRENT_WEEK}, closed week ${CLOSED_WEEK}`);
   console.log(
-    [r.size, r.volumes, f(r.liveMiB), f(r.cold), f(r.save), f(r.saveAllRead), f(r.weekCurrent), f(r.weekClosed), f(r.weekClosedFirst),
-      f(r.yearCurrent), f(r.yearClosed), f(r.yearClosedIndex), f(r.searchCommon), f(r.searchFirst), f(r.search), r.hits, f(r.heapLive), f(r.heapAll), f(r.rssLive), f(r.rssAll)].join(' | '),
+    ['entries', 'volumes', 'live MiB', 'cold start', 'save', 'save, all read', 'week now', 'week closed', 'week closed 1st',
+      'year now', 'year closed', 'year closed (index)', 'search common', 'search rare 1st', 'search rare', 'hits', 'heap MiB', 'heap all MiB', 'RSS MiB', 'RSS all MiB'].join(' | '),
   );
-}
-const last = rows.at(-1);
-if (rows.length > 1) {
-  console.log(`\nAt ${last.size} against ${base.size} entries (targets: cold start and save at most 1.2×):`);
-  console.log(`  cold start ${ratio(last.cold, base.cold)}, save ${ratio(last.save, base.save)}`);
-}
-for (const r of rows) {
-  console.log(
-    `${r.size}: closed week ${ratio(r.weekClosed, r.weekCurrent)} of the current one (first time ${ratio(r.weekClosedFirst, r.weekCurrent)}), ` +
-      `closed year ${ratio(r.yearClosed, r.yearCurrent)} of the current one (target 2×); search over all years "${QUERY}" ${f(r.searchCommon)} ms, "${RARE}" ${f(r.searchFirst)} ms the first time and ` +
-      `${f(r.search)} ms once read (target 300 ms); heap +${f(r.heapAll - r.heapLive)} MiB with every volume read`,
-  );
+  for (const r of rows) {
+    console.log(
+      [r.size, r.volumes, f(r.liveMiB), f(r.cold), f(r.save), f(r.saveAllRead), f(r.weekCurrent), f(r.weekClosed), f(r.weekClosedFirst),
+        f(r.yearCurrent), f(r.yearClosed), f(r.yearClosedIndex), f(r.searchCommon), f(r.searchFirst), f(r.search), r.hits, f(r.heapLive), f(r.heapAll), f(r.rssLive), f(r.rssAll)].join(' | '),
+    );
+  }
+  const last = rows.at(-1);
+  if (rows.length > 1) {
+    console.log(`\nAt ${last.size} against ${base.size} entries (targets: cold start and save at most 1.2×):`);
+    console.log(`  cold start ${ratio(last.cold, base.cold)}, save ${ratio(last.save, base.save)}`);
+  }
+  for (const r of rows) {
+    console.log(
+      `${r.size}: closed week ${ratio(r.weekClosed, r.weekCurrent)} of the current one (first time ${ratio(r.weekClosedFirst, r.weekCurrent)}), ` +
+        `closed year ${ratio(r.yearClosed, r.yearCurrent)} of the current one (target 2×); search over all years "${QUERY}" ${f(r.searchCommon)} ms, "${RARE}" ${f(r.searchFirst)} ms the first time and ` +
+        `${f(r.search)} ms once read (target 300 ms); heap +${f(r.heapAll - r.heapLive)} MiB with every volume read`,
+    );
+  }
 }

@@ -34,6 +34,32 @@ async function seed(n: number): Promise<{ records: number; bytes: number }> {
   return { records: document.recs!.length, bytes: new TextEncoder().encode(text).length };
 }
 
+// A vault folder's documents (bench/realistic-entries.mjs --vault), handed
+// over one at a time, then stored as the store stores a move: every volume
+// and the live document in one write.
+const staged: { live: string | null; volumes: { key: string; text: string }[] } = { live: null, volumes: [] };
+
+function stage(key: string, text: string): number {
+  if (key === 'current') staged.live = text;
+  else staged.volumes.push({ key, text });
+  return text.length;
+}
+
+async function seedStaged(): Promise<{ records: number; bytes: number; volumes: number }> {
+  if (!staged.live) throw new Error('no live document was staged');
+  const { db, access, current } = await deviceAccess();
+  const seal = (text: string) => sealDocument(documentBytesOf(text), access.key, access.salt, KIND);
+  const puts = [];
+  for (const volume of staged.volumes) puts.push({ key: volume.key, expected: null, sealed: await seal(volume.text) });
+  await writeCurrent(db, current, await seal(staged.live), null, null, { puts });
+  db.close();
+  const live = JSON.parse(staged.live) as { recs: unknown[] };
+  const out = { records: live.recs.length, bytes: new TextEncoder().encode(staged.live).length, volumes: puts.length };
+  staged.live = null;
+  staged.volumes = [];
+  return out;
+}
+
 async function documentBytes(access: { key: CryptoKey }, current: SealedValue): Promise<Uint8Array> {
   return (await decryptVault(readStoredEnvelope(current, KIND), access.key)).bytes;
 }
@@ -176,7 +202,14 @@ async function saves(runs: number): Promise<{ stored: number; shown: number }[]>
 
 declare global {
   interface Window {
-    windowBench: { seed: typeof seed; floor: typeof floor; saves: typeof saves; store: typeof store };
+    windowBench: {
+      seed: typeof seed;
+      floor: typeof floor;
+      saves: typeof saves;
+      store: typeof store;
+      stage: typeof stage;
+      seedStaged: typeof seedStaged;
+    };
   }
 }
-window.windowBench = { seed, floor, saves, store };
+window.windowBench = { seed, floor, saves, store, stage, seedStaged };
