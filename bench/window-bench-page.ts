@@ -7,7 +7,7 @@
 import { loadCore } from '../web/engine/core';
 import { createCoreEngine } from '../web/engine/core-engine';
 import { documentBytesOf } from '../web/engine/engine';
-import { databaseName, openVaultDb, readCurrent, readDeviceAccess, writeCurrent, type SealedValue } from '../web/store/db';
+import { databaseName, openVaultDb, readCurrent, readDeviceAccess, readVolumeMarks, writeCurrent, type SealedValue } from '../web/store/db';
 import { decryptVault, readStoredEnvelope, sealDocument } from '../web/store/envelope';
 import { run as store } from './support/store-run';
 import { vaultOf } from './support/bench-vault';
@@ -49,9 +49,13 @@ async function seedStaged(): Promise<{ records: number; bytes: number; volumes: 
   if (!staged.live) throw new Error('no live document was staged');
   const { db, access, current } = await deviceAccess();
   const seal = (text: string) => sealDocument(documentBytesOf(text), access.key, access.salt, KIND);
+  // Volumes stored before (a smaller history) are replaced or removed.
+  const marks = await readVolumeMarks(db);
   const puts = [];
-  for (const volume of staged.volumes) puts.push({ key: volume.key, expected: null, sealed: await seal(volume.text) });
-  await writeCurrent(db, current, await seal(staged.live), null, null, { puts });
+  for (const volume of staged.volumes) puts.push({ key: volume.key, expected: marks.get(volume.key) ?? null, sealed: await seal(volume.text) });
+  const kept = new Set(staged.volumes.map((volume) => volume.key));
+  const removed = [...marks].filter(([key]) => !kept.has(key)).map(([key, expected]) => ({ key, expected }));
+  await writeCurrent(db, current, await seal(staged.live), null, undefined, { puts, removed });
   db.close();
   const live = JSON.parse(staged.live) as { recs: unknown[] };
   const out = { records: live.recs.length, bytes: new TextEncoder().encode(staged.live).length, volumes: puts.length };

@@ -327,7 +327,7 @@ async function historyGrowth(sizes) {
       for (let i = 0; i < RUNS; i += 1) saves.push(...(await inPage(last, `save ${i + 1} at ${n} entries`, 'saves(1)', 60)));
       await step('closing the window', last.end());
       rows.push({ n, volumes: seeded.volumes, live: seeded.records, bytes: seeded.bytes, start: m(starts, 'wall'), save: m(saves, 'stored'), memory });
-      console.error(`window bench: ${n} entries done`);
+      console.error(`window bench: ${n} entries done: ${JSON.stringify(rows.at(-1))}`);
     } finally {
       await rm(dir, { recursive: true, force: true });
     }

@@ -126,7 +126,7 @@ export function volumeIndex(live: VaultDocument): VolumeIndexEntry[] {
 
 /** The live document's projects, as a document of them alone (what a volume is checked against). */
 export function projectsOf(live: VaultDocument): VaultDocument {
-  return { recs: (live.recs ?? []).filter((rec) => rec.type === 'project').map((rec) => ({ id: rec.id, type: rec.type })) };
+  return { version: live.version, recs: (live.recs ?? []).filter((rec) => rec.type === 'project').map((rec) => ({ id: rec.id, type: rec.type })) };
 }
 
 /** The key under which the index of `live` names the volume document `volume`. */
