@@ -7,7 +7,7 @@
 import { loadCore } from '../web/engine/core';
 import { createCoreEngine } from '../web/engine/core-engine';
 import { documentBytesOf } from '../web/engine/engine';
-import { databaseName, openVaultDb, readCurrent, readDeviceAccess, writeCurrent, type SealedValue } from '../web/store/db';
+import { databaseName, openVaultDb, readCurrent, readDeviceAccess, readVolumeMarks, writeCurrent, type SealedValue } from '../web/store/db';
 import { decryptVault, readStoredEnvelope, sealDocument } from '../web/store/envelope';
 import { run as store } from './support/store-run';
 import { vaultOf } from './support/bench-vault';
@@ -32,6 +32,36 @@ async function seed(n: number): Promise<{ records: number; bytes: number }> {
   await writeCurrent(db, current, await sealDocument(documentBytesOf(text), access.key, access.salt, KIND), null);
   db.close();
   return { records: document.recs!.length, bytes: new TextEncoder().encode(text).length };
+}
+
+// A vault folder's documents (bench/realistic-entries.mjs --vault), handed
+// over one at a time, then stored as the store stores a move: every volume
+// and the live document in one write.
+const staged: { live: string | null; volumes: { key: string; text: string }[] } = { live: null, volumes: [] };
+
+function stage(key: string, text: string): number {
+  if (key === 'current') staged.live = text;
+  else staged.volumes.push({ key, text });
+  return text.length;
+}
+
+async function seedStaged(): Promise<{ records: number; bytes: number; volumes: number }> {
+  if (!staged.live) throw new Error('no live document was staged');
+  const { db, access, current } = await deviceAccess();
+  const seal = (text: string) => sealDocument(documentBytesOf(text), access.key, access.salt, KIND);
+  // Volumes stored before (a smaller history) are replaced or removed.
+  const marks = await readVolumeMarks(db);
+  const puts = [];
+  for (const volume of staged.volumes) puts.push({ key: volume.key, expected: marks.get(volume.key) ?? null, sealed: await seal(volume.text) });
+  const kept = new Set(staged.volumes.map((volume) => volume.key));
+  const removed = [...marks].filter(([key]) => !kept.has(key)).map(([key, expected]) => ({ key, expected }));
+  await writeCurrent(db, current, await seal(staged.live), null, undefined, { puts, removed });
+  db.close();
+  const live = JSON.parse(staged.live) as { recs: unknown[] };
+  const out = { records: live.recs.length, bytes: new TextEncoder().encode(staged.live).length, volumes: puts.length };
+  staged.live = null;
+  staged.volumes = [];
+  return out;
 }
 
 async function documentBytes(access: { key: CryptoKey }, current: SealedValue): Promise<Uint8Array> {
@@ -176,7 +206,14 @@ async function saves(runs: number): Promise<{ stored: number; shown: number }[]>
 
 declare global {
   interface Window {
-    windowBench: { seed: typeof seed; floor: typeof floor; saves: typeof saves; store: typeof store };
+    windowBench: {
+      seed: typeof seed;
+      floor: typeof floor;
+      saves: typeof saves;
+      store: typeof store;
+      stage: typeof stage;
+      seedStaged: typeof seedStaged;
+    };
   }
 }
-window.windowBench = { seed, floor, saves, store };
+window.windowBench = { seed, floor, saves, store, stage, seedStaged };

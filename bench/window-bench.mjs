@@ -18,6 +18,8 @@
 // Figures, never a test.
 //
 //   node bench/window-bench.mjs [--entries=20000] [--runs=15] [--starts=3] [--compare] [--no-growth]
+//   node bench/window-bench.mjs --history=5000,20000,50000,100000 [--runs=15] [--starts=3]
+// --history measures a long history instead (see historyGrowth).
 // --compare repeats the large vault's start, CPU and memory with accelerated
 // compositing switched the other way (SARN_TIME_COMPOSITING), and with the
 // web view's optimizing WebAssembly tier on (JSC_useOMGJIT=1; the host turns it off).
@@ -283,6 +285,70 @@ async function largeVaultWindow(records, emptyPage, floor) {
   row('CPU for a timer start (3 s after the click)', ms(start.used - idleRate * 3), `${compiling(start)}target under 300 ms`);
   row('CPU for a timer stop (3 s after the click)', ms(stop.used - idleRate * 3), `${compiling(stop)}target under 300 ms`);
   return session;
+}
+
+/**
+ * The growth of a long history in the real window: for each number of
+ * realistic entries, a vault folder made by bench/realistic-entries.mjs
+ * (closed years in their volumes) is stored through a window, then cold
+ * starts to a usable timer, saves through the buttons and the memory of the
+ * window with the vault open, beside the window showing an empty page.
+ */
+async function historyGrowth(sizes) {
+  const { mkdtemp, rm } = await import('node:fs/promises');
+  const { spawnSync } = await import('node:child_process');
+  const path = await import('node:path');
+  const blank = await step('starting the window', startSession(desktop, { group: true }));
+  const appUrl = await step('reading the page address', blank.url());
+  await step('opening the empty page', blank.navigate(new URL('/not-a-page', appUrl).href));
+  await settle(5);
+  const emptyPage = (await pss(await descendants(blank.pgid))).total;
+  await step('closing the window', blank.end());
+  const rows = [];
+  for (const n of sizes) {
+    const dir = await mkdtemp('/tmp/sarn-history-window-');
+    try {
+      const made = spawnSync(process.execPath, ['bench/realistic-entries.mjs', String(n), '--vault', dir], { encoding: 'utf8' });
+      if (made.status !== 0) throw new Error(`window bench: realistic entries: ${made.stderr}`);
+      const session = await step('starting the window', startSession(desktop, { group: true }));
+      await waitFor(() => session.execute(USABLE).catch(() => null), { timeout: 180000, interval: 10, what: 'a usable timer' });
+      await inject(session);
+      const parts = [['current', path.join(dir, 'live.json')], ...(await readdir(path.join(dir, 'volumes'))).map((f) => [f.replace(/\.\d+\.json$/, ''), path.join(dir, 'volumes', f)])];
+      for (const [key, file] of parts) {
+        await step(`handing over ${key}`, session.executeAsync('return window.windowBench.stage(arguments[0], arguments[1]);', [key, await readFile(file, 'utf8')]), 120);
+      }
+      const seeded = await inPage(session, `storing ${n} entries`, 'seedStaged()', 600);
+      await step('closing the window', session.end());
+      const { starts, session: last } = await coldStarts();
+      await settle();
+      const memory = (await pss(await descendants(last.pgid))).total;
+      await inject(last);
+      const saves = [];
+      for (let i = 0; i < RUNS; i += 1) saves.push(...(await inPage(last, `save ${i + 1} at ${n} entries`, 'saves(1)', 60)));
+      await step('closing the window', last.end());
+      rows.push({ n, volumes: seeded.volumes, live: seeded.records, bytes: seeded.bytes, start: m(starts, 'wall'), save: m(saves, 'stored'), memory });
+      console.error(`window bench: ${n} entries done: ${JSON.stringify(rows.at(-1))}`);
+    } finally {
+      await rm(dir, { recursive: true, force: true });
+    }
+  }
+  console.log(`long history in the real window (medians of ${STARTS} cold starts and ${RUNS} saves; memory PSS, empty page ${emptyPage.toFixed(0)} MiB):`);
+  console.log(['entries', 'volumes', 'live records', 'live MiB', 'cold start ms', 'save ms', 'memory MiB', 'over empty page'].join(' | '));
+  for (const r of rows) {
+    console.log([r.n, r.volumes, r.live, (r.bytes / 1048576).toFixed(2), r.start.toFixed(0), r.save.toFixed(0), r.memory.toFixed(0), `+${(r.memory - emptyPage).toFixed(0)}`].join(' | '));
+  }
+  const [a, b] = [rows[0], rows.at(-1)];
+  if (rows.length > 1) console.log(`at ${b.n} against ${a.n}: cold start ${(b.start / a.start).toFixed(2)}×, save ${(b.save / a.save).toFixed(2)}× (targets at most 1.2×); memory +${(b.memory - emptyPage).toFixed(0)} MiB over the empty page (target at most +60)`);
+}
+
+const HISTORY = process.argv.find((arg) => arg.startsWith('--history='))?.split('=')[1];
+if (HISTORY) {
+  try {
+    await historyGrowth(HISTORY.split(',').map(Number));
+  } finally {
+    await desktop.close();
+  }
+  process.exit(0);
 }
 
 try {

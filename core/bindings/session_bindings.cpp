@@ -43,8 +43,14 @@ StatePtr readState() {
   ReadVolumes& r = readVolumes();
   if (r.volumes.empty()) return held;
   if (r.state && r.builtFrom == held) return r.state;
+  // One copy of the live document with every volume's entries added (not a
+  // copy per volume: twenty volumes would copy the growing vault twenty times).
   Json document = current().document();
-  for (const auto& entry : r.volumes) document = volumes::documentWithVolume(document, entry.second);
+  for (const auto& entry : r.volumes) {
+    const Json& volume = entry.second;
+    for (const auto& rec : volume["recs"]) document["recs"].push_back(rec);
+    for (const auto& pair : volume["bodies"]) document["bodies"].push_back(pair);
+  }
   r.state = stateFromDocument(document);
   r.builtFrom = held;
   return r.state;
@@ -174,9 +180,9 @@ void bindSession(Table& t) {
   // sessionTimeReview, sessionSplitReview, sessionExportCsv.
   bindTimeViewsOn(t, "session", readState);
   // sessionInvoicePreview, sessionInvoiceView, sessionProjectInvoices, sessionEntryBilling.
-  bindInvoicesOn(t, "session", heldState);
+  bindInvoicesOn(t, "session", readState);
   // sessionImportPreview: the preview of a file against the held vault.
-  bindImportOn(t, "session", heldState);
+  bindImportOn(t, "session", readState);
 }
 
 }  // namespace sarn::bindings

@@ -208,3 +208,51 @@ describe('checking a file in slices', () => {
     expect(log.at(-1)).toBe('end');
   });
 });
+
+describe('a file reaching closed years that have volumes', () => {
+  // A core whose count of new entries drops once the volumes of 2019 are
+  // read, as sessions they hold are then already here.
+  function withVolumes(fileYears: [number, boolean][], hasVolume: boolean) {
+    const log: string[] = [];
+    let read = false;
+    const importer: Importer = {
+      begin: () => {
+        log.push('begin');
+        return { checked: 0, total: 10 };
+      },
+      step: () => {
+        const preview = {
+          ...base,
+          entries: read ? 4 : 10,
+          skipped: read ? 6 : 0,
+          years: fileYears.map(([year, volume]) => ({ year, entries: 5, volume })),
+        };
+        return { checked: 10, total: 10, preview };
+      },
+      end: () => void log.push('end'),
+      write: async () => '',
+      openYears: async (years) => {
+        log.push(`open ${years.join(',')}`);
+        const fresh = hasVolume && !read;
+        read = true;
+        return fresh;
+      },
+    };
+    return { importer, log };
+  }
+
+  it.each([
+    ['a closed year with a volume is read, then checked again', [[2019, true], [2026, false]], true, ['begin', 'open 2019', 'begin'], [4, 6]],
+    ['a closed year without a volume is checked once', [[2019, true]], false, ['begin', 'open 2019'], [10, 0]],
+    ['open years only: no volume is asked for', [[2025, false], [2026, false]], true, ['begin'], [10, 0]],
+  ] as [string, [number, boolean][], boolean, string[], [number, number]][])('%s', async (_name, fileYears, hasVolume, calls, counts) => {
+    const { importer, log } = withVolumes(fileYears, hasVolume);
+    const preview = await checkInSlices(importer, 'timewarrior', '[]', { createProjects: false }, {
+      progress: () => {},
+      stopped: () => false,
+      pause: async () => {},
+    });
+    expect(log).toEqual(calls);
+    expect([preview?.entries, preview?.skipped]).toEqual(counts);
+  });
+});

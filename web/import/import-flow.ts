@@ -175,6 +175,11 @@ export interface Importer {
   end: () => void;
   /** Writes the previewed request in one submission; answers the failure text, or '' when it worked. */
   write: (request: ImportRequest) => Promise<string>;
+  /**
+   * Opens the volumes of these closed years for the check to read; answers
+   * whether any was not open before (the check then runs again with them).
+   */
+  openYears?: (years: number[]) => Promise<boolean>;
 }
 
 /** The progress line of a check. */
@@ -224,16 +229,28 @@ export async function checkInSlices(
   await hooks.pause();
   if (hooks.stopped()) return null;
   let rows = FIRST_SLICE;
+  // The sessions the volumes of the file's closed years hold are left out
+  // by the write: once the preview names those years, their volumes are
+  // opened and the file checked again, so that it counts what the write does.
+  let reread = false;
   try {
-    hooks.progress(importer.begin(format, text, choices));
     for (;;) {
-      await hooks.pause();
+      hooks.progress(importer.begin(format, text, choices));
+      let preview: ImportPreview | undefined;
+      while (!preview) {
+        await hooks.pause();
+        if (hooks.stopped()) return null;
+        const started = now();
+        const step = importer.step(rows);
+        rows = nextSliceRows(rows, now() - started);
+        hooks.progress({ checked: step.checked, total: step.total });
+        preview = step.preview;
+      }
+      const sealed = (preview.years ?? []).filter((y) => y.volume && y.year > 0).map((y) => y.year);
+      if (reread || !importer.openYears || sealed.length === 0) return preview;
+      reread = true;
+      if (!(await importer.openYears(sealed))) return preview;
       if (hooks.stopped()) return null;
-      const started = now();
-      const step = importer.step(rows);
-      rows = nextSliceRows(rows, now() - started);
-      hooks.progress({ checked: step.checked, total: step.total });
-      if (step.preview) return step.preview;
     }
   } catch (error) {
     if (!hooks.stopped()) importer.end();

@@ -3,6 +3,8 @@
 // pipeline one at a time; a failure stays as the place's error.
 import { clientVatSteps } from '../billing/model';
 import { isOpError } from '../engine/core';
+import { volumeIndex } from '../store/backend';
+import { VolumeReader } from '../store/volume-reader.svelte';
 import type { TimeWorkspace } from '../workspace/time-page/time-page';
 import {
   actionsFor,
@@ -47,12 +49,23 @@ export class InvoiceController {
   /** The invoice as the core shows it, or null (with the reason) when it is gone. */
   readonly computed = $derived.by((): { view: InvoiceView | null; missing: string } => {
     const version = this.ws.app.version;
+    void this.closedYears.revision;
     try {
+      this.#readClosedYears();
       return { view: invoiceCore.view(version, this.id), missing: '' };
     } catch (error) {
       return { view: null, missing: isOpError(error) && error.code === 'locked' ? '' : messageOf(error) };
     }
   });
+
+  /** The volumes holding entries of this invoice, opened so that its view shows them all. */
+  readonly closedYears = new VolumeReader(() => this.ws.backend);
+
+  #readClosedYears(): void {
+    const holding = volumeIndex(this.ws.backend.snapshot()).filter((v) => v.invoices?.[this.id]);
+    if (holding.length === 0) return;
+    this.closedYears.need(holding[0]!.first, holding.reduce((last, v) => (v.last > last ? v.last : last), holding[0]!.last));
+  }
 
   get view(): InvoiceView | null {
     return this.computed.view;

@@ -127,6 +127,11 @@ export function volumeIndex(live: VaultDocument): VolumeIndexEntry[] {
   return Array.isArray(live.volumes) ? (live.volumes as VolumeIndexEntry[]) : [];
 }
 
+/** The live document's projects, as a document of them alone (what a volume is checked against). */
+export function projectsOf(live: VaultDocument): VaultDocument {
+  return { version: live.version, recs: (live.recs ?? []).filter((rec) => rec.type === 'project').map((rec) => ({ id: rec.id, type: rec.type })) };
+}
+
 /** The key under which the index of `live` names the volume document `volume`. */
 function keyOfVolume(live: VaultDocument, volume: VaultDocument): string {
   const name = (volume.meta as { volume?: { year: number; firstMonth: number; lastMonth: number } } | undefined)?.volume;
@@ -225,7 +230,7 @@ export function createLocalBackend(
 
   /** As `movesOf`, with new entries (an import's) added to each year's volumes. */
   const movesWith = async (
-    live: DocumentBytes,
+    live: DocumentBytes | VaultDocument,
     years: readonly number[],
     index: VolumeIndexEntry[],
     extra: ReadonlyMap<number, Record<string, unknown>[]>,
@@ -313,6 +318,8 @@ export function createLocalBackend(
   // journal holds only what ran on the live document).
   const sealedJournal = new Map<string, OpResult>();
   const journalOf = (txId: string): OpResult | undefined => sealedJournal.get(txId) ?? session.journal(txId);
+  // Results that reached many volumes at once (an import's, its undo and redo).
+  const across = new Set<string>();
 
   /** The identifiers a request names, and for an undo or redo the dates its result touched. */
   const targetsOf = (request: OpRequest): { ids: string[]; dates: string[]; journaled: boolean } => {
@@ -327,6 +334,27 @@ export function createLocalBackend(
     }
     const ids = [args.id, ...(Array.isArray(args.ids) ? args.ids : [])].filter((id): id is string => typeof id === 'string');
     return { ids, dates: [], journaled: false };
+  };
+
+  /**
+   * The volumes a request reaches beyond one: the open ones holding entries
+   * it names, and those holding entries of an invoice it names (voiding or
+   * removing one frees them). Not for an undo or redo.
+   */
+  const sealedTargets = (request: OpRequest): string[] => {
+    if (!volumes || request.op === 'undo' || request.op === 'redo') return [];
+    const { ids } = targetsOf(request);
+    if (ids.length === 0) return [];
+    const wanted = new Set(ids);
+    const keys = new Set<string>();
+    for (const v of volumeIndex(session.document())) {
+      if (ids.some((id) => v.invoices?.[id])) keys.add(v.key);
+    }
+    const invoiced = keys.size > 0;
+    for (const [key, kept] of opened) {
+      if (kept.document.recs?.some((rec) => wanted.has(rec.id as string))) keys.add(key);
+    }
+    return invoiced || keys.size > 1 ? [...keys].sort() : [];
   };
 
   /** The key of the sealed volume a request works on, or null when it works on the live document. */
@@ -440,6 +468,130 @@ export function createLocalBackend(
     if (closed) return result;
     session.discard();
     reopen(write.live);
+    sealedJournal.set(result.txId, result);
+    across.add(result.txId);
+    return result;
+  };
+
+  /** The closed years whose entries a result changed (before or after). */
+  const closedYearsOf = (result: OpResult): Set<number> => {
+    const closedBefore = currentYear() - OPEN_PREVIOUS_YEARS;
+    const years = new Set<number>();
+    for (const change of result.changes) {
+      for (const rec of [change.before, change.after] as ({ type?: unknown; date?: unknown } | null)[]) {
+        if (rec?.type !== 'timeentry' || typeof rec.date !== 'string') continue;
+        const year = Number(rec.date.slice(0, 4));
+        if (year < closedBefore) years.add(year);
+      }
+    }
+    return years;
+  };
+
+  /**
+   * An op on entries of several volumes (an invoice over closed years), or
+   * the undo or redo of a result that reached many (an import's): it runs
+   * on the live records with each of those volumes (`keys`), and its
+   * changes are split per volume and stored with the live document in one
+   * write, or not at all. New entries of a year without a volume go
+   * straight to a new one, as an import's do.
+   */
+  const submitAcross = async (request: OpRequest, keys: readonly string[]): Promise<OpResult> => {
+    if (!volumes) throw new Error(backendMessages.couldNotSave);
+    const live = session.document();
+    const known = new Map<string, VaultDocument>();
+    let withVolumes = live;
+    for (const key of keys) {
+      const entry = volumeIndex(live).find((v) => v.key === key);
+      if (!entry) throw new Error(volumeMessages.missing(key));
+      const volume = await openVolume(entry.key);
+      known.set(entry.key, volume);
+      withVolumes = volumes.rules.withVolume(withVolumes, volume);
+    }
+    const journal = Object.fromEntries(sealedJournal);
+    const result = volumes.rules.run(withVolumes, request, journal);
+    if (result.changes.length === 0) return result;
+
+    const closedBefore = currentYear() - OPEN_PREVIOUS_YEARS;
+    const holder = new Map<string, string>();
+    for (const [key, volume] of known) for (const rec of volume.recs ?? []) holder.set(rec.id as string, key);
+    const liveIds = new Set((live.recs ?? []).map((rec) => rec.id as string));
+    const groups = new Map<string, unknown[]>();
+    const extra = new Map<number, Record<string, unknown>[]>();
+    const livePuts: OpResult['changes'] = [];
+    const liveDels: OpResult['changes'] = [];
+    const placed = new Map<string, string | number>();
+    for (const change of result.changes) {
+      if (change.kind === 'body') continue;
+      const after = change.after as Record<string, unknown> | null;
+      let place: string | number | null = holder.get(change.id) ?? null;
+      if (place === null && after && !liveIds.has(change.id) && after.type === 'timeentry' && after.end !== null && typeof after.date === 'string') {
+        const year = Number(after.date.slice(0, 4));
+        if (year < closedBefore) place = volumes.rules.forDate(live, after.date) ?? year;
+      }
+      if (typeof place === 'string') (groups.get(place) ?? groups.set(place, []).get(place)!).push(change);
+      else if (typeof place === 'number' && after) (extra.get(place) ?? extra.set(place, []).get(place)!).push(after);
+      else (after ? livePuts : liveDels).push(change);
+      if (place !== null) placed.set(change.id, place);
+    }
+    const bodies: [string, string][] = [];
+    for (const change of result.changes) {
+      if (change.kind !== 'body') continue;
+      const place = placed.get(change.id) ?? holder.get(change.id);
+      if (typeof place === 'string') (groups.get(place) ?? groups.set(place, []).get(place)!).push(change);
+      else if (typeof place === 'number' && typeof change.after === 'string') bodies.push([change.id, change.after]);
+      else (change.after === null ? liveDels : livePuts).push(change);
+    }
+
+    let write: VolumeWrite;
+    let prepared = false;
+    try {
+      if (groups.size === 0) {
+        // Nothing sealed changes: the live part is stored as any commit, and
+        // the new entries go to the volumes of their years.
+        const put = livePuts.filter((c) => c.kind !== 'body').map((c) => c.after as Record<string, unknown>);
+        const del = liveDels.filter((c) => c.kind !== 'body').map((c) => c.id);
+        for (const c of livePuts) if (c.kind === 'body') bodies.push([c.id, c.after as string]);
+        const delBodies = liveDels.filter((c) => c.kind === 'body').map((c) => c.id);
+        const document = session.prepareCommit({ put, del, bodies, delBodies, activity: result.activity });
+        prepared = true;
+        write = await movesWith(document, [...extra.keys()].sort((a, b) => a - b), volumeIndex(live), extra, known);
+      } else {
+        // Records the volumes' entries name come first; records none names
+        // any more go last, once no volume holds what named them.
+        const keys = [...groups.keys()].sort();
+        let next = live;
+        const written = new Map<string, VaultDocument>();
+        const removed = new Set<string>();
+        keys.forEach((key, at) => {
+          const changes = [...(at === 0 ? livePuts : []), ...groups.get(key)!, ...(at === keys.length - 1 ? liveDels : [])];
+          const step = volumes.rules.applyChanges(next, known.get(key)!, changes);
+          for (const gone of step.removed) {
+            written.delete(gone);
+            removed.add(gone);
+          }
+          for (const volume of step.volumes) written.set(keyOfVolume(step.live, volume), volume);
+          next = step.live;
+        });
+        write = { live: next, volumes: [...written.values()], removed: [...removed] };
+        if (extra.size > 0) {
+          for (const [key, volume] of written) known.set(key, volume);
+          const moved = await movesWith(next, [...extra.keys()].sort((a, b) => a - b), volumeIndex(next), extra, known);
+          for (const volume of moved.volumes) written.set(keyOfVolume(moved.live, volume), volume);
+          for (const gone of moved.removed) written.delete(gone);
+          write = { live: moved.live, volumes: [...written.values()], removed: [...removed, ...moved.removed] };
+        }
+      }
+      if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
+      await saveWrite(write);
+    } catch (error) {
+      if (prepared && !closed) session.discard();
+      throw error;
+    }
+    if (prepared && !closed) session.discard();
+    if (closed) return result;
+    reopen(write.live);
+    sealedJournal.set(result.txId, result);
+    across.add(result.txId);
     return result;
   };
 
@@ -452,7 +604,11 @@ export function createLocalBackend(
     const kept = opened.get(key);
     if (kept && kept.rev === entry.rev) return keepFor(key, entry.rev, kept.document);
     const document = await volumes.store.open(key);
-    volumes.rules.validateVolume(document, live);
+    // A volume's entries are checked against the live document's projects,
+    // all the check reads of it: handing over just those keeps opening
+    // every volume (a search over all years) from writing out the whole
+    // live document once per volume.
+    volumes.rules.validateVolume(document, projectsOf(live));
     if ((document.meta as { rev?: number } | undefined)?.rev !== entry.rev) throw new Error(volumeMessages.damaged(key));
     return keepFor(key, entry.rev, frozen(document));
   };
@@ -583,6 +739,13 @@ export function createLocalBackend(
         try {
           const result = await exclusive(async () => {
             if (importsClosedYears(request)) return submitImport(request);
+            const txId = (request.args as { txId?: unknown } | undefined)?.txId;
+            if ((request.op === 'undo' || request.op === 'redo') && typeof txId === 'string' && across.has(txId)) {
+              const years = closedYearsOf(sealedJournal.get(txId)!);
+              return submitAcross(request, volumeIndex(session.document()).filter((v) => years.has(v.year)).map((v) => v.key));
+            }
+            const several = sealedTargets(request);
+            if (several.length > 0) return submitAcross(request, several);
             const sealed = sealedTarget(request);
             if (sealed) return submitSealed(sealed, request);
             const prepared = session.prepare(request);

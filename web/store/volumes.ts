@@ -55,3 +55,19 @@ export const volumeMessages = {
   missing: (key: string) => `Volume ${volumeLabel(key)} is missing. Restore a backup that holds it.`,
   opening: (key: string) => `Opening ${volumeLabel(key)}…`,
 } as const;
+
+/** The most entries the core's palette search lists (the newest that match). */
+export const PALETTE_ENTRIES = 30;
+
+/**
+ * The days whose volumes a search must read, given the entries it found
+ * without them (newest first, each with its date): every year while it
+ * found fewer than the search lists, else only the days from its oldest
+ * hit on, since older sealed entries could not make the list. Null: all.
+ */
+export function searchReach(entryDates: readonly string[]): { from: string; to: string } | null {
+  if (entryDates.length < PALETTE_ENTRIES) return null;
+  let oldest = entryDates[0]!;
+  for (const date of entryDates) if (date < oldest) oldest = date;
+  return { from: oldest, to: '9999-12-31' };
+}

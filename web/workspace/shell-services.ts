@@ -80,6 +80,13 @@ export function createShellServices(opened: Opened, router: Router): ShellServic
         closedBefore: Number(opened.clock.today().slice(0, 4)) - OPEN_PREVIOUS_YEARS,
       }),
     step: (rows) => callCore('sessionImportStep', rows),
+    openYears: async (years) => {
+      if (!local) return false;
+      const backend = local;
+      const keys = years.flatMap((year) => backend.volumesFor(`${year}-01-01`, `${year}-12-31`)).filter((key) => !backend.holds(key));
+      for (const key of keys) await backend.openVolume(key);
+      return keys.length > 0;
+    },
     end: () => void callCore('sessionImportEnd'),
     write: async (request) => {
       let failure = '';

@@ -88,6 +88,54 @@ describe('import', () => {
     }
   });
 
+  it('counts as already here the sessions held in the volume of a closed year, as the write leaves them out', async () => {
+    const closedYear = [
+      '[',
+      '{"id":3,"start":"20231016T090000Z","end":"20231016T103000Z","annotation":"Weeding"},',
+      '{"id":2,"start":"20231017T090000Z","end":"20231017T100000Z","annotation":"Pruning"},',
+      '{"id":1,"start":"20261020T080000Z","end":"20261020T081500Z","annotation":"Standup"}',
+      ']',
+    ].join('\n');
+    const profile = await app.profile();
+    try {
+      const tab = await profile.open('/#/time');
+      assert.equal(await screen(tab), 'workspace');
+      await tab.evaluate(() => {
+        window.__SARN_CLOCK__.set('2026-10-21T12:00:00');
+        window.__SARN_CLOCK__.freeze(true);
+      });
+      await tab.getByRole('button', { name: 'Settings' }).click();
+      const settings = tab.getByRole('main', { name: 'Settings' });
+      const preview = settings.getByRole('region', { name: 'Import preview' });
+      const choose = () =>
+        settings.getByLabel('Time entries file').setInputFiles({ name: 'timew.json', mimeType: 'application/json', buffer: Buffer.from(closedYear) });
+      await choose();
+      await preview.getByText('3 entries, 0 new projects, 0 already here (skipped), 0 with errors').waitFor();
+      // A file without tags says where its years go too.
+      await preview.getByText('2023 goes straight to its yearly volume; 2026 stays open.').waitFor();
+      await preview.getByRole('button', { name: 'Import' }).click();
+      await tab.getByText('Imported 3 entries', { exact: true }).first().waitFor();
+      await preview.waitFor({ state: 'detached' });
+
+      // 2023 is now sealed in its volume: the same file again brings nothing new.
+      await choose();
+      await preview.getByText('0 entries, 0 new projects, 3 already here (skipped), 0 with errors').waitFor();
+      assert.equal(await preview.getByRole('button', { name: 'Import' }).isDisabled(), true);
+      await preview.getByRole('button', { name: 'Cancel' }).click();
+
+      // The palette finds the sealed entry too: its year's volume is read for the search.
+      await settings.locator('.back-button').click();
+      await tab.locator('.time-page').waitFor();
+      await tab.keyboard.press('Control+k');
+      await tab.keyboard.type('Pruning');
+      const palette = tab.getByRole('dialog', { name: 'Search time and commands' });
+      await palette.getByRole('option', { name: /Pruning.*2023-10-17/ }).waitFor();
+      assert.deepEqual(profile.problems, []);
+    } finally {
+      await profile.context.close();
+    }
+  });
+
   it('checks 20000 intervals with moving progress while the page paints, and Cancel stops the check', async () => {
     const file = { name: 'timew.json', mimeType: 'application/json', buffer: Buffer.from(benchmarkExport()) };
     const profile = await app.profile({ timezoneId: 'Europe/Ljubljana' });

@@ -533,6 +533,115 @@ describe('an import of closed years', () => {
   });
 });
 
+describe('the undo of an import that reached volumes', () => {
+  it('takes out of every volume what the import put there, in one write, and redo puts it back', async () => {
+    const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
+    const result = await page.evaluate(async (addText) => {
+      const { openWorkspace, current, storedDocument, storedVolumes } = window.sarnCore;
+      await openWorkspace();
+      await eval(addText)('Moves');
+      const { pipeline, local } = current();
+      await local.idle();
+      // 2021 has no volume yet, 2022 has one, 2026 is live.
+      const entries = [2021, 2022, 2026].flatMap((year) =>
+        [1, 2, 3].map((day) => ({
+          date: `${year}-03-0${day}`,
+          start: `${year}-03-0${day}T20:00:00+01:00`,
+          end: `${year}-03-0${day}T21:00:00+01:00`,
+          desc: `imported ${year}-${day}`,
+          tags: [],
+          newProject: 0,
+        })),
+      );
+      let refusal = '';
+      const onError = (e) => (refusal = e.message);
+      const picture = async () => {
+        const live = await storedDocument();
+        return {
+          index: (live.volumes ?? []).map((v) => [v.key, v.count]),
+          stored: Object.fromEntries(Object.entries(await storedVolumes()).map(([k, v]) => [k, v.count])),
+          imported: live.recs.filter((r) => r.type === 'timeentry' && r.desc?.startsWith('imported')).length,
+          project: live.recs.some((r) => r.type === 'project' && r.title === 'Imported Co'),
+          held: local.snapshot().meta.rev === live.meta.rev,
+        };
+      };
+      const before = await picture();
+      const imported = await pipeline.dispatch('time.import', { projects: [{ title: 'Imported Co' }], entries }, { onError });
+      await local.idle();
+      const afterImport = await picture();
+      await pipeline.undo();
+      await local.idle();
+      const afterUndo = await picture();
+      await pipeline.redo();
+      await local.idle();
+      const afterRedo = await picture();
+      return { imported: imported?.toast?.text ?? refusal, refusal, before, afterImport, afterUndo, afterRedo };
+    }, `(${add})`);
+    const base = { index: [['2022', 3100], ['2023', 3100]], stored: { 2022: 3100, 2023: 3100 }, imported: 0, project: false, held: true };
+    const withImport = { index: [['2021', 3], ['2022', 3103], ['2023', 3100]], stored: { 2021: 3, 2022: 3103, 2023: 3100 }, imported: 3, project: true, held: true };
+    assert.deepEqual(result, { imported: 'Imported 9 entries', refusal: '', before: base, afterImport: withImport, afterUndo: base, afterRedo: withImport });
+    await context.close();
+  });
+});
+
+describe('an invoice over closed years', () => {
+  it('drafts from the entries of every volume of its range, locks them there, and undo frees them', async () => {
+    const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
+    const result = await page.evaluate(async (addText) => {
+      const { openWorkspace, current, storedDocument, callCore, db, envelope } = window.sarnCore;
+      await openWorkspace();
+      await eval(addText)('Moves');
+      const { pipeline, local } = current();
+      await local.idle();
+      const invoicedIn = async (key) => {
+        const database = await db.openVaultDb('time');
+        const { sealed } = await db.readVolume(database, key);
+        const access = await db.readDeviceAccess(database);
+        database.close();
+        const { document } = await envelope.decryptVault(envelope.readStoredEnvelope(sealed, 'time'), access.key);
+        return document.recs.filter((r) => r.invoice).length;
+      };
+      const params = { project: 'project:acme', from: '2022-12-01', to: '2023-01-31', group: 'entry', round: 0 };
+      const closedShut = callCore('sessionInvoicePreview', params).ids.length;
+      for (const key of local.volumesFor(params.from, params.to)) await local.openVolume(key);
+      const preview = callCore('sessionInvoicePreview', params);
+      let refusal = '';
+      const drafted = await pipeline.dispatch('time.invoice', { project: params.project, ids: preview.ids, group: 'entry', round: 0 }, { onError: (e) => (refusal = e.message) });
+      await local.idle();
+      const live = await storedDocument();
+      const invoice = live.recs.find((r) => r.type === 'invoice');
+      const afterDraft = {
+        2022: await invoicedIn('2022'),
+        2023: await invoicedIn('2023'),
+        index: live.volumes.map((v) => Object.values(v.invoices ?? {})[0] ?? 0),
+        again: callCore('sessionInvoicePreview', params).ids.length,
+      };
+      await pipeline.undo();
+      await local.idle();
+      const afterUndo = { 2022: await invoicedIn('2022'), 2023: await invoicedIn('2023'), invoice: (await storedDocument()).recs.some((r) => r.id === invoice?.id) };
+      // Drafted again and then removed: the draft frees its sealed entries, whether their volumes are open or not.
+      await pipeline.redo();
+      await local.idle();
+      const redone = (await invoicedIn('2022')) + (await invoicedIn('2023'));
+      const removed = await pipeline.dispatch('invoice.remove', { id: invoice.id }, { onError: (e) => (refusal = e.message) });
+      await local.idle();
+      const afterRemove = { redone, removed: Boolean(removed), 2022: await invoicedIn('2022'), 2023: await invoicedIn('2023'), index: (await storedDocument()).volumes.map((v) => v.invoices ?? {}) };
+      return { refusal, drafted: Boolean(drafted), closedShut, ids: preview.ids.length, afterDraft, afterUndo, afterRemove };
+    }, `(${add})`);
+    // 3100 entries a year: 258 in December and 259 in January.
+    assert.deepEqual(result, {
+      refusal: '',
+      drafted: true,
+      closedShut: 0,
+      ids: 517,
+      afterDraft: { 2022: 258, 2023: 259, index: [258, 259], again: 0 },
+      afterUndo: { 2022: 0, 2023: 0, invoice: false },
+      afterRemove: { redone: 517, removed: true, 2022: 0, 2023: 0, index: [{}, {}] },
+    });
+    await context.close();
+  });
+});
+
 describe('views over closed years', () => {
   it('open the volumes of the days they show, and then show those days as any other', async () => {
     const { page, context } = await seeded([2022, 2023, 2024, 2026], 3100);
