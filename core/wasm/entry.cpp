@@ -46,6 +46,15 @@ EMSCRIPTEN_KEEPALIVE char* sarn_call(const char* name, const char* argsJson) {
 // cross without being escaped here and parsed on the other side.
 EMSCRIPTEN_KEEPALIVE char* sarn_call_text(const char* name, const char* argsJson) {
   using namespace sarn;
+  // A text the core keeps whole is copied into the reply once, not first
+  // into a JSON answer.
+  if (const std::string* kept = bindings::keptText(name, argsJson)) {
+    char* out = static_cast<char*>(std::malloc(kept->size() + 2));
+    out[0] = '=';
+    std::memcpy(out + 1, kept->data(), kept->size());
+    out[kept->size() + 1] = '\0';
+    return out;
+  }
   Json reply = replyOf(name, argsJson);
   if (reply.size() == 1 && reply.contains("ok") && reply["ok"].is_string()) {
     const std::string& text = reply["ok"].get_ref<const std::string&>();
