@@ -482,18 +482,26 @@ if (check) {
   // Saved as the page saves: the prepared text kept in the core and lent
   // from there to the sealing.
   const held = typeof own._sarn_call_text === 'function' && functions.has('sessionPrepareHeld');
+  const saves = [];
   for (let i = 0; i < 3; i++) {
     if (held) {
       ownCall('sessionPrepareHeld', JSON.stringify([editRequest()]));
       const namePointer = put(encoder.encode('sessionPreparedText'));
       const argsPointer = put(encoder.encode('[]'));
-      own._sarn_free(own._sarn_call_text(namePointer, argsPointer));
+      if (typeof own._sarn_kept_text === 'function') {
+        const sizePointer = own._malloc(4);
+        if (!own._sarn_kept_text(namePointer, argsPointer, sizePointer)) throw new Error('no prepared text kept');
+        own._free(sizePointer);
+      } else {
+        own._sarn_free(own._sarn_call_text(namePointer, argsPointer));
+      }
       own._free(namePointer);
       own._free(argsPointer);
     } else {
       ownCall('sessionPrepare', JSON.stringify([editRequest()]));
     }
     ownCall('sessionAdopt', '[]');
+    saves.push(mib());
   }
-  console.log(`WebAssembly memory, MiB: ${before} before open, ${opened} open, ${mib()} after three saves`);
+  console.log(`WebAssembly memory, MiB: ${before} before open, ${opened} open, ${saves.join(', ')} after each of three saves`);
 }

@@ -152,13 +152,48 @@ void writeList(std::string& out, const List& list, std::vector<Text>& kept, std:
 std::string& recText(DocumentTexts::Rec& rec) { return rec.text; }
 std::string& plainText(std::string& text) { return text; }
 
+// Writes the missing texts of a list; answers the bytes the list takes.
+template <typename List, typename Text>
+std::size_t fillList(const List& list, std::vector<Text>& kept, std::string& (*textOf)(Text&)) {
+  std::size_t size = 2, i = 0;
+  for (const auto& item : list) {
+    std::string& text = textOf(kept[i++]);
+    if (text.empty()) appendJson(text, valueOf(item));
+    size += text.size() + 1;
+  }
+  return size;
+}
+
 }  // namespace
 
 std::string DocumentTexts::write(const HeldDocument& held) {
   const Json& document = held.shell;
   if (!document.is_object()) return stringify(document);
+  // Every entry's text first, then the whole in one string of its size (a
+  // string grown as it is written would need half as much again).
+  std::size_t size = 2;
+  std::string scratch;
+  for (auto it = document.begin(); it != document.end(); ++it) {
+    const Json& value = it.value();
+    const std::string& key = it.key();
+    size += key.size() + 4;
+    if (value.is_array() && key == "recs") {
+      if (recs_.size() != held.recs.size()) recs_.assign(held.recs.size(), Rec{});
+      size += fillList(held.recs, recs_, &recText);
+    } else if (value.is_array() && key == "bodies") {
+      if (bodies_.size() != value.size()) bodies_.assign(value.size(), std::string());
+      size += fillList(value, bodies_, &plainText);
+    } else if (value.is_array() && key == "activity") {
+      activity_.resize(value.size());
+      size += fillList(value, activity_, &plainText);
+    } else {
+      scratch.clear();
+      appendJson(scratch, value);
+      size += scratch.size();
+    }
+  }
   std::string out;
-  out.reserve(lastSize_ + lastSize_ / 16 + 256);
+  out.reserve(std::max(size, lastSize_) + 16);
   out.push_back('{');
   bool first = true;
   for (auto it = document.begin(); it != document.end(); ++it) {

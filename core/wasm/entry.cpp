@@ -67,6 +67,17 @@ EMSCRIPTEN_KEEPALIVE char* sarn_call_text(const char* name, const char* argsJson
   return copyOut("!" + stringify(reply));
 }
 
+// The text a function answers when the core keeps it whole (the pending
+// preparation's document): its bytes where they lie and their count in
+// `*size`, valid until the next call into the core; null when the call must
+// be made through sarn_call_text.
+EMSCRIPTEN_KEEPALIVE const char* sarn_kept_text(const char* name, const char* argsJson, std::size_t* size) {
+  const std::string* kept = sarn::bindings::keptText(name, argsJson);
+  if (!kept) return nullptr;
+  *size = kept->size();
+  return kept->data();
+}
+
 // sarn_call whose first argument is a JSON text given as `size` bytes at
 // `text` (a decrypted document, read where it lies, with no terminating NUL
 // needed), followed by the arguments of the array text `restJson`.
