@@ -114,6 +114,23 @@ void BM_ApplyOneChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyOneChange)->Unit(benchmark::kMicrosecond);
 
+// Opening a checked document (the second half of an unlock): the session
+// takes the parsed records and builds its state over them.
+void BM_OpenChecked(benchmark::State& state) {
+  const std::string text = sarn::stringify(vault());
+  for (auto _ : state) {
+    state.PauseTiming();
+    sarn::session::Session session;
+    auto token = session.check(sarn::parseJson(text), "time");
+    state.ResumeTiming();
+    session.openChecked(*token);
+    state.PauseTiming();
+    session.close();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenChecked)->Unit(benchmark::kMillisecond);
+
 // Heap bytes in use, in MiB (glibc's count of what malloc handed out).
 double heapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
