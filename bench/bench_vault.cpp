@@ -3,10 +3,13 @@
 // change to it.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 
 #include "json/json.h"
+#include "session/session.h"
 #include "vault/document.h"
 #include "vault/state.h"
 
@@ -110,6 +113,56 @@ void BM_ApplyOneChange(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(sarn::applyChanges(base, changes));
 }
 BENCHMARK(BM_ApplyOneChange)->Unit(benchmark::kMicrosecond);
+
+// Opening a checked document (the second half of an unlock): the session
+// takes the parsed records and builds its state over them.
+void BM_OpenChecked(benchmark::State& state) {
+  const std::string text = sarn::stringify(vault());
+  for (auto _ : state) {
+    state.PauseTiming();
+    sarn::session::Session session;
+    auto token = session.check(sarn::parseJson(text), "time");
+    state.ResumeTiming();
+    session.openChecked(*token);
+    state.PauseTiming();
+    session.close();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenChecked)->Unit(benchmark::kMillisecond);
+
+// Heap bytes in use, in MiB (glibc's count of what malloc handed out).
+double heapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// Where the memory of an open vault goes: the document's text, its parse, the
+// session once it is open, and after a first save (the prepared text dropped).
+void BM_OpenVaultMemory(benchmark::State& state) {
+  std::string text = sarn::stringify(vault());
+  double textMiB = 0, parsedMiB = 0, openMiB = 0, savedMiB = 0;
+  for (auto _ : state) {
+    const double start = heapMiB();
+    Json doc = sarn::parseJson(text);
+    parsedMiB = heapMiB() - start;
+    sarn::session::Session session;
+    auto token = session.check(std::move(doc), "time");
+    session.openChecked(*token);
+    openMiB = heapMiB() - start;
+    Json request = {{"opId", "tx-memory"},
+                    {"op", "time.edit"},
+                    {"args", {{"id", "timeentry:7"}, {"fields", {{"desc", "Edited"}}}}},
+                    {"at", "2026-10-20T10:00:00"},
+                    {"actor", {{"who", "ollen"}, {"device", "bench"}}}};
+    benchmark::DoNotOptimize(session.prepare(sarn::ops::Request::fromJson(request)));
+    session.adopt();
+    savedMiB = heapMiB() - start;
+  }
+  textMiB = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  state.counters["text_MiB"] = textMiB;
+  state.counters["parsed_MiB"] = parsedMiB;
+  state.counters["open_MiB"] = openMiB;
+  state.counters["saved_MiB"] = savedMiB;
+}
+BENCHMARK(BM_OpenVaultMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

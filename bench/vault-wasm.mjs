@@ -440,3 +440,68 @@ if (check) {
     console.log('native parse + check: build/bin/bench_vault is missing (build with SARN_BENCH=ON)');
   }
 }
+
+// ---- memory: the WebAssembly memory of a core of its own, before the vault
+// is opened, once it is open (checked and opened as the store unseals it)
+// and after three saves. That memory never shrinks: each figure is the most
+// the core has needed so far.
+{
+  const own = await require(modulePath)();
+  const mib = () => (own.HEAPU8.buffer.byteLength / 1048576).toFixed(1);
+  const put = (bytes) => {
+    const pointer = own._malloc(bytes.length + 1);
+    own.HEAPU8.set(bytes, pointer);
+    own.HEAPU8[pointer + bytes.length] = 0;
+    return pointer;
+  };
+  const ownCall = (name, argsText, document) => {
+    const namePointer = put(encoder.encode(name));
+    const argsPointer = put(encoder.encode(argsText));
+    const documentPointer = document ? put(document) : 0;
+    try {
+      const reply = document
+        ? own._sarn_call_document(namePointer, documentPointer, document.length, argsPointer)
+        : own._sarn_call(namePointer, argsPointer);
+      try {
+        const answer = JSON.parse(own.UTF8ToString(reply));
+        if (!('ok' in answer)) throw new Error(`${name} failed: ${JSON.stringify(answer)}`);
+        return answer.ok;
+      } finally {
+        own._sarn_free(reply);
+      }
+    } finally {
+      own._free(namePointer);
+      own._free(argsPointer);
+      if (documentPointer) own._free(documentPointer);
+    }
+  };
+  const before = mib();
+  if (bytesCalls) ownCall('sessionOpenChecked', JSON.stringify([ownCall('sessionCheck', '["time"]', plainBytes)]));
+  else ownCall('sessionOpen', JSON.stringify([doc, 'time']));
+  const opened = mib();
+  // Saved as the page saves: the prepared text kept in the core and lent
+  // from there to the sealing.
+  const held = typeof own._sarn_call_text === 'function' && functions.has('sessionPrepareHeld');
+  const saves = [];
+  for (let i = 0; i < 3; i++) {
+    if (held) {
+      ownCall('sessionPrepareHeld', JSON.stringify([editRequest()]));
+      const namePointer = put(encoder.encode('sessionPreparedText'));
+      const argsPointer = put(encoder.encode('[]'));
+      if (typeof own._sarn_kept_text === 'function') {
+        const sizePointer = own._malloc(4);
+        if (!own._sarn_kept_text(namePointer, argsPointer, sizePointer)) throw new Error('no prepared text kept');
+        own._free(sizePointer);
+      } else {
+        own._sarn_free(own._sarn_call_text(namePointer, argsPointer));
+      }
+      own._free(namePointer);
+      own._free(argsPointer);
+    } else {
+      ownCall('sessionPrepare', JSON.stringify([editRequest()]));
+    }
+    ownCall('sessionAdopt', '[]');
+    saves.push(mib());
+  }
+  console.log(`WebAssembly memory, MiB: ${before} before open, ${opened} open, ${saves.join(', ')} after each of three saves`);
+}

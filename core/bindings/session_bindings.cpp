@@ -57,6 +57,11 @@ StatePtr readState() {
 }
 }  // namespace
 
+const std::string* keptText(std::string_view name, std::string_view argsJson) {
+  if (name != "sessionPreparedText" || argsJson != "[]") return nullptr;
+  return current().preparedText();
+}
+
 void bindSession(Table& t) {
   // A document read from the session comes back by reference to it.
   setHeldState(readState);
@@ -107,7 +112,7 @@ void bindSession(Table& t) {
   // The volume index of the held live document.
   t.add("sessionVolumes", 0, 0, [](const Json&) {
     if (!current().isOpen()) throw OpError("locked", "Vault is locked");
-    return volumes::vaultVolumes(current().document());
+    return volumes::vaultVolumes(current().shell());
   });
   t.add("sessionClose", 0, 0, [](const Json&) {
     current().close();

@@ -59,6 +59,11 @@ Json call(std::string_view name, Json&& args);
 // copying (nothing a handler returns may point into them). Otherwise nullptr.
 const Json* argumentsOfThisCall();
 
+// The text `name` answers for these arguments when the core keeps that text
+// whole (the pending preparation's document), to be read where it lies;
+// nullptr when the call must be made as any other.
+const std::string* keptText(std::string_view name, std::string_view argsJson);
+
 // Argument helpers for handlers: they throw ArgumentError naming the position.
 const Json& arg(const Json& args, size_t index);
 std::string argString(const Json& args, size_t index);

@@ -25,8 +25,8 @@ Json listOf(const Json& input, const char* key) {
   return it != input.end() && it->is_array() ? *it : Json::array();
 }
 
-void same(sarn::session::DocumentTexts& texts, const Json& doc) {
-  if (texts.write(doc) != sarn::stringify(doc)) std::abort();
+void same(sarn::session::DocumentTexts& texts, const sarn::session::HeldDocument& doc) {
+  if (texts.write(doc) != sarn::stringify(doc.join())) std::abort();
 }
 
 }  // namespace
@@ -49,33 +49,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   doc["meta"] = Json::object();
   doc["prefs"] = input.contains("prefs") ? input["prefs"] : Json::object();
 
+  sarn::session::HeldDocument held = sarn::session::HeldDocument::split(std::move(doc));
   sarn::session::DocumentTexts texts;
-  texts.reset(doc);
-  same(texts, doc);
+  texts.reset(held);
+  same(texts, held);
   const Json batches = listOf(input, "batches");
   const Json undo = listOf(input, "undo");
   for (std::size_t i = 0; i < batches.size() && i < 16; ++i) {
     sarn::session::CommitLog log;
     std::vector<sarn::Change> changes;
     try {
-      sarn::session::applyBatch(doc, batches[i], log, changes);
+      sarn::session::applyBatch(held, batches[i], log, changes);
     } catch (const std::exception&) {
       // Refused part way: taken back before the texts followed it.
-      log.undo(doc);
-      texts.trimActivity(doc);
-      same(texts, doc);
+      log.undo(held);
+      texts.trimActivity(held.shell);
+      same(texts, held);
       continue;
     }
     texts.applied(log);
-    same(texts, doc);
+    same(texts, held);
     if (i < undo.size() && undo[i].is_boolean() && undo[i].get<bool>()) {
       texts.undo(log);
-      log.undo(doc);
-      texts.trimActivity(doc);
+      log.undo(held);
+      texts.trimActivity(held.shell);
     } else {
       texts.settle();
     }
-    same(texts, doc);
+    same(texts, held);
   }
   return 0;
 }

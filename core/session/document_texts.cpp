@@ -21,10 +21,10 @@ std::size_t sizeOf(const Json& document, const char* key) {
 
 }  // namespace
 
-void DocumentTexts::reset(const Json& document) {
+void DocumentTexts::reset(const HeldDocument& document) {
   clear();
-  recs_.assign(sizeOf(document, "recs"), Rec{std::string(), true});
-  bodies_.assign(sizeOf(document, "bodies"), std::string());
+  recs_.assign(document.recs.size(), Rec{std::string(), true});
+  bodies_.assign(sizeOf(document.shell, "bodies"), std::string());
 }
 
 void DocumentTexts::clear() {
@@ -123,8 +123,8 @@ void DocumentTexts::trimActivity(const Json& document) {
   activity_.resize(std::min(activity_.size(), sizeOf(document, "activity")));
 }
 
-void DocumentTexts::allValid(const Json& document) {
-  const std::size_t n = sizeOf(document, "recs");
+void DocumentTexts::allValid(const HeldDocument& document) {
+  const std::size_t n = document.recs.size();
   if (recs_.size() != n) recs_.assign(n, Rec{});
   for (auto& rec : recs_) rec.valid = true;
 }
@@ -132,14 +132,17 @@ void DocumentTexts::allValid(const Json& document) {
 namespace {
 
 // Writes a list from the kept texts, writing (and keeping) the missing ones.
-template <typename Text>
-void writeList(std::string& out, const Json& list, std::vector<Text>& kept, std::string& (*textOf)(Text&)) {
+const Json& valueOf(const Json& item) { return item; }
+const Json& valueOf(const RecordPtr& item) { return *item; }
+
+template <typename List, typename Text>
+void writeList(std::string& out, const List& list, std::vector<Text>& kept, std::string& (*textOf)(Text&)) {
   out.push_back('[');
   std::size_t i = 0;
   for (const auto& item : list) {
     if (i > 0) out.push_back(',');
     std::string& text = textOf(kept[i]);
-    if (text.empty()) appendJson(text, item);
+    if (text.empty()) appendJson(text, valueOf(item));
     out += text;
     ++i;
   }
@@ -149,12 +152,48 @@ void writeList(std::string& out, const Json& list, std::vector<Text>& kept, std:
 std::string& recText(DocumentTexts::Rec& rec) { return rec.text; }
 std::string& plainText(std::string& text) { return text; }
 
+// Writes the missing texts of a list; answers the bytes the list takes.
+template <typename List, typename Text>
+std::size_t fillList(const List& list, std::vector<Text>& kept, std::string& (*textOf)(Text&)) {
+  std::size_t size = 2, i = 0;
+  for (const auto& item : list) {
+    std::string& text = textOf(kept[i++]);
+    if (text.empty()) appendJson(text, valueOf(item));
+    size += text.size() + 1;
+  }
+  return size;
+}
+
 }  // namespace
 
-std::string DocumentTexts::write(const Json& document) {
+std::string DocumentTexts::write(const HeldDocument& held) {
+  const Json& document = held.shell;
   if (!document.is_object()) return stringify(document);
+  // Every entry's text first, then the whole in one string of its size (a
+  // string grown as it is written would need half as much again).
+  std::size_t size = 2;
+  std::string scratch;
+  for (auto it = document.begin(); it != document.end(); ++it) {
+    const Json& value = it.value();
+    const std::string& key = it.key();
+    size += key.size() + 4;
+    if (value.is_array() && key == "recs") {
+      if (recs_.size() != held.recs.size()) recs_.assign(held.recs.size(), Rec{});
+      size += fillList(held.recs, recs_, &recText);
+    } else if (value.is_array() && key == "bodies") {
+      if (bodies_.size() != value.size()) bodies_.assign(value.size(), std::string());
+      size += fillList(value, bodies_, &plainText);
+    } else if (value.is_array() && key == "activity") {
+      activity_.resize(value.size());
+      size += fillList(value, activity_, &plainText);
+    } else {
+      scratch.clear();
+      appendJson(scratch, value);
+      size += scratch.size();
+    }
+  }
   std::string out;
-  out.reserve(lastSize_ + lastSize_ / 16 + 256);
+  out.reserve(std::max(size, lastSize_) + 16);
   out.push_back('{');
   bool first = true;
   for (auto it = document.begin(); it != document.end(); ++it) {
@@ -167,8 +206,9 @@ std::string DocumentTexts::write(const Json& document) {
     if (!value.is_array()) {
       appendJson(out, value);
     } else if (key == "recs") {
-      if (recs_.size() != value.size()) recs_.assign(value.size(), Rec{});
-      writeList(out, value, recs_, &recText);
+      // The records are kept apart from the document.
+      if (recs_.size() != held.recs.size()) recs_.assign(held.recs.size(), Rec{});
+      writeList(out, held.recs, recs_, &recText);
     } else if (key == "bodies") {
       if (bodies_.size() != value.size()) bodies_.assign(value.size(), std::string());
       writeList(out, value, bodies_, &plainText);

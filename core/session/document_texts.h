@@ -17,11 +17,12 @@
 namespace sarn::session {
 
 class CommitLog;
+struct HeldDocument;
 
 class DocumentTexts {
  public:
   // Forgets every text; the records of `document`, just validated, are valid.
-  void reset(const Json& document);
+  void reset(const HeldDocument& document);
   void clear();
 
   // Follows a commit applied to the document (the texts of the entries it
@@ -30,18 +31,18 @@ class DocumentTexts {
   // Takes back the last `applied` (call before the log's own undo, and
   // `trimActivity` after it).
   void undo(const CommitLog& log);
-  void trimActivity(const Json& document);
+  void trimActivity(const Json& shell);
   // The last applied commit stays.
   void settle() { saved_.clear(); }
 
   // Whether the record at that position passed the record checks unchanged.
   bool knownValid(std::size_t index) const { return index < recs_.size() && recs_[index].valid; }
   // Every record of the document passed.
-  void allValid(const Json& document);
+  void allValid(const HeldDocument& document);
 
   // JSON.stringify(document), writing only the entries whose text is not
   // kept, and keeping the texts it writes.
-  std::string write(const Json& document);
+  std::string write(const HeldDocument& document);
 
  
   struct Rec {

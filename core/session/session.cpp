@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "vault/document.h"
 
@@ -24,11 +25,30 @@ void Session::reopen(Json document, const std::string& kind) {
   journal_ = std::move(journal);
 }
 
+HeldDocument HeldDocument::split(Json document) {
+  HeldDocument held;
+  if (document.is_object())
+    if (auto it = document.find("recs"); it != document.end() && it->is_array()) {
+      held.recs.reserve(it->size());
+      for (auto& rec : *it) held.recs.push_back(std::make_shared<const Json>(std::move(rec)));
+      *it = Json::array();
+    }
+  held.shell = std::move(document);
+  return held;
+}
+
+Json HeldDocument::join() const {
+  Json document = shell;
+  if (document.is_object())
+    if (auto it = document.find("recs"); it != document.end() && it->is_array())
+      for (const auto& rec : recs) it->push_back(*rec);
+  return document;
+}
+
 void Session::hold(Json opened) {
-  StatePtr state = stateFromDocument(opened);
-  document_ = std::move(opened);
+  document_ = HeldDocument::split(std::move(opened));
   texts_.reset(document_);
-  state_ = std::move(state);
+  state_ = stateOverRecords(document_.recs, document_.shell);
   journal_.clear();
   prepared_.reset();
   adopted_.reset();
@@ -53,7 +73,7 @@ void Session::openChecked(std::int64_t token) {
 void Session::close() {
   checked_.reset();
   open_ = false;
-  document_ = Json();
+  document_ = HeldDocument();
   texts_.clear();
   state_.reset();
   journal_.clear();
@@ -61,9 +81,25 @@ void Session::close() {
   adopted_.reset();
 }
 
-void CommitLog::undo(Json& document) {
+void CommitLog::undo(HeldDocument& held) {
+  Json& document = held.shell;
   for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
-    Json& list = document[it->recs ? "recs" : "bodies"];
+    if (it->recs) {
+      auto& list = held.recs;
+      switch (it->kind) {
+        case Step::Replace:
+          list[it->index] = std::move(it->oldRec);
+          break;
+        case Step::Append:
+          list.pop_back();
+          break;
+        case Step::Remove:
+          list.insert(list.begin() + static_cast<std::ptrdiff_t>(it->index), std::move(it->oldRec));
+          break;
+      }
+      continue;
+    }
+    Json& list = document["bodies"];
     switch (it->kind) {
       case Step::Replace:
         list[it->index] = std::move(it->old);
@@ -94,12 +130,28 @@ namespace {
 // With `mergeRepeats` an identifier listed twice is first made one entry, as
 // when the list is read into a map keyed by identifier; without it the first
 // one listed is the one changed.
+// The two kinds of list a document keeps: its bodies (a JSON list of
+// [id, text] pairs) and its records (shared, kept apart from the document).
+const Json& keyOfEntry(const Json& entry) {
+  static const Json none;
+  return entry.is_array() && !entry.empty() ? entry[0] : none;
+}
+const Json& keyOfEntry(const RecordPtr& rec) {
+  static const Json none;
+  if (!rec || !rec->is_object()) return none;
+  auto it = rec->find("id");
+  return it == rec->end() ? none : *it;
+}
+void eraseEntry(Json& list, std::size_t i) { list.erase(i); }
+void eraseEntry(std::vector<RecordPtr>& list, std::size_t i) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(i)); }
+
+template <typename List, typename Entry>
 class KeyedList {
  public:
-  KeyedList(Json& list, bool recs, CommitLog& log, bool mergeRepeats)
+  KeyedList(List& list, bool recs, CommitLog& log, bool mergeRepeats)
       : list_(list), recs_(recs), mergeRepeats_(mergeRepeats), log_(log) {}
 
-  void put(const std::string& key, Json entry) {
+  void put(const std::string& key, Entry entry) {
     if (auto at = find(key)) {
       log_.replaced(recs_, *at, std::move(list_[*at]));
       list_[*at] = std::move(entry);
@@ -110,7 +162,7 @@ class KeyedList {
   }
 
   // An entry whose identifier is not text is appended as it is.
-  void put(const Json& key, Json entry) {
+  void put(const Json& key, Entry entry) {
     if (key.is_string()) put(key.get_ref<const std::string&>(), std::move(entry));
     else append(std::move(entry));
   }
@@ -120,7 +172,7 @@ class KeyedList {
     auto at = find(key);
     if (!at) return false;
     log_.removed(recs_, *at, std::move(list_[*at]));
-    list_.erase(*at);
+    eraseEntry(list_, *at);
     built_ = false;
     return true;
   }
@@ -128,17 +180,7 @@ class KeyedList {
   bool remove(const Json& key) { return key.is_string() && remove(key.get_ref<const std::string&>()); }
 
  private:
-  const Json& keyOf(const Json& entry) const {
-    static const Json none;
-    if (recs_) {
-      if (!entry.is_object()) return none;
-      auto it = entry.find("id");
-      return it == entry.end() ? none : *it;
-    }
-    return entry.is_array() && !entry.empty() ? entry[0] : none;
-  }
-
-  void append(Json entry) {
+  void append(Entry entry) {
     list_.push_back(std::move(entry));
     log_.appended(recs_);
   }
@@ -155,7 +197,7 @@ class KeyedList {
   void build() {
     index_.clear();
     for (std::size_t i = 0; i < list_.size(); ++i) {
-      const Json& key = keyOf(list_[i]);
+      const Json& key = keyOfEntry(list_[i]);
       if (!key.is_string()) continue;
       auto [it, added] = index_.emplace(key.get<std::string>(), i);
       if (added || !mergeRepeats_) continue;
@@ -163,13 +205,13 @@ class KeyedList {
       log_.replaced(recs_, first, std::move(list_[first]));
       list_[first] = list_[i];
       log_.removed(recs_, i, std::move(list_[i]));
-      list_.erase(i);
+      eraseEntry(list_, i);
       --i;
     }
     built_ = true;
   }
 
-  Json& list_;
+  List& list_;
   bool recs_;
   bool mergeRepeats_;
   CommitLog& log_;
@@ -177,18 +219,33 @@ class KeyedList {
   bool built_ = false;
 };
 
+using RecList = KeyedList<std::vector<RecordPtr>, RecordPtr>;
+using BodyList = KeyedList<Json, Json>;
+
 }  // namespace
 
-CommitLog applyCommit(Json& doc, const std::vector<Change>& changes, const Json& activity,
-                      std::int64_t rev) {
+CommitLog applyCommit(HeldDocument& held, const std::vector<Change>& changes, const Json& activity,
+                      std::int64_t rev, const VaultState* after) {
   CommitLog log;
-  KeyedList recs(doc["recs"], true, log, false);
-  KeyedList bodies(doc["bodies"], false, log, false);
+  Json& doc = held.shell;
+  RecList recs(held.recs, true, log, false);
+  BodyList bodies(doc["bodies"], false, log, false);
   for (const auto& c : changes) {
-    const bool isRec = c.kind == Change::Kind::Rec;
-    KeyedList& list = isRec ? recs : bodies;
-    if (c.after.is_null()) list.remove(c.id);
-    else list.put(c.id, isRec ? c.after : Json::array({c.id, c.after}));
+    if (c.kind == Change::Kind::Rec) {
+      if (c.after.is_null()) {
+        recs.remove(c.id);
+        continue;
+      }
+      // The record the new state holds, when it is the one the change left.
+      RecordPtr rec;
+      if (after)
+        if (auto it = after->recs().find(c.id); it != after->recs().end() && *it->second == c.after) rec = it->second;
+      recs.put(c.id, rec ? std::move(rec) : std::make_shared<const Json>(c.after));
+    } else if (c.after.is_null()) {
+      bodies.remove(c.id);
+    } else {
+      bodies.put(c.id, Json::array({c.id, c.after}));
+    }
   }
   for (const auto& a : activity) doc["activity"].push_back(a);
   log.activityAppended(activity.size());
@@ -204,9 +261,9 @@ CommitLog applyCommit(Json& doc, const std::vector<Change>& changes, const Json&
 
 Json commitDocument(const Json& document, const std::vector<Change>& changes,
                     const Json& activity, std::int64_t rev) {
-  Json doc = document;
-  applyCommit(doc, changes, activity, rev);
-  return doc;
+  HeldDocument held = HeldDocument::split(document);
+  applyCommit(held, changes, activity, rev);
+  return held.join();
 }
 
 namespace {
@@ -246,7 +303,8 @@ void orderKeysLikeJavaScript(Json& object) {
 
 }  // namespace
 
-void applyBatch(Json& doc, const Json& batch, CommitLog& log, std::vector<Change>& changes) {
+void applyBatch(HeldDocument& held, const Json& batch, CommitLog& log, std::vector<Change>& changes) {
+  Json& doc = held.shell;
   if (!batch.is_object()) throw std::invalid_argument("A commit batch must be an object");
   const Json& puts = batchList(batch, "put");
   const Json& dels = batchList(batch, "del");
@@ -261,17 +319,17 @@ void applyBatch(Json& doc, const Json& batch, CommitLog& log, std::vector<Change
   for (const auto& pair : bodyPuts)
     if (!pair.is_array()) throw std::invalid_argument("A commit batch's bodies must be [id, text] pairs");
 
-  KeyedList recs(doc["recs"], true, log, true);
+  RecList recs(held.recs, true, log, true);
   for (const auto& rec : puts) {
     static const Json none;
     const Json& id = rec.is_object() && rec.contains("id") ? rec["id"] : none;
-    recs.put(id, rec);
+    recs.put(id, std::make_shared<const Json>(rec));
     if (id.is_string()) changes.push_back(Change::rec(id.get<std::string>(), Json(), rec));
   }
   for (const auto& id : dels)
     if (recs.remove(id)) changes.push_back(Change::rec(id.get<std::string>(), Json(), Json()));
 
-  KeyedList bodies(doc["bodies"], false, log, true);
+  BodyList bodies(doc["bodies"], false, log, true);
   for (const auto& pair : bodyPuts) {
     const Json id = pair.empty() ? Json() : pair[0];
     const Json text = pair.size() > 1 ? pair[1] : Json();
@@ -297,12 +355,20 @@ void applyBatch(Json& doc, const Json& batch, CommitLog& log, std::vector<Change
   }
 }
 
-const Json& Session::document() const {
+const Json& Session::shell() const {
   if (prepared_ && prepared_->log) throw std::logic_error("a submission is being prepared");
-  return document_;
+  return document_.shell;
 }
 
-std::string Session::documentText() { return texts_.write(document()); }
+Json Session::document() const {
+  shell();
+  return document_.join();
+}
+
+std::string Session::documentText() {
+  shell();
+  return texts_.write(document_);
+}
 
 Prepared Session::prepare(const ops::Request& request) {
   if (!open_) throw OpError("locked", "Vault is locked");
@@ -313,7 +379,8 @@ Prepared Session::prepare(const ops::Request& request) {
     Pending pending{run.result, run.state, std::nullopt, std::nullopt};
     Prepared out{run.result, std::nullopt};
     if (!run.changes.empty()) {
-      CommitLog log = applyCommit(document_, run.changes, run.result["activity"], run.state->rev());
+      CommitLog log =
+          applyCommit(document_, run.changes, run.result["activity"], run.state->rev(), run.state.get());
       out.documentText = validatedText(log);
       pending.log = std::move(log);
     }
@@ -345,7 +412,7 @@ auto asOpError(Fn fn) -> decltype(fn()) {
 std::string Session::validatedText(CommitLog& log) {
   texts_.applied(log);
   try {
-    validateVault(document_, [this](std::size_t i) { return texts_.knownValid(i); });
+    validateVault(document_.shell, document_.recs, [this](std::size_t i) { return texts_.knownValid(i); });
     texts_.allValid(document_);
     return texts_.write(document_);
   } catch (...) {
@@ -354,10 +421,25 @@ std::string Session::validatedText(CommitLog& log) {
   }
 }
 
+void Session::shareRecords(const VaultState& state, const std::vector<Change>& changes) {
+  std::unordered_set<std::string_view> changed;
+  for (const auto& c : changes)
+    if (c.kind == Change::Kind::Rec && !c.after.is_null()) changed.insert(c.id);
+  if (changed.empty()) return;
+  // The document's new records become the state's: equal values, one copy.
+  // (The commit log keeps the records they replaced, so undo is unaffected.)
+  for (auto& rec : document_.recs) {
+    const Json& id = keyOfEntry(rec);
+    if (!id.is_string() || !changed.count(id.get_ref<const std::string&>())) continue;
+    auto it = state.recs().find(id.get_ref<const std::string&>());
+    if (it != state.recs().end() && it->second != rec && *it->second == *rec) rec = it->second;
+  }
+}
+
 void Session::takeBack(CommitLog& log) {
   texts_.undo(log);
   log.undo(document_);
-  texts_.trimActivity(document_);
+  texts_.trimActivity(document_.shell);
 }
 
 std::string Session::prepareCommit(const Json& batch) {
@@ -370,11 +452,12 @@ std::string Session::prepareCommit(const Json& batch) {
       applyBatch(document_, batch, log, changes);
     } catch (...) {
       log.undo(document_);
-      texts_.trimActivity(document_);
+      texts_.trimActivity(document_.shell);
       throw;
     }
     std::string text = validatedText(log);
-    StatePtr state = applyChanges(state_, changes, revisionOf(document_["meta"]));
+    StatePtr state = applyChanges(state_, changes, revisionOf(document_.shell["meta"]));
+    shareRecords(*state, changes);
     prepared_ = Pending{Json(), std::move(state), std::move(log), std::nullopt};
     return text;
   });
@@ -385,9 +468,10 @@ std::string Session::preparePrefs(const Json& prefs) {
   discard();
   return asOpError([&] {
     CommitLog log;
-    auto it = document_.find("prefs");
-    log.prefsWas(it == document_.end() ? std::nullopt : std::optional<Json>(std::move(*it)));
-    document_["prefs"] = prefs;
+    Json& doc = document_.shell;
+    auto it = doc.find("prefs");
+    log.prefsWas(it == doc.end() ? std::nullopt : std::optional<Json>(std::move(*it)));
+    doc["prefs"] = prefs;
     std::string text = validatedText(log);
     prepared_ = Pending{Json(), state_, std::move(log), std::nullopt};
     return text;
@@ -414,23 +498,24 @@ Json Session::lastChanges() const {
     if (step.kind == CommitLog::Step::Remove) return Json();
     if (step.kind == CommitLog::Step::Append) ++(step.recs ? appendedRecs : appendedBodies);
   }
-  const Json& recs = document_["recs"];
-  const Json& bodies = document_["bodies"];
+  const auto& recs = document_.recs;
+  const Json& bodies = document_.shell["bodies"];
   std::size_t nextRec = recs.size() - appendedRecs, nextBody = bodies.size() - appendedBodies;
   Json changedRecs = Json::array(), changedBodies = Json::array();
   for (const auto& step : log.steps()) {
     const std::size_t index = step.kind == CommitLog::Step::Append ? (step.recs ? nextRec++ : nextBody++) : step.index;
-    (step.recs ? changedRecs : changedBodies).push_back(Json::array({index, (step.recs ? recs : bodies)[index]}));
+    (step.recs ? changedRecs : changedBodies).push_back(Json::array({index, step.recs ? *recs[index] : bodies[index]}));
   }
-  const Json& activity = document_["activity"];
+  const Json& activity = document_.shell["activity"];
   Json appended = Json::array();
   for (std::size_t i = activity.size() - log.appendedActivity(); i < activity.size(); ++i) appended.push_back(activity[i]);
   Json out = Json::object();
   out["recs"] = std::move(changedRecs);
   out["bodies"] = std::move(changedBodies);
   out["activity"] = std::move(appended);
-  out["meta"] = document_["meta"];
-  if (log.replacedPrefs()) out["prefs"] = document_.contains("prefs") ? document_["prefs"] : Json();
+  const Json& doc = document_.shell;
+  out["meta"] = doc["meta"];
+  if (log.replacedPrefs()) out["prefs"] = doc.contains("prefs") ? doc["prefs"] : Json();
   return out;
 }
 

@@ -7,6 +7,7 @@
 // of what was stored.
 #include <map>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "json/json.h"
@@ -21,6 +22,20 @@ struct Prepared {
   std::optional<std::string> documentText;  // the new document; nothing when the op changed nothing
 };
 
+// A vault document with its records kept apart from the rest: `shell` holds
+// every other member in its place (its own `recs` an empty list), `recs` the
+// records in document order. A state built over the records shares them, so
+// the open vault holds each record once.
+struct HeldDocument {
+  Json shell;
+  std::vector<RecordPtr> recs;
+
+  // Moves the records out of the document (nothing is copied).
+  static HeldDocument split(Json document);
+  // The whole document, records in their place (a copy).
+  Json join() const;
+};
+
 // What applying a commit to a document in place did, so it can be taken back.
 class CommitLog {
  public:
@@ -28,12 +43,15 @@ class CommitLog {
     enum Kind { Replace, Append, Remove } kind;
     bool recs;
     std::size_t index;
-    Json old;
+    Json old;          // a body's entry
+    RecordPtr oldRec;  // a record
   };
 
-  void replaced(bool recs, std::size_t index, Json old) { steps_.push_back({Step::Replace, recs, index, std::move(old)}); }
-  void appended(bool recs) { steps_.push_back({Step::Append, recs, 0, Json()}); }
-  void removed(bool recs, std::size_t index, Json old) { steps_.push_back({Step::Remove, recs, index, std::move(old)}); }
+  void replaced(bool recs, std::size_t index, Json old) { steps_.push_back({Step::Replace, recs, index, std::move(old), nullptr}); }
+  void replaced(bool recs, std::size_t index, RecordPtr old) { steps_.push_back({Step::Replace, recs, index, Json(), std::move(old)}); }
+  void appended(bool recs) { steps_.push_back({Step::Append, recs, 0, Json(), nullptr}); }
+  void removed(bool recs, std::size_t index, Json old) { steps_.push_back({Step::Remove, recs, index, std::move(old), nullptr}); }
+  void removed(bool recs, std::size_t index, RecordPtr old) { steps_.push_back({Step::Remove, recs, index, Json(), std::move(old)}); }
   void activityAppended(std::size_t n) { activity_ += n; }
   void metaWas(Json meta) { meta_ = std::move(meta); }
   // `prefs` before it was replaced; nothing when the document had none.
@@ -42,7 +60,7 @@ class CommitLog {
     prefs_ = std::move(prefs);
   }
   // Restores the document as it was before the commit was applied.
-  void undo(Json& document);
+  void undo(HeldDocument& document);
   // The record and body steps, in the order they were taken.
   const std::vector<Step>& steps() const { return steps_; }
   std::size_t appendedActivity() const { return activity_; }
@@ -58,9 +76,10 @@ class CommitLog {
 
 // Applies a commit to the document in place: records and bodies by identifier
 // (replaced ones keep their place, new ones are appended, deleted ones removed),
-// the activity appended, `meta.rev` set and `meta.writes` raised by one.
-CommitLog applyCommit(Json& document, const std::vector<Change>& changes, const Json& activity,
-                      std::int64_t rev);
+// the activity appended, `meta.rev` set and `meta.writes` raised by one. A
+// record the state `after` holds as the change left it is shared with it.
+CommitLog applyCommit(HeldDocument& document, const std::vector<Change>& changes, const Json& activity,
+                      std::int64_t rev, const VaultState* after = nullptr);
 
 class Session {
  public:
@@ -113,12 +132,18 @@ class Session {
   std::optional<Json> journal(const std::string& txId) const;
   ops::JournalLookup journalLookup() const;
 
-  // The current (adopted) document. Not available while a preparation is
-  // pending: the prepared document is built in place (throws std::logic_error).
-  const Json& document() const;
+  // The current (adopted) document, a copy. Not available while a preparation
+  // is pending: the prepared document is built in place (throws std::logic_error).
+  Json document() const;
+  // The current document's members other than its records (`recs` is an
+  // empty list there); available as document() is.
+  const Json& shell() const;
   // JSON.stringify(document()), written from the kept texts of its entries.
   std::string documentText();
   const StatePtr& state() const { return state_; }
+  // The records of the document being held or built, in document order; the
+  // state shares them (each record is held once).
+  const std::vector<RecordPtr>& records() const { return document_.recs; }
   // What the last adopted change did to the document, for a reader that keeps
   // a copy of it: {recs: [[index, record]…], bodies: [[index, [id, text]]…],
   // activity: [appended entries…], meta, prefs?}, each index the entry's place
@@ -141,6 +166,8 @@ class Session {
   std::string validatedText(CommitLog& log);
   // Takes a commit applied in place back, texts and all.
   void takeBack(CommitLog& log);
+  // Makes the document's records that `changes` put the very ones `state` holds.
+  void shareRecords(const VaultState& state, const std::vector<Change>& changes);
 
   void hold(Json opened);
 
@@ -152,7 +179,7 @@ class Session {
   std::int64_t checks_ = 0;
 
   bool open_ = false;
-  Json document_;
+  HeldDocument document_;
   DocumentTexts texts_;
   StatePtr state_;
   std::map<std::string, Json> journal_;
@@ -170,6 +197,6 @@ Json commitDocument(const Json& document, const std::vector<Change>& changes,
 // Applies a commit batch to the document in place, as `prepareCommit` does,
 // noting in `log` how to take it back and listing in `changes` the record and
 // body changes it made (for the state).
-void applyBatch(Json& document, const Json& batch, CommitLog& log, std::vector<Change>& changes);
+void applyBatch(HeldDocument& document, const Json& batch, CommitLog& log, std::vector<Change>& changes);
 
 }  // namespace sarn::session

@@ -296,15 +296,18 @@ Json seedVault() {
 
 const Json& validateVault(const Json& doc) { return validateVault(doc, nullptr); }
 
-const Json& validateVault(const Json& doc, const std::function<bool(std::size_t)>& alreadyValid) {
-  checkTopLevel(doc);
-  const Json& recs = doc["recs"];
+namespace {
 
+// Every check of a version-2 document, its records read through `recordAt`.
+template <typename RecordAt>
+void validateRecords(const Json& doc, std::size_t count, RecordAt recordAt,
+                     const std::function<bool(std::size_t)>& alreadyValid) {
   std::vector<RecordInfo> records;
-  records.reserve(recs.size());
-  IdTable ids(recs.size());
+  records.reserve(count);
+  IdTable ids(count);
   std::vector<const Json*> entries;
-  for (const auto& rec : recs) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Json& rec = recordAt(i);
     RecordInfo info{&rec, {}, {}};
     if (!rec.is_object() || !readHead(rec, info)) fail("Invalid record");
     records.push_back(info);  // reserved: the table may point into the list
@@ -333,6 +336,23 @@ const Json& validateVault(const Json& doc, const std::function<bool(std::size_t)
     const RecordInfo* info = ids.find(id);
     return info && info->type == "project";
   });
+}
+
+}  // namespace
+
+const Json& validateVault(const Json& doc, const std::function<bool(std::size_t)>& alreadyValid) {
+  checkTopLevel(doc);
+  const Json& recs = doc["recs"];
+  validateRecords(doc, recs.size(), [&recs](std::size_t i) -> const Json& { return recs[i]; }, alreadyValid);
+  return doc;
+}
+
+const Json& validateVault(const Json& doc, const std::vector<std::shared_ptr<const Json>>& records,
+                          const std::function<bool(std::size_t)>& alreadyValid) {
+  checkTopLevel(doc);
+  if (records.size() > kMaxRecords) fail("Invalid Orra vault");
+  validateRecords(doc, records.size(), [&records](std::size_t i) -> const Json& { return *records[i]; },
+                  alreadyValid);
   return doc;
 }
 

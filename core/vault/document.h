@@ -7,7 +7,9 @@
 // written by a todo, calendar or notes product; this product's kind is "time".
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "json/json.h"
 #include "vault/vault_error.h"
@@ -32,6 +34,11 @@ const Json& validateVault(const Json& document);
 // `alreadyValid` answers true for (records known to be unchanged since they
 // passed). Everything that reads more than one record is still checked.
 const Json& validateVault(const Json& document, const std::function<bool(std::size_t index)>& alreadyValid);
+
+// The same for a document whose records are kept apart from it, in
+// `records`: the document's own `recs` (an empty list) is not read.
+const Json& validateVault(const Json& document, const std::vector<std::shared_ptr<const Json>>& records,
+                          const std::function<bool(std::size_t index)>& alreadyValid);
 
 // Returns a valid legacy document; otherwise throws VaultError: "Invalid
 // vault", "Invalid item", "Invalid field", "Invalid day", "Invalid event time".

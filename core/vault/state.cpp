@@ -167,6 +167,22 @@ StatePtr stateOverDocument(const Json& document) {
                                             revisionOf(document.at("meta")));
 }
 
+StatePtr stateOverRecords(const std::vector<RecordPtr>& records, const Json& document) {
+  auto recs = std::make_shared<RecordMap>();
+  recs->reserve(records.size());
+  for (const auto& r : records) recs->emplace(r->at("id").get<std::string>(), r);
+  auto bodies = std::make_shared<BodyMap>();
+  auto etags = std::make_shared<EtagMap>();
+  for (const auto& pair : document.at("bodies")) {
+    const std::string& id = pair.at(0).get_ref<const std::string&>();
+    const std::string& text = pair.at(1).get_ref<const std::string&>();
+    (*bodies)[id] = std::make_shared<const std::string>(text);
+    (*etags)[id] = contentHash(text);
+  }
+  return std::make_shared<const VaultState>(std::move(recs), std::move(bodies), std::move(etags),
+                                            revisionOf(document.at("meta")));
+}
+
 std::int64_t revisionOf(const Json& meta) {
   // A revision that is not a whole number within range starts the count afresh.
   if (meta.is_object() && meta.contains("rev") && meta["rev"].is_number()) {

@@ -131,6 +131,10 @@ StatePtr stateFromDocument(const Json& document);
 // document, which must outlive the state and everything taken from it.
 StatePtr stateOverDocument(const Json& document);
 
+// A state sharing `records` (in that order, their identifiers distinct), with
+// the bodies and revision of `document` (assumed valid; its own `recs` is not read).
+StatePtr stateOverRecords(const std::vector<RecordPtr>& records, const Json& document);
+
 // The revision a document's `meta` states: `meta.rev` when it is a whole
 // number within the safe integer range, otherwise 0.
 std::int64_t revisionOf(const Json& meta);

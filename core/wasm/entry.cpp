@@ -46,6 +46,15 @@ EMSCRIPTEN_KEEPALIVE char* sarn_call(const char* name, const char* argsJson) {
 // cross without being escaped here and parsed on the other side.
 EMSCRIPTEN_KEEPALIVE char* sarn_call_text(const char* name, const char* argsJson) {
   using namespace sarn;
+  // A text the core keeps whole is copied into the reply once, not first
+  // into a JSON answer.
+  if (const std::string* kept = bindings::keptText(name, argsJson)) {
+    char* out = static_cast<char*>(std::malloc(kept->size() + 2));
+    out[0] = '=';
+    std::memcpy(out + 1, kept->data(), kept->size());
+    out[kept->size() + 1] = '\0';
+    return out;
+  }
   Json reply = replyOf(name, argsJson);
   if (reply.size() == 1 && reply.contains("ok") && reply["ok"].is_string()) {
     const std::string& text = reply["ok"].get_ref<const std::string&>();
@@ -56,6 +65,17 @@ EMSCRIPTEN_KEEPALIVE char* sarn_call_text(const char* name, const char* argsJson
     return out;
   }
   return copyOut("!" + stringify(reply));
+}
+
+// The text a function answers when the core keeps it whole (the pending
+// preparation's document): its bytes where they lie and their count in
+// `*size`, valid until the next call into the core; null when the call must
+// be made through sarn_call_text.
+EMSCRIPTEN_KEEPALIVE const char* sarn_kept_text(const char* name, const char* argsJson, std::size_t* size) {
+  const std::string* kept = sarn::bindings::keptText(name, argsJson);
+  if (!kept) return nullptr;
+  *size = kept->size();
+  return kept->data();
 }
 
 // sarn_call whose first argument is a JSON text given as `size` bytes at

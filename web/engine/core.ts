@@ -13,6 +13,8 @@ export interface CoreModule {
   _sarn_call_text?(name: number, argsJson: number): number;
   /** Present in newer builds: sarn_call with a first argument given as the JSON bytes at a pointer. */
   _sarn_call_document?(name: number, text: number, size: number, restJson: number): number;
+  /** Present in newer builds: a text the core keeps whole, where it lies (its size written at `size`), or 0. */
+  _sarn_kept_text?(name: number, argsJson: number, size: number): number;
   _sarn_free(text: number): void;
   _malloc(size: number): number;
   _free(pointer: number): void;
@@ -206,6 +208,30 @@ export function callCoreText(name: string, ...args: unknown[]): string {
   return answerOf<string>(name, reply.slice(1));
 }
 
+function lendKeptText<T>(
+  core: CoreModule,
+  name: string,
+  args: unknown[],
+  use: (bytes: Uint8Array) => T,
+): { found: true; value: T } | { found: false } {
+  const namePointer = heapString(core, name);
+  let argsPointer = 0;
+  let sizePointer = 0;
+  try {
+    argsPointer = heapString(core, argumentsText(name, args));
+    sizePointer = core._malloc(4);
+    const text = core._sarn_kept_text!(namePointer, argsPointer, sizePointer);
+    if (!text) return { found: false };
+    const heap = core.HEAPU8!;
+    const size = new DataView(heap.buffer).getUint32(sizePointer, true);
+    return { found: true, value: use(heap.subarray(text, text + size)) };
+  } finally {
+    core._free(namePointer);
+    if (argsPointer) core._free(argsPointer);
+    if (sizePointer) core._free(sizePointer);
+  }
+}
+
 /**
  * Calls a core function that answers a text and lends that text's UTF-8
  * bytes, where they lie in the core's memory, to `use`; they are released
@@ -215,6 +241,11 @@ export function callCoreText(name: string, ...args: unknown[]): string {
 export function lendCoreText<T>(name: string, args: unknown[], use: (bytes: Uint8Array) => T): T {
   const core = loaded(name);
   if (!core._sarn_call_text || !core.HEAPU8) return use(encoder.encode(callCore<string>(name, ...args)));
+  if (core._sarn_kept_text) {
+    // A text the core keeps (a prepared document) is lent where it lies, not copied.
+    const lent = lendKeptText(core, name, args, use);
+    if (lent.found) return lent.value;
+  }
   const namePointer = heapString(core, name);
   let argsPointer = 0;
   try {

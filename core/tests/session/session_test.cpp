@@ -338,6 +338,45 @@ TEST(SessionCheck, AKeptDocumentOpensWithoutBeingReadAgain) {
   EXPECT_FALSE(s.check(seedVault(), "time"));
 }
 
+// The open vault holds each record once: the state's records are the very
+// objects the document is built from, in the same order, whatever happened.
+TEST(SessionRecords, TheStateAndTheDocumentShareEveryRecord) {
+  struct Step {
+    const char* name;
+    std::function<void(Session&)> run;
+  };
+  const Json project = {{"id", "project:p"}, {"type", "project"}, {"title", "Boat"}, {"boundFolderId", "folder:b"}};
+  Json imported = Json::parse(R"({"id":"project:q","type":"project","slug":"q","title":"Quay","folder":"folder:wiki-projects","tag":"q","status":"Active",
+    "aliases":[],"archived":null,"created":"2026-10-19T00:00:00","createdBy":"manual","updated":"2026-10-19T00:00:00","updatedBy":"manual"})");
+  const std::vector<Step> steps = {
+      {"opened", [](Session&) {}},
+      {"an op adopted", [&](Session& s) { s.prepare(request("tx-0000000001", "page.create", project)); s.adopt(); }},
+      {"an op discarded",
+       [](Session& s) {
+         s.prepare(request("tx-0000000002", "page.rename", {{"id", "project:p"}, {"title", "Ship"}}));
+         s.discard();
+       }},
+      {"a record renamed", [](Session& s) { s.prepare(request("tx-0000000003", "page.rename", {{"id", "project:p"}, {"title", "Ship"}})); s.adopt(); }},
+      {"undone", [](Session& s) { s.prepare(request("tx-0000000004", "undo", {{"txId", "tx-0000000003"}})); s.adopt(); }},
+      {"a commit batch adopted", [&](Session& s) { s.prepareCommit(Json{{"put", Json::array({imported})}}); s.adopt(); }},
+      {"a commit batch removing one", [](Session& s) { s.prepareCommit(Json{{"del", Json::array({"project:q"})}}); s.adopt(); }},
+  };
+  Session s;
+  s.open(seedVault(), "time");
+  for (const auto& step : steps) {
+    step.run(s);
+    const auto& recs = s.records();
+    const RecordMap& state = s.state()->recs();
+    ASSERT_EQ(recs.size(), state.size()) << step.name;
+    std::size_t i = 0;
+    for (const auto& [id, rec] : state) {
+      EXPECT_EQ(rec.get(), recs[i].get()) << step.name << ": " << id << " is held twice";
+      ++i;
+    }
+    EXPECT_EQ(s.document()["recs"], recordsToJson(*s.state())) << step.name;
+  }
+}
+
 TEST(SessionCheck, OnlyTheLastCheckedDocumentIsKept) {
   struct Case {
     const char* name;
