@@ -275,3 +275,51 @@ TEST(SyncMerge, AnyOrderOfTheSameChangesGivesTheSameDocument) {
 
 }  // namespace
 }  // namespace sarn::synctest
+
+namespace sarn::synctest {
+namespace {
+
+// A start takes this device's log in again from where the stored table was
+// kept, possibly after a merge the table already holds: that must not give a
+// field back the older stamp of this device's own change, or an edit stamped
+// in between would win over the merged value.
+TEST(SyncMerge, TakingOwnChangesInAgainKeepsTheLaterMergedStamps) {
+  Device a("deva", base(), kMonday), b("devb", base(), kMonday + 500000);
+  a.local("time.edit", {{"id", "timeentry:e1"}, {"fields", {{"desc", "Mine"}}}});
+  b.local("time.edit", {{"id", "timeentry:e1"}, {"fields", {{"desc", "Theirs"}}}});
+  a.readLogOf(b);
+  ASSERT_EQ((*rec(a, "timeentry:e1"))["desc"], "Theirs");
+  const auto merged = a.stamps.fieldStamp("timeentry:e1", "desc");
+  a.stamps.recordOwn(sync::readLog(a.log).changes);  // the own log, read again
+  EXPECT_EQ(a.stamps.fieldStamp("timeentry:e1", "desc"), merged);
+  // An edit stamped between the two loses.
+  sync::FieldChange between{"timeentry:e1", "desc", Json("In between"), *sync::Stamp::parse(std::to_string(kMonday + 300000) + "-0000-devc")};
+  EXPECT_TRUE(sync::syncMerge(*a.state, a.stamps, {between}).is_null());
+}
+
+}  // namespace
+}  // namespace sarn::synctest
+
+namespace sarn::synctest {
+namespace {
+
+// The stored table is written straight from the table, not through a JSON
+// tree: it must be the very text the tree gives, and read back the same.
+TEST(SyncStamps, TheStoredTextIsTheTableAsJsonAndReadsBack) {
+  Device a("deva", base(), kMonday), b("devb", base(), kMonday + 500000);
+  a.local("time.edit", {{"id", "timeentry:e1"}, {"fields", {{"desc", "Mine"}}}});
+  b.local("time.add", {{"id", "timeentry:n\"quoted"}, {"fields", {{"minutes", 30}, {"desc", "New"}}}});
+  b.local("time.edit", {{"id", "timeentry:n\"quoted"}, {"fields", {{"desc", "Then"}}}});
+  a.local("time.remove", {{"ids", {"timeentry:e1"}}});
+  // An edit of a record not here yet is held with its value.
+  sync::FieldChange early{"timeentry:later", "desc", Json("Before its record"), *sync::Stamp::parse(std::to_string(kMonday + 900000) + "-0000-devc")};
+  a.receive({early});
+  a.readLogOf(b);
+  const std::string text = a.stamps.toText();
+  EXPECT_EQ(text, stringify(a.stamps.toJson()));
+  for (const char* part : {"\"h\":[", "\"f\":{", ",false]", "n\\\"quoted"}) EXPECT_NE(text.find(part), std::string::npos) << part;
+  EXPECT_EQ(sync::StampTable::fromJson(parseJson(text)).toText(), text);
+}
+
+}  // namespace
+}  // namespace sarn::synctest
