@@ -7,6 +7,7 @@
 import { getContext, setContext } from 'svelte';
 import { callCore, callCoreArgsText, callCoreText } from '../engine/core';
 import type { OpRequest, OpResult, VaultDocument } from '../engine/types';
+import type { Alongside, KeptValues } from '../store/db';
 import { KEY_FILE, type FolderListing, type SyncFolderAccess } from './folder';
 import { newFolderKey, openFolderKey, openFrames, sealFrame } from './seal';
 import type { StoreHook } from './store-hook';
@@ -42,6 +43,11 @@ export interface SyncDeps {
   submit: (args: Record<string, unknown>) => Promise<OpResult | undefined>;
   notify: (text: string) => void;
   now: () => number;
+  /**
+   * Values kept with the vault: the pending changes go there, written in the
+   * same transaction as the op's vault. Without it they are kept in the sync store.
+   */
+  kept?: KeptValues;
   /** Appends to this device's log before it is compacted. */
   compactAfter?: number;
 }
@@ -62,6 +68,13 @@ const FRAME_TEXT = 65536;
 // everything it holds, and a start reads on from where it was stored.
 const PERSIST_MS = 30000;
 const CHANGED_ELSEWHERE = 'The vault changed while merging';
+/** The key of the pending changes (and the clock) kept with the vault. */
+export const PENDING_KEY = 'sync-pending';
+
+interface KeptPending {
+  pending: PendingOp[];
+  clock: SyncClock;
+}
 
 /** Appends `items` one by one (a spread of a vault's snapshot would overflow the stack). */
 function append<T>(target: T[], items: readonly T[]): void {
@@ -145,7 +158,7 @@ export class SyncEngine implements StoreHook {
     await this.#run(() => this.#resume());
   }
 
-  async before(request: OpRequest, result: OpResult, rev: number): Promise<void> {
+  async before(request: OpRequest, result: OpResult, rev: number): Promise<Alongside | void> {
     this.#inflight = null;
     if (!this.on || !this.#store || !this.#config) return;
     const merging = request.op === 'sync.apply';
@@ -161,7 +174,18 @@ export class SyncEngine implements StoreHook {
     this.#clock = out.clock;
     if (out.changes.length === 0) return;
     this.#inflight = { base: rev, changes: out.changes };
-    await this.#store.setPending([...this.#pending, this.#inflight], this.#clock);
+    const pending = [...this.#pending, this.#inflight];
+    // Stored with the vault, in its transaction: the op and its pending changes are kept together or not at all.
+    const kept: KeptPending = { pending, clock: this.#clock };
+    if (this.#deps.kept) return [[PENDING_KEY, kept]];
+    await this.#store.setPending(pending, kept.clock);
+  }
+
+  /** Keeps what is pending (and the op being stored, if any) outside a vault write. */
+  async #keepPending(): Promise<void> {
+    const pending = this.#inflight ? [...this.#pending, this.#inflight] : this.#pending;
+    if (this.#deps.kept) await this.#deps.kept.write(PENDING_KEY, { pending, clock: this.#clock } satisfies KeptPending);
+    else await this.#store?.setPending(pending, this.#clock);
   }
 
   after(stored: boolean): void {
@@ -169,7 +193,8 @@ export class SyncEngine implements StoreHook {
     this.#inflight = null;
     if (!op || !this.#store) return;
     if (!stored) {
-      void this.#store.setPending(this.#pending, this.#clock).catch(() => undefined);
+      // With the vault's own transaction nothing of the op was kept.
+      if (!this.#deps.kept) void this.#store.setPending(this.#pending, this.#clock).catch(() => undefined);
       return;
     }
     this.#pending.push(op);
@@ -229,7 +254,7 @@ export class SyncEngine implements StoreHook {
         if (out.changes.length > 0) {
           this.#pending.push({ base: this.#deps.rev() - 1, changes: out.changes });
           this.#record(out.changes);
-          await store.setPending(this.#pending, this.#clock);
+          await this.#keepPending();
           this.waiting = this.#pending.length;
         }
         await this.#flush();
@@ -342,7 +367,14 @@ export class SyncEngine implements StoreHook {
     this.#holdStamps(this.#progress.stamps);
     this.#listenForLeaving();
     // Kept before the vault was stored: only those whose op reached the vault count.
-    this.#pending = storedOps(await store.pending(), this.#deps.rev());
+    let kept: Partial<KeptPending> | null = null;
+    try {
+      kept = ((await this.#deps.kept?.read(PENDING_KEY)) ?? null) as Partial<KeptPending> | null;
+    } catch {
+      kept = null;
+    }
+    if (kept?.clock?.last) this.#clock = callCore<SyncClock>('syncClockReceive', this.#clockNow(), kept.clock.last, this.#deps.now());
+    this.#pending = storedOps(Array.isArray(kept?.pending) ? kept.pending : await store.pending(), this.#deps.rev());
     this.waiting = this.#pending.length;
     this.#used = false;
     try {
@@ -416,7 +448,7 @@ export class SyncEngine implements StoreHook {
     this.#lastOwn = latestStamp(changes, this.#lastOwn);
     // A change kept as pending that is in the log already was written before the window closed.
     this.#pending = notLogged(this.#pending, this.#lastOwn);
-    if (this.#pending.length === 0 && this.#store) await this.#store.setPending([], this.#clock);
+    if (this.#pending.length === 0) await this.#keepPending();
     this.waiting = this.#pending.length;
   }
 
@@ -454,7 +486,7 @@ export class SyncEngine implements StoreHook {
     this.#lastOwn = latestStamp(changes, this.#lastOwn);
     this.#pending.splice(0, count);
     this.waiting = this.#pending.length;
-    await this.#store?.setPending(this.#pending, this.#clock).catch(() => undefined);
+    await this.#keepPending().catch(() => undefined);
     this.#appends += 1;
     this.#showDevices();
     if (this.#appends >= (this.#deps.compactAfter ?? COMPACT_AFTER)) await this.#compact().catch((error: unknown) => (this.writeError = messageOf(error)));
