@@ -137,27 +137,66 @@ void repairInvoiceNumbers(ops::ExecContext& ctx, const Json& known, std::vector<
   }
 }
 
-// Two projects made apart under one name share a slug and a tag: the one
-// created first (then the smaller id) keeps them, every other takes the next
-// free one, so a #tag names one project again.
-void repairProjectNames(ops::ExecContext& ctx, std::vector<std::string>& notes) {
-  auto projects = recordsOfType(*ctx.state, "project");
-  std::sort(projects.begin(), projects.end(), [](const RecordPtr& a, const RecordPtr& b) {
+// Records made apart under one name share a slug, and a tag (projects and
+// places share one set of tags) or a handle (people and organisations share
+// one, in any case): the one created first (then the smaller id) keeps it,
+// every other takes the next free one, so a #tag or @handle names one record again.
+std::vector<RecordPtr> createdOrder(const ops::ExecContext& ctx, std::initializer_list<const char*> types) {
+  std::vector<RecordPtr> out;
+  for (const char* type : types)
+    for (const auto& r : recordsOfType(*ctx.state, type)) out.push_back(r);
+  std::sort(out.begin(), out.end(), [](const RecordPtr& a, const RecordPtr& b) {
     return std::make_pair(textOf(*a, "created"), textOf(*a, "id")) < std::make_pair(textOf(*b, "created"), textOf(*b, "id"));
   });
-  for (const char* field : {"slug", "tag"}) {
-    std::map<std::string, std::vector<std::string>> byValue;
-    for (const auto& p : projects)
-      if (!textOf(*p, field).empty()) byValue[textOf(*p, field)].push_back(textOf(*p, "id"));
-    for (const auto& [value, ids] : byValue) {
-      for (std::size_t i = 1; i < ids.size(); ++i) {
-        const std::string next = std::string(field) == "slug"
-                                     ? ops::util::uniqueSlug(*ctx.state, "project", value, ids[i])
-                                     : ops::rules::uniqueHandleOrTag(*ctx.state, "tag", value, ids[i]);
-        ctx.patch(ids[i], Json{{field, next}}, false);
-        if (std::string(field) == "tag")
-          notes.push_back("Two projects had the tag #" + value + "; " + textOf(*ctx.get(ids[i]), "title") +
-                          " made later is now #" + next);
+  return out;
+}
+
+std::string nameOfRecord(const Json& r) {
+  for (const char* key : {"title", "name"})
+    if (!textOf(r, key).empty()) return textOf(r, key);
+  return textOf(r, "id");
+}
+
+const char* kindOfRecord(const std::string& type) {
+  if (type == "project") return "Two projects";
+  if (type == "place") return "Two places";
+  if (type == "person") return "Two people";
+  return "Two organisations";
+}
+
+void repairNames(ops::ExecContext& ctx, std::vector<std::string>& notes) {
+  for (const char* type : {"project", "place", "person", "org"}) {
+    std::map<std::string, std::vector<std::string>> bySlug;
+    for (const auto& r : createdOrder(ctx, {type}))
+      if (!textOf(*r, "slug").empty()) bySlug[textOf(*r, "slug")].push_back(textOf(*r, "id"));
+    for (const auto& [value, ids] : bySlug)
+      for (std::size_t i = 1; i < ids.size(); ++i)
+        ctx.patch(ids[i], Json{{"slug", ops::util::uniqueSlug(*ctx.state, type, value, ids[i])}}, false);
+  }
+  struct Shared {
+    const char* field;
+    std::initializer_list<const char*> types;
+    const char* mark;
+    bool anyCase;
+  };
+  for (const Shared& shared : {Shared{"tag", {"project", "place"}, "#", false}, Shared{"handle", {"person", "org"}, "@", true}}) {
+    std::map<std::string, std::vector<RecordPtr>> byValue;
+    for (const auto& r : createdOrder(ctx, shared.types)) {
+      std::string value = textOf(*r, shared.field);
+      if (value.empty()) continue;
+      byValue[shared.anyCase ? ops::util::toLowerAscii(value) : value].push_back(r);
+    }
+    for (const auto& [value, records] : byValue) {
+      for (std::size_t i = 1; i < records.size(); ++i) {
+        const std::string id = textOf(*records[i], "id");
+        const std::string was = textOf(*records[i], shared.field);
+        const std::string next = ops::rules::uniqueHandleOrTag(*ctx.state, shared.field, shared.anyCase ? ops::util::toLowerAscii(was) : was, id);
+        ctx.patch(id, Json{{shared.field, next}}, false);
+        const std::string type = textOf(*records[i], "type");
+        const std::string first = textOf(*records[0], "type");
+        const std::string who = type == first ? kindOfRecord(type) : std::string("Two records");
+        notes.push_back(who + " had the " + shared.field + " " + shared.mark + was + "; " + nameOfRecord(*ctx.get(id)) +
+                        " made later is now " + shared.mark + next);
       }
     }
   }
@@ -171,7 +210,7 @@ std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known) {
   repairProjects(ctx, notes);
   repairTimers(ctx, notes);
   repairInvoiceNumbers(ctx, known, notes);
-  repairProjectNames(ctx, notes);
+  repairNames(ctx, notes);
   return notes;
 }
 

@@ -22,7 +22,11 @@ StatePtr base() {
   // The folder new projects go into.
   Json projects{{"id", "folder:wiki-projects"}, {"type", "folder"}, {"slug", "wiki-projects"}, {"title", "Projects"},
                 {"tree", "wiki"}, {"parent", nullptr}, {"dir", "projects"}, {"locked", true}, {"role", "wiki-projects"}};
-  return stateOf({settings, projects, project("alpha"), project("beta", 9000),
+  auto home = [](const std::string& key, const std::string& title, const std::string& role) {
+    return Json{{"id", "folder:" + key}, {"type", "folder"}, {"slug", key}, {"title", title}, {"tree", "wiki"},
+                {"parent", nullptr}, {"dir", key}, {"locked", true}, {"role", role}};
+  };
+  return stateOf({settings, projects, home("people", "People", "people"), home("places", "Places", "wiki-places"), project("alpha"), project("beta", 9000),
                   timed("e1", "2027-01-04T08:00:00+01:00", "2027-01-04T08:30:00+01:00", "Mail"),
                   sarn::timetest::duration("e2", "2027-01-04", 30, "Calls")});
 }
@@ -145,6 +149,31 @@ TEST(SyncMerge, TwoDevicesConvergeAndRepairWhatTheMergeBroke) {
          EXPECT_NE((*rec(a, "project:pa"))["slug"], (*rec(a, "project:pb"))["slug"]);
        },
        "Two projects had the tag #acme; Acme made later is now #acme-2"},
+      {"two people of one first name made apart: the later one takes the next free handle",
+       [](Device& a, Device& b) {
+         a.local("page.create", {{"id", "person:pa"}, {"type", "person"}, {"title", "Ada Lovelace"}});
+         a.wall += 60000;
+         b.wall += 60000;
+         b.local("page.create", {{"id", "person:pb"}, {"type", "person"}, {"title", "Ada Byron"}});
+       },
+       [](const Device& a) {
+         EXPECT_EQ((*rec(a, "person:pa"))["handle"], "ada");
+         EXPECT_EQ((*rec(a, "person:pb"))["handle"], "ada-2");
+       },
+       "Two people had the handle @ada; Ada Byron made later is now @ada-2"},
+      {"a project and a place made apart under one tag: the later one takes the next free tag",
+       [](Device& a, Device& b) {
+         a.local("page.create", {{"id", "project:pc"}, {"type", "project"}, {"boundFolderId", "folder:pc"}, {"title", "Harbour"}});
+         a.wall += 60000;
+         b.wall += 60000;
+         b.local("page.create", {{"id", "place:pd"}, {"type", "place"}, {"title", "Harbour"}});
+       },
+       [](const Device& a) {
+         EXPECT_NE((*rec(a, "project:pc"))["tag"], (*rec(a, "place:pd"))["tag"]);
+         // Made at one moment: the smaller id keeps it.
+         EXPECT_EQ((*rec(a, "place:pd"))["tag"], "harbour");
+       },
+       "Two records had the tag #harbour; Harbour made later is now #harbour-2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
