@@ -29,8 +29,9 @@
 
 namespace sarn::sync {
 
-// Runs every repair on the working state; returns the sentences that tell
-// the person what was repaired, in the order above.
-std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known);
+// Runs every repair on the working state after the merge changed the records
+// `touched`; returns the sentences that tell the person what was repaired,
+// in the order above.
+std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known, const std::vector<std::string>& touched);
 
 }  // namespace sarn::sync
