@@ -113,27 +113,36 @@ void BM_AppendOneChange_18823Entries(benchmark::State& st) {
 }
 BENCHMARK(BM_AppendOneChange_18823Entries)->Unit(benchmark::kMillisecond);
 
-// What the store writes with every save while the stamps live in the vault:
-// the whole table as JSON text.
+// Storing the table the core holds: the whole of it as JSON text, written
+// straight from the table (and, for comparison, through a JSON tree).
 void BM_WriteStampTable_18823Entries(benchmark::State& st) {
   const Fixture& f = fixture();
-  for (auto _ : st) benchmark::DoNotOptimize(stringify(f.stamps.toJson()));
-  st.counters["bytes"] = static_cast<double>(stringify(f.stamps.toJson()).size());
+  for (auto _ : st) benchmark::DoNotOptimize(f.stamps.toText());
+  st.counters["bytes"] = static_cast<double>(f.stamps.toText().size());
 }
 BENCHMARK(BM_WriteStampTable_18823Entries)->Unit(benchmark::kMillisecond);
 
-// 1000 changes of another device: the merge plan, then sync.apply with its repairs.
+void BM_WriteStampTableThroughJson_18823Entries(benchmark::State& st) {
+  const Fixture& f = fixture();
+  for (auto _ : st) benchmark::DoNotOptimize(stringify(f.stamps.toJson()));
+}
+BENCHMARK(BM_WriteStampTableThroughJson_18823Entries)->Unit(benchmark::kMillisecond);
+
+// 1000 changes of another device, as the open vault merges them: the plan over
+// the held table (only the records named are copied), sync.apply with its
+// repairs, and the planned records taken into the table.
 void BM_Merge1000Changes_18823Entries(benchmark::State& st) {
   const Fixture& f = fixture();
   for (auto _ : st) {
     st.PauseTiming();
-    sync::StampTable stamps = f.stamps;  // the table the vault holds, moved into the merge
+    sync::StampTable held = f.stamps;
     st.ResumeTiming();
-    sync::MergePlan plan = sync::planMerge(*f.state, std::move(stamps), f.incoming);
+    sync::MergePlan plan = sync::planMergeOver(*f.state, held, f.incoming);
     Json request = sync::mergeRequest(plan);
     ops::Request req{"bench-merge-00000001", "sync.apply", request["args"], "2027-01-04T09:00:00", actor()};
     ops::Env env{req.at, actor(), nullptr};
     benchmark::DoNotOptimize(ops::execOp(f.state, req, env));
+    held.take(std::move(plan.stamps));
   }
 }
 BENCHMARK(BM_Merge1000Changes_18823Entries)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // One history on several devices, in the function table: clock stamps, the
 // stamped changes of an op result, the merge, the device log and its
 // compaction. Times are epoch milliseconds; a clock is {device, last?}.
+#include <optional>
 #include <stdexcept>
 
 #include "bindings/state_arg.h"
@@ -54,9 +55,76 @@ Json readJson(const LogRead& r) {
   return j;
 }
 
+// The stamp table of the open vault, held here between ops so the page never
+// carries it as JSON but to store it; and the table a planned merge leaves,
+// until that merge is stored.
+struct HeldStamps {
+  StampTable table;
+  std::optional<StampTable> planned;
+};
+
+HeldStamps& heldStamps() {
+  static HeldStamps h;
+  return h;
+}
+
 }  // namespace
 
 void bindSync(Table& t) {
+  // syncStampsHold(stamps | text | null): holds the stamp table (an object, its
+  // JSON text, or nothing for an empty table), dropping any planned merge.
+  t.add("syncStampsHold", 1, 1, [](const Json& args) -> Json {
+    HeldStamps& h = heldStamps();
+    h.planned.reset();
+    const Json& a = arg(args, 0);
+    if (a.is_null()) {
+      h.table = StampTable();
+    } else if (a.is_string()) {
+      Json parsed = Json::parse(a.get_ref<const std::string&>(), nullptr, false);
+      if (parsed.is_discarded()) throw OpError("invalid", "The sync stamps are damaged: not JSON");
+      h.table = stampsArg(Json::array({std::move(parsed)}), 0);
+    } else {
+      h.table = stampsArg(args, 0);
+    }
+    return Json(static_cast<std::int64_t>(h.table.records().size()));
+  });
+  // syncStampsRecord(changes): takes this device's own changes into the held table.
+  t.add("syncStampsRecord", 1, 1, [](const Json& args) -> Json {
+    HeldStamps& h = heldStamps();
+    auto changes = changesArg(args, 0);
+    h.table.recordOwn(changes);
+    if (h.planned) {
+      // The planned part holds only the records the merge names; the others stay in the held table.
+      std::vector<FieldChange> named;
+      for (const auto& c : changes)
+        if (h.planned->find(c.id)) named.push_back(c);
+      h.planned->recordOwn(named);
+    }
+    return Json();
+  });
+  // syncStampsText() → the held table as JSON text (read it with callCoreText).
+  t.add("syncStampsText", 0, 0, [](const Json&) -> Json { return Json(heldStamps().table.toText()); });
+  // syncMergeHeld(document, changes) → {request, latest}: syncMerge against the
+  // held table. The table the merge leaves is kept apart: syncStampsAdopt once
+  // the request is stored (at once when there is none: the held changes may
+  // still have moved); another plan, a hold or an adopt replaces it.
+  t.add("syncMergeHeld", 2, 2, [](const Json& args) {
+    HeldStamps& h = heldStamps();
+    h.planned.reset();
+    MergePlan plan = planMergeOver(*stateArg(args, 0), h.table, changesArg(args, 1));
+    Json request = mergeRequest(plan);
+    if (request.is_null()) h.table.take(std::move(plan.stamps));
+    else h.planned = std::move(plan.stamps);
+    return Json{{"request", std::move(request)}, {"latest", plan.latest ? Json(plan.latest->text()) : Json()}};
+  });
+  // syncStampsAdopt() → true when a planned merge's table became the held one.
+  t.add("syncStampsAdopt", 0, 0, [](const Json&) -> Json {
+    HeldStamps& h = heldStamps();
+    if (!h.planned) return false;
+    h.table.take(std::move(*h.planned));
+    h.planned.reset();
+    return true;
+  });
   // syncClockTick(clock, now) → {clock, stamp}: a stamp for a local event.
   t.add("syncClockTick", 2, 2, [](const Json& args) {
     sync::Clock c = clockArg(args, 0);

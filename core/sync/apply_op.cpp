@@ -70,7 +70,7 @@ std::optional<ops::Outcome> apply(ops::ExecContext& ctx, const Json& args) {
   for (const auto& id : order) changesOfRecord(ctx, id, byId[id], batch);
   ctx.applyMany(batch);
   const std::size_t merged = ctx.changes().size();
-  const std::vector<std::string> repairs = repairMerge(ctx, ops::argValue(args, "known"));
+  const std::vector<std::string> repairs = repairMerge(ctx, ops::argValue(args, "known"), order);
   if (!merged && repairs.empty()) return std::nullopt;
 
   std::string text = "Merged " + std::to_string(merged) + (merged == 1 ? " change" : " changes") + " from " +

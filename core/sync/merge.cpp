@@ -132,7 +132,12 @@ void mergeRecord(const VaultState& state, const std::string& id, Incoming& in, R
 
 }  // namespace
 
-MergePlan planMerge(const VaultState& state, StampTable stamps, const std::vector<FieldChange>& incoming) {
+namespace {
+
+// The plan over `stamps`; with `rest`, `stamps` starts empty and takes in from
+// `rest` the records the incoming changes name, and other lookups read `rest`.
+MergePlan planMergeInto(const VaultState& state, StampTable stamps, const StampTable* rest,
+                        const std::vector<FieldChange>& incoming) {
   MergePlan plan;
   plan.stamps = std::move(stamps);
   std::vector<std::string> order;
@@ -140,7 +145,11 @@ MergePlan planMerge(const VaultState& state, StampTable stamps, const std::vecto
   for (const auto& c : incoming) {
     if (!plan.latest || c.at > *plan.latest) plan.latest = c.at;
     auto [it, fresh] = byId.try_emplace(c.id);
-    if (fresh) order.push_back(c.id);
+    if (fresh) {
+      order.push_back(c.id);
+      if (rest)
+        if (const RecordStamps* r = rest->find(c.id)) plan.stamps.at(c.id) = *r;
+    }
     it->second.add(c);
   }
   for (const auto& id : order) mergeRecord(state, id, byId[id], plan.stamps.at(id), plan.apply);
@@ -148,12 +157,23 @@ MergePlan planMerge(const VaultState& state, StampTable stamps, const std::vecto
   // The number stamps of every invoice, so the repairs can tell which of two
   // invoices with one number was numbered later.
   auto note = [&](const std::string& id) {
-    if (auto s = plan.stamps.fieldStamp(id, "number")) plan.known[id] = s->text();
+    const StampTable& from = rest && !byId.count(id) ? *rest : plan.stamps;
+    if (auto s = from.fieldStamp(id, "number")) plan.known[id] = s->text();
   };
   for (const auto& inv : recordsOfType(state, std::string(invoices::kInvoiceType))) note(inv->value("id", ""));
   for (const auto& c : plan.apply)
     if (c.key == "number") note(c.id);
   return plan;
+}
+
+}  // namespace
+
+MergePlan planMerge(const VaultState& state, StampTable stamps, const std::vector<FieldChange>& incoming) {
+  return planMergeInto(state, std::move(stamps), nullptr, incoming);
+}
+
+MergePlan planMergeOver(const VaultState& state, const StampTable& held, const std::vector<FieldChange>& incoming) {
+  return planMergeInto(state, StampTable(), &held, incoming);
 }
 
 Json mergeRequest(const MergePlan& plan) {

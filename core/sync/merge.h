@@ -25,6 +25,11 @@ struct MergePlan {
 // Takes the table by value: move it in (it is large).
 MergePlan planMerge(const VaultState& state, StampTable stamps, const std::vector<FieldChange>& incoming);
 
+// As planMerge, without copying the table: `plan.stamps` holds only the
+// records the incoming changes name, as they are once the plan is applied;
+// StampTable::take them into `held` when the merge is stored.
+MergePlan planMergeOver(const VaultState& state, const StampTable& held, const std::vector<FieldChange>& incoming);
+
 // The op request {op: "sync.apply", args: {changes, known}} that applies the
 // plan, or null when nothing wins.
 Json mergeRequest(const MergePlan& plan);

@@ -21,14 +21,51 @@ std::vector<RecordPtr> entries(const ops::ExecContext& ctx) {
   return recordsOfType(*ctx.state, std::string(time::kEntryType));
 }
 
+// What the merge touched. The vault kept every rule before the merge, so only
+// these records can break one; a repair reads the whole vault only when a
+// touched record can break a rule elsewhere (a removal, a running timer, an
+// invoice or a name).
+struct MergeTouched {
+  std::vector<RecordPtr> entries;  // touched entries as they are now
+  bool removed = false;            // some touched record is gone
+  bool running = false;            // a touched entry runs
+  bool invoices = false;
+  bool names = false;
+};
+
+MergeTouched touchedByMerge(const ops::ExecContext& ctx, const std::vector<std::string>& ids) {
+  MergeTouched t;
+  for (const auto& id : ids) {
+    RecordPtr r = ctx.get(id);
+    if (!r) {
+      t.removed = true;
+      continue;
+    }
+    const std::string type = textOf(*r, "type");
+    if (type == time::kEntryType) {
+      t.entries.push_back(r);
+      if (time::isRunning(*r)) t.running = true;
+    } else if (type == invoices::kInvoiceType) {
+      t.invoices = true;
+    } else if (type == "project" || type == "place" || type == "person" || type == "org") {
+      t.names = true;
+      if (type == "project") t.removed = true;  // a project's type or presence may have changed under its entries
+    } else {
+      // Anything else (a record turned into another type, say): check everything.
+      t.removed = t.running = t.invoices = t.names = true;
+    }
+  }
+  return t;
+}
+
 std::string plural(std::size_t n, const std::string& one, const std::string& many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-void repairShapes(ops::ExecContext& ctx, std::vector<std::string>& notes) {
+void repairShapes(ops::ExecContext& ctx, const MergeTouched& touched, std::vector<std::string>& notes) {
   std::size_t reshaped = 0;
   std::vector<std::string> clipped;
-  for (const auto& e : entries(ctx)) {
+  for (const auto& e : touched.entries) {
     const std::string id = textOf(*e, "id");
     if (has(*e, "start")) {
       Json drop = Json::object();
@@ -55,10 +92,12 @@ void repairShapes(ops::ExecContext& ctx, std::vector<std::string>& notes) {
     notes.push_back(label + " ended before it started; it now ends a minute after its start: check it");
 }
 
-void repairProjects(ops::ExecContext& ctx, std::vector<std::string>& notes) {
+void repairProjects(ops::ExecContext& ctx, const MergeTouched& touched, std::vector<std::string>& notes) {
   std::size_t orphaned = 0, unbilled = 0;
-  for (const auto& e : entries(ctx)) {
-    const std::string id = textOf(*e, "id");
+  for (const auto& touchedEntry : touched.removed ? entries(ctx) : touched.entries) {
+    const std::string id = textOf(*touchedEntry, "id");
+    RecordPtr e = ctx.get(id);  // as the repairs before left it
+    if (!e) continue;
     const std::string project = textOf(*e, "project");
     const bool gone = has(*e, "project") && (project.empty() || !ctx.get(project) ||
                                               textOf(*ctx.get(project), "type") != "project");
@@ -80,7 +119,8 @@ void repairProjects(ops::ExecContext& ctx, std::vector<std::string>& notes) {
                                 " project on another device; no longer billable");
 }
 
-void repairTimers(ops::ExecContext& ctx, std::vector<std::string>& notes) {
+void repairTimers(ops::ExecContext& ctx, const MergeTouched& touched, std::vector<std::string>& notes) {
+  if (!touched.running) return;
   struct Running {
     std::int64_t start;
     std::string id;
@@ -108,7 +148,8 @@ void repairTimers(ops::ExecContext& ctx, std::vector<std::string>& notes) {
   }
 }
 
-void repairInvoiceNumbers(ops::ExecContext& ctx, const Json& known, std::vector<std::string>& notes) {
+void repairInvoiceNumbers(ops::ExecContext& ctx, const MergeTouched& touched, const Json& known, std::vector<std::string>& notes) {
+  if (!touched.invoices) return;
   struct Numbered {
     std::string stamp;  // empty: numbered before sync (oldest)
     std::string id;
@@ -137,27 +178,67 @@ void repairInvoiceNumbers(ops::ExecContext& ctx, const Json& known, std::vector<
   }
 }
 
-// Two projects made apart under one name share a slug and a tag: the one
-// created first (then the smaller id) keeps them, every other takes the next
-// free one, so a #tag names one project again.
-void repairProjectNames(ops::ExecContext& ctx, std::vector<std::string>& notes) {
-  auto projects = recordsOfType(*ctx.state, "project");
-  std::sort(projects.begin(), projects.end(), [](const RecordPtr& a, const RecordPtr& b) {
+// Records made apart under one name share a slug, and a tag (projects and
+// places share one set of tags) or a handle (people and organisations share
+// one, in any case): the one created first (then the smaller id) keeps it,
+// every other takes the next free one, so a #tag or @handle names one record again.
+std::vector<RecordPtr> mergeCreatedOrder(const ops::ExecContext& ctx, std::initializer_list<const char*> types) {
+  std::vector<RecordPtr> out;
+  for (const char* type : types)
+    for (const auto& r : recordsOfType(*ctx.state, type)) out.push_back(r);
+  std::sort(out.begin(), out.end(), [](const RecordPtr& a, const RecordPtr& b) {
     return std::make_pair(textOf(*a, "created"), textOf(*a, "id")) < std::make_pair(textOf(*b, "created"), textOf(*b, "id"));
   });
-  for (const char* field : {"slug", "tag"}) {
-    std::map<std::string, std::vector<std::string>> byValue;
-    for (const auto& p : projects)
-      if (!textOf(*p, field).empty()) byValue[textOf(*p, field)].push_back(textOf(*p, "id"));
-    for (const auto& [value, ids] : byValue) {
-      for (std::size_t i = 1; i < ids.size(); ++i) {
-        const std::string next = std::string(field) == "slug"
-                                     ? ops::util::uniqueSlug(*ctx.state, "project", value, ids[i])
-                                     : ops::rules::uniqueHandleOrTag(*ctx.state, "tag", value, ids[i]);
-        ctx.patch(ids[i], Json{{field, next}}, false);
-        if (std::string(field) == "tag")
-          notes.push_back("Two projects had the tag #" + value + "; " + textOf(*ctx.get(ids[i]), "title") +
-                          " made later is now #" + next);
+  return out;
+}
+
+std::string mergeRecordName(const Json& r) {
+  for (const char* key : {"title", "name"})
+    if (!textOf(r, key).empty()) return textOf(r, key);
+  return textOf(r, "id");
+}
+
+const char* mergeTwoOfKind(const std::string& type) {
+  if (type == "project") return "Two projects";
+  if (type == "place") return "Two places";
+  if (type == "person") return "Two people";
+  return "Two organisations";
+}
+
+void repairNames(ops::ExecContext& ctx, const MergeTouched& touched, std::vector<std::string>& notes) {
+  if (!touched.names) return;
+  for (const char* type : {"project", "place", "person", "org"}) {
+    std::map<std::string, std::vector<std::string>> bySlug;
+    for (const auto& r : mergeCreatedOrder(ctx, {type}))
+      if (!textOf(*r, "slug").empty()) bySlug[textOf(*r, "slug")].push_back(textOf(*r, "id"));
+    for (const auto& [value, ids] : bySlug)
+      for (std::size_t i = 1; i < ids.size(); ++i)
+        ctx.patch(ids[i], Json{{"slug", ops::util::uniqueSlug(*ctx.state, type, value, ids[i])}}, false);
+  }
+  struct Shared {
+    const char* field;
+    std::initializer_list<const char*> types;
+    const char* mark;
+    bool anyCase;
+  };
+  for (const Shared& shared : {Shared{"tag", {"project", "place"}, "#", false}, Shared{"handle", {"person", "org"}, "@", true}}) {
+    std::map<std::string, std::vector<RecordPtr>> byValue;
+    for (const auto& r : mergeCreatedOrder(ctx, shared.types)) {
+      std::string value = textOf(*r, shared.field);
+      if (value.empty()) continue;
+      byValue[shared.anyCase ? ops::util::toLowerAscii(value) : value].push_back(r);
+    }
+    for (const auto& [value, records] : byValue) {
+      for (std::size_t i = 1; i < records.size(); ++i) {
+        const std::string id = textOf(*records[i], "id");
+        const std::string was = textOf(*records[i], shared.field);
+        const std::string next = ops::rules::uniqueHandleOrTag(*ctx.state, shared.field, shared.anyCase ? ops::util::toLowerAscii(was) : was, id);
+        ctx.patch(id, Json{{shared.field, next}}, false);
+        const std::string type = textOf(*records[i], "type");
+        const std::string first = textOf(*records[0], "type");
+        const std::string who = type == first ? mergeTwoOfKind(type) : std::string("Two records");
+        notes.push_back(who + " had the " + shared.field + " " + shared.mark + was + "; " + mergeRecordName(*ctx.get(id)) +
+                        " made later is now " + shared.mark + next);
       }
     }
   }
@@ -165,13 +246,14 @@ void repairProjectNames(ops::ExecContext& ctx, std::vector<std::string>& notes) 
 
 }  // namespace
 
-std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known) {
+std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known, const std::vector<std::string>& touchedIds) {
   std::vector<std::string> notes;
-  repairShapes(ctx, notes);
-  repairProjects(ctx, notes);
-  repairTimers(ctx, notes);
-  repairInvoiceNumbers(ctx, known, notes);
-  repairProjectNames(ctx, notes);
+  const MergeTouched touched = touchedByMerge(ctx, touchedIds);
+  repairShapes(ctx, touched, notes);
+  repairProjects(ctx, touched, notes);
+  repairTimers(ctx, touched, notes);
+  repairInvoiceNumbers(ctx, touched, known, notes);
+  repairNames(ctx, touched, notes);
   return notes;
 }
 

@@ -18,9 +18,11 @@
 //   an end not after its      the end moves to one minute after the start (one
 //   start                     side moved the start, the other the end); the
 //                             notice asks the person to check it
-//   two projects with one     the project created first (then the smaller id)
-//   slug or tag (made apart   keeps it; every other takes the next free one
-//   under one name)           ("-2", "-3" …); the notice names the new tag
+//   one slug twice in a type, the record created first (then the smaller id)
+//   one tag on projects and   keeps it; every other takes the next free one
+//   places, one handle on     ("-2", "-3" …); the notice names the new tag
+//   people and organisations  or handle
+//   (made apart, one name)
 #include <string>
 #include <vector>
 
@@ -29,8 +31,9 @@
 
 namespace sarn::sync {
 
-// Runs every repair on the working state; returns the sentences that tell
-// the person what was repaired, in the order above.
-std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known);
+// Runs every repair on the working state after the merge changed the records
+// `touched`; returns the sentences that tell the person what was repaired,
+// in the order above.
+std::vector<std::string> repairMerge(ops::ExecContext& ctx, const Json& known, const std::vector<std::string>& touched);
 
 }  // namespace sarn::sync

@@ -20,15 +20,25 @@ std::optional<Stamp> StampTable::fieldStamp(const std::string& id, const std::st
 void StampTable::recordOwn(const std::vector<FieldChange>& changes) {
   for (const auto& c : changes) {
     RecordStamps& r = records_[c.id];
+    // A change the table holds already, or one older than what it holds (a
+    // change of this device read again from its log after a merge was kept),
+    // leaves the table as it is: taking in a suffix again changes nothing.
+    if (r.presence && !(*r.presence < c.at)) continue;
     if (c.key == kPresence) {
       r.presence = c.at;
       r.present = c.value && c.value->get<bool>();
       r.held.clear();
       r.fields.clear();  // a creation's fields carry its stamp; a removal ends them
-    } else if (!(r.presence && c.at == *r.presence)) {
-      r.fields[c.key] = c.at;
+    } else {
+      auto it = r.fields.find(c.key);
+      if (it == r.fields.end()) r.fields.emplace(c.key, c.at);
+      else if (it->second < c.at) it->second = c.at;
     }
   }
+}
+
+void StampTable::take(StampTable part) {
+  for (auto& [id, r] : part.records_) records_[id] = std::move(r);
 }
 
 Json StampTable::toJson() const {
@@ -51,6 +61,56 @@ Json StampTable::toJson() const {
     j.get_ref<Json::object_t&>().emplace_back(id, std::move(e));
   }
   return j;
+}
+
+std::string StampTable::toText() const {
+  std::string out;
+  out.reserve(records_.size() * 64);
+  out += '{';
+  bool first = true;
+  for (const auto& [id, r] : records_) {
+    if (r.empty()) continue;
+    if (!first) out += ',';
+    first = false;
+    appendQuoted(out, id);
+    out += ":{";
+    bool part = false;
+    if (r.presence) {
+      out += "\"p\":[\"";
+      out += r.presence->text();
+      out += r.present ? "\",true]" : "\",false]";
+      part = true;
+    }
+    if (!r.fields.empty()) {
+      if (part) out += ',';
+      out += "\"f\":{";
+      bool firstField = true;
+      for (const auto& [key, at] : r.fields) {
+        if (!firstField) out += ',';
+        firstField = false;
+        appendQuoted(out, key);
+        out += ":\"";
+        out += at.text();
+        out += '"';
+      }
+      out += '}';
+      part = true;
+    }
+    if (!r.held.empty()) {
+      if (part) out += ',';
+      out += "\"h\":[";
+      bool firstHeld = true;
+      for (const auto& [key, c] : r.held) {
+        if (!firstHeld) out += ',';
+        firstHeld = false;
+        appendJson(out, c.toJson());
+      }
+      out += ']';
+    }
+    out += '}';
+  }
+  out += '}';
+  return out;
 }
 
 StampTable StampTable::fromJson(const Json& j) {

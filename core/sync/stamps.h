@@ -47,7 +47,12 @@ class StampTable {
   // Takes in this device's own changes (always later than anything it holds).
   void recordOwn(const std::vector<FieldChange>& changes);
 
+  // Replaces the records `part` holds with its own (a plan of planMergeOver).
+  void take(StampTable part);
+
   Json toJson() const;
+  // JSON.stringify(toJson()), written straight from the table.
+  std::string toText() const;
   // Throws std::invalid_argument on a bad shape.
   static StampTable fromJson(const Json& j);
 

@@ -296,6 +296,7 @@ describe.skipIf(!nodeModule)('core engine over the WebAssembly core', () => {
       summaryCsv: [{ from: '2026-10-19', to: '2026-10-19' }, Date.parse(`${at}+02:00`) + 3_600_000],
       tagList: [Date.parse(`${at}+02:00`) + 3_600_000],
       syncMerge: [[{ id: 'project:x', key: 'name', v: 'X', at: '1798963200000-0000-deva' }]],
+      syncMergeHeld: [[{ id: 'project:x', key: 'name', v: 'X', at: '1798963200000-0000-deva' }]],
     };
     for (const name of READS_VAULT_STATE) {
       const rest = argsOf[name] ?? [];

@@ -173,6 +173,7 @@ export const READS_VAULT_STATE: ReadonlySet<string> = new Set([
   'summaryCsv',
   'tagList',
   'syncMerge',
+  'syncMergeHeld',
 ]);
 
 /** Marks `document` as the held vault's for as long as `reference` answers one. */

@@ -29,6 +29,7 @@ import {
   type StorageProvider,
 } from './provider';
 import { MAX_DOCUMENT_BYTES } from './envelope';
+import type { Alongside, KeptValues } from './db';
 import { volumeMessages, type StoredVolumeWrite, type VolumeStore } from './volumes';
 import type { StoreHook } from '../sync/store-hook';
 
@@ -47,7 +48,10 @@ export const STORAGE_NAME = 'velto-encrypted';
  * Seals and stores a validated document; rejects when nothing was stored.
  * `volumes`, when given, reads and writes the sealed volumes of closed years.
  */
-export type SaveVault = ((document: DocumentBytes) => Promise<void>) & { readonly volumes?: VolumeStore };
+export type SaveVault = ((document: DocumentBytes, also?: Alongside) => Promise<void>) & {
+  readonly volumes?: VolumeStore;
+  readonly kept?: KeptValues;
+};
 
 export interface BackendStatus {
   online: boolean;
@@ -262,9 +266,9 @@ export function createLocalBackend(
   };
 
   /** Stores a write; the volumes it rewrote or removed are read afresh when next needed. */
-  const saveWrite = async (write: VolumeWrite): Promise<void> => {
+  const saveWrite = async (write: VolumeWrite, also?: Alongside): Promise<void> => {
     if (!volumes) throw new Error(backendMessages.couldNotSave);
-    const stored = storedWrite(write);
+    const stored = { ...storedWrite(write), also };
     await volumes.store.save(stored);
     for (const key of [...stored.volumes.map((part) => part.key), ...stored.removed]) letGo(key);
   };
@@ -620,7 +624,7 @@ export function createLocalBackend(
    * the same write; one past the share at which years move stores as it is
    * and moves them right after.
    */
-  const store = async (document: DocumentBytes): Promise<void> => {
+  const store = async (document: DocumentBytes, also?: Alongside): Promise<void> => {
     let moved: VaultDocument | null = null;
     try {
       if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
@@ -628,10 +632,10 @@ export function createLocalBackend(
       if (plan?.urgent && volumes) {
         const write = await movesOf(document, plan.years, volumeIndex(session.document()));
         if (closed) throw new OpError({ code: 'locked', message: backendMessages.locked });
-        await saveWrite(write);
+        await saveWrite(write, also);
         moved = write.live;
       } else {
-        await saveVault(document);
+        await saveVault(document, also);
         if (plan) due = plan.years;
       }
     } catch (error) {
@@ -756,14 +760,15 @@ export function createLocalBackend(
                 session.discard();
                 throw new Error(backendMessages.couldNotSave);
               }
+              let also: Alongside | undefined;
               try {
-                await options.hook?.before(request, prepared.result, state.rev);
+                also = (await options.hook?.before(request, prepared.result, state.rev)) ?? undefined;
               } catch (error) {
                 session.discard();
                 throw error;
               }
               try {
-                await store(prepared.document);
+                await store(prepared.document, also);
               } catch (error) {
                 options.hook?.after(false);
                 throw error;

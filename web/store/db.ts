@@ -199,8 +199,12 @@ export interface VolumeRemoval {
   expected: string | null;
 }
 
+/** Values kept with the vault (by key), written in its transaction: stored with it, or not at all. */
+export type Alongside = readonly (readonly [string, unknown])[];
+
 /** The volumes written with "current", in the same transaction. */
 export interface VolumeParts {
+  also?: Alongside;
   puts?: readonly VolumePut[];
   removed?: readonly VolumeRemoval[];
 }
@@ -317,6 +321,7 @@ export function writeCurrent(
         }
         store.put(sealed, CURRENT_KEY);
         store.put(markOf(sealed), MARK_KEY);
+        for (const [key, value] of parts.also ?? []) store.put(value, key);
         if (access === null) store.delete(DEVICE_ACCESS_KEY);
         else if (access !== undefined) store.put(access, DEVICE_ACCESS_KEY);
       };
@@ -338,6 +343,28 @@ export function writeCurrent(
       return () => undefined;
     },
   );
+}
+
+/** Values kept with the vault under keys of their own. */
+export interface KeptValues {
+  read(key: string): Promise<unknown>;
+  write(key: string, value: unknown): Promise<void>;
+}
+
+/** A value kept with the vault under `key` (null when there is none). */
+export function readKept(db: IDBDatabase, key: string): Promise<unknown> {
+  return inTransaction(db, 'readonly', () => messages.cannotRead, (store) => {
+    const kept = getInto(store, key);
+    return () => kept.value;
+  });
+}
+
+/** Stores a value kept with the vault, outside a vault write. */
+export function writeKept(db: IDBDatabase, key: string, value: unknown): Promise<void> {
+  return inTransaction(db, 'readwrite', () => messages.saveFailed, (store) => {
+    store.put(value, key);
+    return () => undefined;
+  });
 }
 
 /** Stores (a value) or deletes (null) the device access, only if "current" still holds `expected`. */

@@ -31,6 +31,10 @@ import {
   setDeviceAccess,
   vaultMark,
   writeCurrent,
+  readKept,
+  writeKept,
+  type Alongside,
+  type KeptValues,
   type DeviceAccess,
   type SealedValue,
   type VaultMark,
@@ -169,7 +173,7 @@ export class VaultKeeper {
     this.#rules = rules;
     this.#hooks = hooks;
     this.kind = kind;
-    Object.assign(this.saveVault, { volumes: this.volumes });
+    Object.assign(this.saveVault, { volumes: this.volumes, kept: this.kept });
   }
 
   get busy(): boolean {
@@ -263,7 +267,7 @@ export class VaultKeeper {
    * The root's save function: seals a validated document with the held key
    * and stores it with a compare-and-swap against the last known vault.
    */
-  saveVault = async (document: DocumentBytes): Promise<void> => {
+  saveVault = async (document: DocumentBytes, also?: Alongside): Promise<void> => {
     const key = this.#key;
     const salt = this.#salt;
     if (!key || salt === null) throw new Error(keeperMessages.locked);
@@ -275,7 +279,7 @@ export class VaultKeeper {
     const sealed = await sealDocument(document, key, salt, this.kind);
     if (this.#key !== key || this.#salt !== salt) throw new Error(keeperMessages.locked);
     if (this.#mark !== expected) throw new Error(storeMessages.conflict);
-    await writeCurrent(this.#db, expected, sealed, legacy);
+    await writeCurrent(this.#db, expected, sealed, legacy, undefined, { also });
     this.#mark = vaultMark(sealed);
     this.#legacy = null;
   };
@@ -309,7 +313,7 @@ export class VaultKeeper {
     };
     if (this.#key !== key || this.#salt !== salt) throw new Error(keeperMessages.locked);
     if (this.#mark !== expected || this.#volumeMarks !== marks) throw new Error(storeMessages.conflict);
-    await writeCurrent(this.#db, expected, sealedLive, legacy, undefined, parts);
+    await writeCurrent(this.#db, expected, sealedLive, legacy, undefined, { ...parts, also: write.also });
     const next = new Map(marks);
     for (const part of puts) next.set(part.key, markOf(part.sealed));
     for (const part of parts.removed ?? []) next.delete(part.key);
@@ -340,6 +344,12 @@ export class VaultKeeper {
   };
 
   /** What the backend uses to read and write volumes. */
+  /** Values kept with the vault outside its writes (syncing's pending changes). */
+  readonly kept: KeptValues = {
+    read: (key) => readKept(this.#db, key),
+    write: (key, value) => writeKept(this.#db, key, value),
+  };
+
   readonly volumes: VolumeStore = {
     open: (name) => this.openVolume(name),
     save: (write) => this.saveVolumeWrite(write),

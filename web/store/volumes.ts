@@ -3,6 +3,7 @@
 // name one in messages.
 import type { DocumentBytes } from '../engine/engine';
 import type { VaultDocument } from '../engine/types';
+import type { Alongside } from './db';
 
 /** One volume document to store under its key. */
 export interface VolumePart {
@@ -13,6 +14,8 @@ export interface VolumePart {
 /** A write of the live document with volumes, stored in one transaction. */
 export interface StoredVolumeWrite {
   live: DocumentBytes;
+  /** Values kept with the vault, stored in the same transaction. */
+  also?: Alongside;
   volumes: readonly VolumePart[];
   removed: readonly string[];
 }

@@ -4,6 +4,7 @@ import {
   completeFrames,
   newFolderKey,
   openFolderKey,
+  openFrames,
   padFrame,
   readKeyFile,
   sealFrame,
@@ -80,4 +81,78 @@ describe('frames', () => {
     ];
     for (const [text, lines, used] of cases) expect(completeFrames(text)).toEqual({ lines, used });
   });
+});
+
+// A sync tool or a disk may hand over any damage: bytes changed, lost or
+// added, a file cut short, lines doubled or swapped. Whatever it is, a read
+// never throws, never opens a text that was not written, opens every line
+// that came through whole, and takes only complete lines.
+describe('a damaged log', () => {
+  /** A small seeded generator, so a failing case can be run again by its seed. */
+  function random(seed: number): (n: number) => number {
+    let a = seed >>> 0;
+    return (n) => {
+      a = (a + 0x6d2b79f5) >>> 0;
+      let t = a;
+      t = Math.imul(t ^ (t >>> 15), t | 1);
+      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+      return (((t ^ (t >>> 14)) >>> 0) % n);
+    };
+  }
+
+  const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\n é';
+  const damages: ((text: string, pick: (n: number) => number) => string)[] = [
+    // one character changed
+    (t, pick) => {
+      const at = pick(t.length);
+      return t.slice(0, at) + ALPHABET[pick(ALPHABET.length)] + t.slice(at + 1);
+    },
+    // a run lost
+    (t, pick) => {
+      const at = pick(t.length);
+      return t.slice(0, at) + t.slice(at + 1 + pick(40));
+    },
+    // characters added
+    (t, pick) => {
+      const at = pick(t.length + 1);
+      let extra = '';
+      for (let i = pick(6); i >= 0; i -= 1) extra += ALPHABET[pick(ALPHABET.length)];
+      return t.slice(0, at) + extra + t.slice(at);
+    },
+    // cut short
+    (t, pick) => t.slice(0, pick(t.length)),
+    // a line doubled, or two lines swapped
+    (t, pick) => {
+      const lines = t.split('\n');
+      const i = pick(lines.length);
+      const j = pick(lines.length);
+      if (pick(2) === 0) lines.splice(i, 0, lines[j]!);
+      else [lines[i], lines[j]] = [lines[j]!, lines[i]!];
+      return lines.join('\n');
+    },
+  ];
+
+  it('opens only what was written, and every line that came through whole', async () => {
+    const key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+    const written = ['sarn-sync-log 1\n', ...Array.from({ length: 7 }, (_, i) => `${'0'.repeat(8)} {"change":${i}}\n`.repeat(1 + (i % 3) * 40))];
+    const lines: string[] = [];
+    for (const text of written) lines.push(await sealFrame(key, text, 'deva', 'log-1'));
+    const whole = lines.join('');
+    for (let seed = 1; seed <= 300; seed += 1) {
+      const pick = random(seed);
+      let text = whole;
+      for (let n = 1 + pick(3); n > 0; n -= 1) text = damages[pick(damages.length)]!(text, pick);
+      const read = await openFrames(key, text, 'deva', 'log-1');
+      const complete = text.slice(0, text.lastIndexOf('\n') + 1);
+      const context = `seed ${seed}`;
+      expect(read.used, context).toBe(complete.length);
+      for (const opened of read.texts) expect(written, context).toContain(opened);
+      const intact = complete.split('\n').filter((line) => lines.includes(`${line}\n`));
+      expect(read.texts.length, context).toBeGreaterThanOrEqual(intact.length);
+      expect(read.texts.length + read.damaged.length, context).toBe(complete === '' ? 0 : complete.split('\n').length - 1);
+      // What was read is read again the same from where it stopped: a later read starts there.
+      const rest = await openFrames(key, text.slice(read.used), 'deva', 'log-1');
+      expect(rest.texts, context).toEqual([]);
+    }
+  }, 60000);
 });

@@ -162,3 +162,27 @@ export function completeFrames(text: string): { lines: string[]; used: number } 
   if (end < 0) return { lines: [], used: 0 };
   return { lines: text.slice(0, end).split('\n'), used: end + 1 };
 }
+
+/**
+ * Opens the complete frames of what was read: their texts in order, the
+ * characters they take, and the line numbers (from 1, counted from where the
+ * read began) of the lines that did not open, which are never taken.
+ */
+export async function openFrames(
+  key: CryptoKey,
+  text: string,
+  device: string,
+  file: string,
+): Promise<{ texts: string[]; used: number; damaged: number[] }> {
+  const { lines, used } = completeFrames(text);
+  const texts: string[] = [];
+  const damaged: number[] = [];
+  for (const [i, line] of lines.entries()) {
+    try {
+      texts.push(await unsealFrame(key, line, device, file));
+    } catch {
+      damaged.push(i + 1);
+    }
+  }
+  return { texts, used, damaged };
+}

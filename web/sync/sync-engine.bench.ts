@@ -13,7 +13,7 @@ import { join, resolve } from 'node:path';
 import { bench, describe } from 'vitest';
 // @ts-expect-error: the browser tests' folder command is plain JavaScript
 import { folderCommand } from '../../tests/browser/sync/folder-command.mjs';
-import { callCore, loadCore, type CoreModule } from '../engine/core';
+import { callCore, callCoreText, loadCore, type CoreModule } from '../engine/core';
 import { createCoreEngine } from '../engine/core-engine';
 import type { VaultDocument } from '../engine/types';
 import { createLocalBackend } from '../store/backend';
@@ -116,14 +116,23 @@ describe(`sync at ${ENTRIES} entries`, () => {
   });
   let round = 0;
   bench('merging 1000 changes of another device (plan, sync.apply with repairs, stored)', async () => {
+    // As the engine merges: planned against the stamp table the core holds, which it takes once stored.
     const merge = callCore<{ request: { args: Record<string, unknown> } | null }>(
-      'syncMerge',
+      'syncMergeHeld',
       local!.snapshot(),
       otherChanges((round += 1)),
-      null,
     );
     const outcome = await local!.backend.submit({ opId: engine.newKey(), op: 'sync.apply', args: merge.request!.args, at: '2027-01-04T09:00:00', actor: { who: 'rule' } });
     if (outcome.status !== 'applied') throw new Error(JSON.stringify(outcome));
+    callCore('syncStampsAdopt');
+  });
+  let own = 0;
+  bench('one op of this device taken into the stamp table', () => {
+    own += 1;
+    callCore('syncStampsRecord', [{ id: `timeentry:${String(own % ENTRIES).padStart(8, '0')}-bench`, key: 'desc', v: `Mine ${own}`, at: `${String(Date.UTC(2027, 0, 6) + own).padStart(13, '0')}-0000-bench` }]);
+  });
+  bench('the stamp table as text, to store it (idle, hidden, closing, after a merge)', () => {
+    callCoreText('syncStampsText');
   });
   bench('one op stored with syncing off (the floor of the first)', async () => {
     if (sync.on) await sync.stop();

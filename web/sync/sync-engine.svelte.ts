@@ -5,10 +5,11 @@
 // every change of the folder; what wins enters as one `sync.apply` op through
 // the normal pipeline, and the undo stack is cleared.
 import { getContext, setContext } from 'svelte';
-import { callCore } from '../engine/core';
+import { callCore, callCoreArgsText, callCoreText } from '../engine/core';
 import type { OpRequest, OpResult, VaultDocument } from '../engine/types';
+import type { Alongside, KeptValues } from '../store/db';
 import { KEY_FILE, type FolderListing, type SyncFolderAccess } from './folder';
-import { newFolderKey, openFolderKey, sealFrame, unsealFrame, completeFrames } from './seal';
+import { newFolderKey, openFolderKey, openFrames, sealFrame } from './seal';
 import type { StoreHook } from './store-hook';
 import {
   ABOUT_FILE,
@@ -42,6 +43,11 @@ export interface SyncDeps {
   submit: (args: Record<string, unknown>) => Promise<OpResult | undefined>;
   notify: (text: string) => void;
   now: () => number;
+  /**
+   * Values kept with the vault: the pending changes go there, written in the
+   * same transaction as the op's vault. Without it they are kept in the sync store.
+   */
+  kept?: KeptValues;
   /** Appends to this device's log before it is compacted. */
   compactAfter?: number;
 }
@@ -56,11 +62,19 @@ interface LogRead {
 
 const RETRY_MS = 30000;
 const FRAME_TEXT = 65536;
-// The stamp table goes through the core as JSON (about 1.1 MB at 18823 entries),
-// so it is kept a while after the last change rather than after each one;
-// the logs hold everything it holds, and a start reads on from where it was kept.
+// The stamp table lives in the core while the vault is open; its JSON (about
+// 1.1 MB at 18823 entries) is stored after merges, and otherwise only once the
+// page is idle a while after the last change, hidden or closing. The logs hold
+// everything it holds, and a start reads on from where it was stored.
 const PERSIST_MS = 30000;
 const CHANGED_ELSEWHERE = 'The vault changed while merging';
+/** The key of the pending changes (and the clock) kept with the vault. */
+export const PENDING_KEY = 'sync-pending';
+
+interface KeptPending {
+  pending: PendingOp[];
+  clock: SyncClock;
+}
 
 /** Appends `items` one by one (a spread of a vault's snapshot would overflow the stack). */
 function append<T>(target: T[], items: readonly T[]): void {
@@ -80,7 +94,9 @@ export class SyncEngine implements StoreHook {
   #progress: SyncProgress = structuredClone(EMPTY_PROGRESS);
   #pending: PendingOp[] = [];
   #inflight: PendingOp | null = null;
-  #unrecorded: SyncChange[] = [];
+  /** The held stamp table has changes the stored one has not. */
+  #dirty = false;
+  #leaving: (() => void) | null = null;
   #ownFile = '';
   #ownSize = 0;
   #lastOwn: string | null = null;
@@ -142,7 +158,7 @@ export class SyncEngine implements StoreHook {
     await this.#run(() => this.#resume());
   }
 
-  async before(request: OpRequest, result: OpResult, rev: number): Promise<void> {
+  async before(request: OpRequest, result: OpResult, rev: number): Promise<Alongside | void> {
     this.#inflight = null;
     if (!this.on || !this.#store || !this.#config) return;
     const merging = request.op === 'sync.apply';
@@ -158,7 +174,18 @@ export class SyncEngine implements StoreHook {
     this.#clock = out.clock;
     if (out.changes.length === 0) return;
     this.#inflight = { base: rev, changes: out.changes };
-    await this.#store.setPending([...this.#pending, this.#inflight], this.#clock);
+    const pending = [...this.#pending, this.#inflight];
+    // Stored with the vault, in its transaction: the op and its pending changes are kept together or not at all.
+    const kept: KeptPending = { pending, clock: this.#clock };
+    if (this.#deps.kept) return [[PENDING_KEY, kept]];
+    await this.#store.setPending(pending, kept.clock);
+  }
+
+  /** Keeps what is pending (and the op being stored, if any) outside a vault write. */
+  async #keepPending(): Promise<void> {
+    const pending = this.#inflight ? [...this.#pending, this.#inflight] : this.#pending;
+    if (this.#deps.kept) await this.#deps.kept.write(PENDING_KEY, { pending, clock: this.#clock } satisfies KeptPending);
+    else await this.#store?.setPending(pending, this.#clock);
   }
 
   after(stored: boolean): void {
@@ -166,11 +193,12 @@ export class SyncEngine implements StoreHook {
     this.#inflight = null;
     if (!op || !this.#store) return;
     if (!stored) {
-      void this.#store.setPending(this.#pending, this.#clock).catch(() => undefined);
+      // With the vault's own transaction nothing of the op was kept.
+      if (!this.#deps.kept) void this.#store.setPending(this.#pending, this.#clock).catch(() => undefined);
       return;
     }
     this.#pending.push(op);
-    append(this.#unrecorded, op.changes);
+    this.#record(op.changes);
     this.waiting = this.#pending.length;
     void this.#run(() => this.#flush());
   }
@@ -225,8 +253,8 @@ export class SyncEngine implements StoreHook {
         this.#clock = out.clock;
         if (out.changes.length > 0) {
           this.#pending.push({ base: this.#deps.rev() - 1, changes: out.changes });
-          append(this.#unrecorded, out.changes);
-          await store.setPending(this.#pending, this.#clock);
+          this.#record(out.changes);
+          await this.#keepPending();
           this.waiting = this.#pending.length;
         }
         await this.#flush();
@@ -304,7 +332,10 @@ export class SyncEngine implements StoreHook {
   }
 
   close(): void {
+    if (this.#dirty) void this.#run(() => this.#persist());
     this.#unwatch();
+    this.#leaving?.();
+    this.#leaving = null;
     if (this.#persistTimer) clearTimeout(this.#persistTimer);
     this.#store?.close();
     this.#store = null;
@@ -333,8 +364,17 @@ export class SyncEngine implements StoreHook {
     this.name = config.name;
     this.#clock = (await store.clock()) ?? { device: config.device };
     this.#progress = await store.progress();
+    this.#holdStamps(this.#progress.stamps);
+    this.#listenForLeaving();
     // Kept before the vault was stored: only those whose op reached the vault count.
-    this.#pending = storedOps(await store.pending(), this.#deps.rev());
+    let kept: Partial<KeptPending> | null = null;
+    try {
+      kept = ((await this.#deps.kept?.read(PENDING_KEY)) ?? null) as Partial<KeptPending> | null;
+    } catch {
+      kept = null;
+    }
+    if (kept?.clock?.last) this.#clock = callCore<SyncClock>('syncClockReceive', this.#clockNow(), kept.clock.last, this.#deps.now());
+    this.#pending = storedOps(Array.isArray(kept?.pending) ? kept.pending : await store.pending(), this.#deps.rev());
     this.waiting = this.#pending.length;
     this.#used = false;
     try {
@@ -374,17 +414,8 @@ export class SyncEngine implements StoreHook {
 
   async #readFrames(device: string, file: string, from: number): Promise<{ text: string; used: number; notices: string[] }> {
     const { text } = await this.#deps.folder!.read(device, file, from);
-    const { lines, used } = completeFrames(text);
-    let plain = '';
-    const notices: string[] = [];
-    for (const [i, line] of lines.entries()) {
-      try {
-        plain += await unsealFrame(this.#config!.key!, line, device, file);
-      } catch {
-        notices.push(syncText.damagedFrame(i + 1));
-      }
-    }
-    return { text: plain, used, notices };
+    const { texts, used, damaged } = await openFrames(this.#config!.key!, text, device, file);
+    return { text: texts.join(''), used, notices: damaged.map((line) => syncText.damagedFrame(line)) };
   }
 
   #readLog(text: string, from: number): LogRead {
@@ -409,13 +440,15 @@ export class SyncEngine implements StoreHook {
     if (from > 0) this.#lastOwn = own!.last;
     const read = await this.#readFrames(device, log.name, from);
     const changes = this.#readLog(read.text, from).changes;
-    append(this.#unrecorded, changes);
+    // The log's part after the stored table, then what is still pending (taking a change in twice changes nothing).
+    this.#record(changes);
+    for (const op of this.#pending) this.#record(op.changes);
     this.#ownFile = log.name;
     this.#ownSize = from + read.used;
     this.#lastOwn = latestStamp(changes, this.#lastOwn);
     // A change kept as pending that is in the log already was written before the window closed.
     this.#pending = notLogged(this.#pending, this.#lastOwn);
-    if (this.#pending.length === 0 && this.#store) await this.#store.setPending([], this.#clock);
+    if (this.#pending.length === 0) await this.#keepPending();
     this.waiting = this.#pending.length;
   }
 
@@ -453,7 +486,7 @@ export class SyncEngine implements StoreHook {
     this.#lastOwn = latestStamp(changes, this.#lastOwn);
     this.#pending.splice(0, count);
     this.waiting = this.#pending.length;
-    await this.#store?.setPending(this.#pending, this.#clock).catch(() => undefined);
+    await this.#keepPending().catch(() => undefined);
     this.#appends += 1;
     this.#showDevices();
     if (this.#appends >= (this.#deps.compactAfter ?? COMPACT_AFTER)) await this.#compact().catch((error: unknown) => (this.writeError = messageOf(error)));
@@ -480,26 +513,54 @@ export class SyncEngine implements StoreHook {
     await access.remove(old);
   }
 
-  /** The stamp table with this device's changes in it. */
-  #stamps(): Record<string, unknown> {
-    if (this.#unrecorded.length > 0) {
-      this.#progress.stamps = callCore<Record<string, unknown>>('syncRecordOwn', this.#progress.stamps, this.#unrecorded);
-      this.#unrecorded = [];
-    }
-    return this.#progress.stamps;
+  /** Takes this device's own changes into the core's stamp table. */
+  #record(changes: SyncChange[]): void {
+    if (changes.length === 0) return;
+    callCore('syncStampsRecord', changes);
+    this.#dirty = true;
   }
 
+  /** Hands the stored stamp table to the core (its text crosses as it is). */
+  #holdStamps(stamps: SyncProgress['stamps']): void {
+    if (typeof stamps === 'string') callCoreArgsText('syncStampsHold', `[${stamps || 'null'}]`);
+    else callCore('syncStampsHold', stamps ?? null);
+    this.#dirty = false;
+  }
+
+  #listenForLeaving(): void {
+    if (this.#leaving || typeof document === 'undefined' || typeof window === 'undefined') return;
+    const leave = () => {
+      if (this.#dirty) void this.#run(() => this.#persist());
+    };
+    const hidden = () => {
+      if (document.visibilityState === 'hidden') leave();
+    };
+    document.addEventListener('visibilitychange', hidden);
+    window.addEventListener('pagehide', leave);
+    this.#leaving = () => {
+      document.removeEventListener('visibilitychange', hidden);
+      window.removeEventListener('pagehide', leave);
+    };
+  }
+
+  /** Stores the stamp table a while after the last change, once the page is idle. */
   #schedulePersist(): void {
     if (this.#persistTimer) clearTimeout(this.#persistTimer);
     this.#persistTimer = setTimeout(() => {
       this.#persistTimer = null;
-      void this.#run(() => this.#persist());
+      const store = () => void this.#run(() => this.#persist());
+      const idle = (globalThis as { requestIdleCallback?: (f: () => void, o?: { timeout: number }) => number }).requestIdleCallback;
+      if (idle) idle(store, { timeout: PERSIST_MS });
+      else store();
     }, PERSIST_MS);
   }
 
   async #persist(): Promise<void> {
     if (!this.#store || !this.#config) return;
-    this.#stamps();
+    if (this.#dirty || typeof this.#progress.stamps !== 'string') {
+      this.#progress.stamps = callCoreText('syncStampsText');
+      this.#dirty = false;
+    }
     this.#progress.own = this.#ownFile ? { file: this.#ownFile, size: this.#ownSize, last: this.#lastOwn } : null;
     await this.#store.setProgress(this.#progress, this.#clock).catch(() => undefined);
   }
@@ -563,15 +624,15 @@ export class SyncEngine implements StoreHook {
     let result: OpResult | undefined;
     if (incoming.length > 0) {
       for (let attempt = 0; attempt < 3; attempt += 1) {
-        const merge = callCore<{ request: { op: string; args: Record<string, unknown> } | null; stamps: Record<string, unknown>; latest: string | null }>(
-          'syncMerge',
+        // Planned against the core's stamp table; the table it leaves is taken once the merge is stored.
+        const merge = callCore<{ request: { op: string; args: Record<string, unknown> } | null; latest: string | null }>(
+          'syncMergeHeld',
           this.#deps.document(),
           incoming,
-          this.#stamps(),
         );
         if (merge.latest) this.#clock = callCore<SyncClock>('syncClockReceive', this.#clockNow(), merge.latest, this.#deps.now());
         if (!merge.request) {
-          this.#progress.stamps = merge.stamps;
+          this.#dirty = true;
           break;
         }
         this.#mergeRev = this.#deps.rev();
@@ -584,7 +645,8 @@ export class SyncEngine implements StoreHook {
           this.#mergeRev = null;
         }
         if (result) {
-          this.#progress.stamps = merge.stamps;
+          callCore('syncStampsAdopt');
+          this.#dirty = true;
           break;
         }
         // This window stored an op of its own meanwhile: the merge is planned again.
@@ -595,7 +657,9 @@ export class SyncEngine implements StoreHook {
       }
     }
     this.#progress.others = { ...this.#progress.others, ...marks };
-    await this.#persist();
+    // After a merge the table is stored with the marks; with only this device's
+    // changes unstored, storing waits for the page to be idle (the marks moved past nothing).
+    if (incoming.length > 0 || !this.#dirty) await this.#persist();
     this.#showDevices();
     if (result) {
       if (result.toast) this.#deps.notify(result.toast.text);

@@ -4,6 +4,7 @@
 import type { DispatchOptions } from '../app/pipeline';
 import type { OpResult } from '../engine/types';
 import type { LocalBackend } from '../store/backend';
+import type { KeptValues } from '../store/db';
 import { desktopHost } from '../workspace/desktop/host';
 import { hostFolder } from './folder';
 import { SyncEngine } from './sync-engine.svelte';
@@ -16,6 +17,8 @@ export interface SyncSetup {
   dispatch: (op: string, args: Record<string, unknown>, options: DispatchOptions) => Promise<OpResult | undefined>;
   notify: (text: string) => void;
   now: () => number;
+  /** Values kept with the vault (its own store): the pending changes are written with each op's vault. */
+  kept?: KeptValues;
 }
 
 export function createSync(setup: SyncSetup): SyncEngine {
@@ -44,5 +47,6 @@ export function createSync(setup: SyncSetup): SyncEngine {
     },
     notify: setup.notify,
     now: setup.now,
+    kept: setup.kept,
   });
 }

@@ -26,7 +26,8 @@ export interface ReadMark {
 export type SyncClock = { device: string; last?: string } | null;
 
 export interface SyncProgress {
-  stamps: Record<string, unknown>;
+  /** The stamp table as the core's JSON text (older states kept it as an object). */
+  stamps: string | Record<string, unknown>;
   /** This device's log: its file, how much of it the stamp table holds, and the latest stamp in that part. */
   own: { file: string; size: number; last: string | null } | null;
   others: Record<string, ReadMark>;
@@ -50,7 +51,7 @@ export interface SyncStore {
   close(): void;
 }
 
-export const EMPTY_PROGRESS: SyncProgress = { stamps: {}, own: null, others: {} };
+export const EMPTY_PROGRESS: SyncProgress = { stamps: '{}', own: null, others: {} };
 
 function request<T>(req: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {

@@ -40,6 +40,7 @@ export function createShellServices(opened: Opened, router: Router): ShellServic
     dispatch: (op, args, options) => pipeline.dispatch(op, args, options),
     notify: (text) => toastQueue.show(text),
     now: () => opened.clock.epoch(),
+    kept: opened.save.kept,
   });
   try {
     local = createLocalBackend(opened.data, opened.save, {

@@ -22,7 +22,11 @@ StatePtr base() {
   // The folder new projects go into.
   Json projects{{"id", "folder:wiki-projects"}, {"type", "folder"}, {"slug", "wiki-projects"}, {"title", "Projects"},
                 {"tree", "wiki"}, {"parent", nullptr}, {"dir", "projects"}, {"locked", true}, {"role", "wiki-projects"}};
-  return stateOf({settings, projects, project("alpha"), project("beta", 9000),
+  auto home = [](const std::string& key, const std::string& title, const std::string& role) {
+    return Json{{"id", "folder:" + key}, {"type", "folder"}, {"slug", key}, {"title", title}, {"tree", "wiki"},
+                {"parent", nullptr}, {"dir", key}, {"locked", true}, {"role", role}};
+  };
+  return stateOf({settings, projects, home("people", "People", "people"), home("places", "Places", "wiki-places"), project("alpha"), project("beta", 9000),
                   timed("e1", "2027-01-04T08:00:00+01:00", "2027-01-04T08:30:00+01:00", "Mail"),
                   sarn::timetest::duration("e2", "2027-01-04", 30, "Calls")});
 }
@@ -145,6 +149,31 @@ TEST(SyncMerge, TwoDevicesConvergeAndRepairWhatTheMergeBroke) {
          EXPECT_NE((*rec(a, "project:pa"))["slug"], (*rec(a, "project:pb"))["slug"]);
        },
        "Two projects had the tag #acme; Acme made later is now #acme-2"},
+      {"two people of one first name made apart: the later one takes the next free handle",
+       [](Device& a, Device& b) {
+         a.local("page.create", {{"id", "person:pa"}, {"type", "person"}, {"title", "Ada Lovelace"}});
+         a.wall += 60000;
+         b.wall += 60000;
+         b.local("page.create", {{"id", "person:pb"}, {"type", "person"}, {"title", "Ada Byron"}});
+       },
+       [](const Device& a) {
+         EXPECT_EQ((*rec(a, "person:pa"))["handle"], "ada");
+         EXPECT_EQ((*rec(a, "person:pb"))["handle"], "ada-2");
+       },
+       "Two people had the handle @ada; Ada Byron made later is now @ada-2"},
+      {"a project and a place made apart under one tag: the later one takes the next free tag",
+       [](Device& a, Device& b) {
+         a.local("page.create", {{"id", "project:pc"}, {"type", "project"}, {"boundFolderId", "folder:pc"}, {"title", "Harbour"}});
+         a.wall += 60000;
+         b.wall += 60000;
+         b.local("page.create", {{"id", "place:pd"}, {"type", "place"}, {"title", "Harbour"}});
+       },
+       [](const Device& a) {
+         EXPECT_NE((*rec(a, "project:pc"))["tag"], (*rec(a, "place:pd"))["tag"]);
+         // Made at one moment: the smaller id keeps it.
+         EXPECT_EQ((*rec(a, "place:pd"))["tag"], "harbour");
+       },
+       "Two records had the tag #harbour; Harbour made later is now #harbour-2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,6 +300,54 @@ TEST(SyncMerge, AnyOrderOfTheSameChangesGivesTheSameDocument) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace sarn::synctest
+
+namespace sarn::synctest {
+namespace {
+
+// A start takes this device's log in again from where the stored table was
+// kept, possibly after a merge the table already holds: that must not give a
+// field back the older stamp of this device's own change, or an edit stamped
+// in between would win over the merged value.
+TEST(SyncMerge, TakingOwnChangesInAgainKeepsTheLaterMergedStamps) {
+  Device a("deva", base(), kMonday), b("devb", base(), kMonday + 500000);
+  a.local("time.edit", {{"id", "timeentry:e1"}, {"fields", {{"desc", "Mine"}}}});
+  b.local("time.edit", {{"id", "timeentry:e1"}, {"fields", {{"desc", "Theirs"}}}});
+  a.readLogOf(b);
+  ASSERT_EQ((*rec(a, "timeentry:e1"))["desc"], "Theirs");
+  const auto merged = a.stamps.fieldStamp("timeentry:e1", "desc");
+  a.stamps.recordOwn(sync::readLog(a.log).changes);  // the own log, read again
+  EXPECT_EQ(a.stamps.fieldStamp("timeentry:e1", "desc"), merged);
+  // An edit stamped between the two loses.
+  sync::FieldChange between{"timeentry:e1", "desc", Json("In between"), *sync::Stamp::parse(std::to_string(kMonday + 300000) + "-0000-devc")};
+  EXPECT_TRUE(sync::syncMerge(*a.state, a.stamps, {between}).is_null());
+}
+
+}  // namespace
+}  // namespace sarn::synctest
+
+namespace sarn::synctest {
+namespace {
+
+// The stored table is written straight from the table, not through a JSON
+// tree: it must be the very text the tree gives, and read back the same.
+TEST(SyncStamps, TheStoredTextIsTheTableAsJsonAndReadsBack) {
+  Device a("deva", base(), kMonday), b("devb", base(), kMonday + 500000);
+  a.local("time.edit", {{"id", "timeentry:e1"}, {"fields", {{"desc", "Mine"}}}});
+  b.local("time.add", {{"id", "timeentry:n\"quoted"}, {"fields", {{"minutes", 30}, {"desc", "New"}}}});
+  b.local("time.edit", {{"id", "timeentry:n\"quoted"}, {"fields", {{"desc", "Then"}}}});
+  a.local("time.remove", {{"ids", {"timeentry:e1"}}});
+  // An edit of a record not here yet is held with its value.
+  sync::FieldChange early{"timeentry:later", "desc", Json("Before its record"), *sync::Stamp::parse(std::to_string(kMonday + 900000) + "-0000-devc")};
+  a.receive({early});
+  a.readLogOf(b);
+  const std::string text = a.stamps.toText();
+  EXPECT_EQ(text, stringify(a.stamps.toJson()));
+  for (const char* part : {"\"h\":[", "\"f\":{", ",false]", "n\\\"quoted"}) EXPECT_NE(text.find(part), std::string::npos) << part;
+  EXPECT_EQ(sync::StampTable::fromJson(parseJson(text)).toText(), text);
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ describe('sync across devices', () => {
 
     // And back: the desktop's own folder reaches the laptop, which reads it when told to.
     const desktopId = (await readdir(desktop.folder)).find((n) => n !== 'sarn-sync.json' && n !== laptopId);
+    desktop.id = desktopId;
     await cp(join(desktop.folder, desktopId), join(laptop.folder, desktopId), { recursive: true });
     section = await openSync(laptop.tab);
     await section.getByRole('button', { name: 'Sync now' }).click();
@@ -145,9 +146,19 @@ describe('sync across devices', () => {
     await createProject(tab, 'Greenhouse');
     section = await openSync(tab);
     await state(section).getByText('Cannot write to the folder: No space left on device').waitFor();
+    // The change waiting was kept with the vault: a window opened again still writes it.
+    await tab.reload();
+    await tab.locator('.time-page').waitFor();
+    section = await openSync(tab);
+    await state(section).getByText('Cannot write to the folder: No space left on device').waitFor();
     command.state.failWrites = '';
     await section.getByRole('button', { name: 'Sync now' }).click();
     await state(section).getByText('Up to date').waitFor();
+    await cp(join(desktop.folder, desktop.id), join(laptop.folder, desktop.id), { recursive: true, force: true });
+    const laptopSection = await openSync(laptop.tab);
+    await laptopSection.getByRole('button', { name: 'Sync now' }).click();
+    await backToTime(laptop.tab);
+    assert.ok((await projectNames(laptop.tab)).includes('Greenhouse'), 'the change written after the reload reached the other computer');
 
     // Stopping leaves the folder as it is.
     const before = await readdir(desktop.folder);
