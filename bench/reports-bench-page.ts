@@ -172,6 +172,14 @@ function watch(): boolean {
   EventTarget.prototype.removeEventListener = function (this: EventTarget, type: string, listener: EventListenerOrEventListenerObject | null, options?: boolean | EventListenerOptions) {
     return remove.call(this, type, (listener && wrapped.get(listener)) ?? listener, options);
   };
+  const host = (window as unknown as { webkit?: { messageHandlers?: Record<string, { postMessage: (m: unknown) => unknown }> } }).webkit?.messageHandlers?.sarnInvoke;
+  if (host) {
+    const post = host.postMessage.bind(host);
+    host.postMessage = (m: unknown) => {
+      slow.push({ kind: `host call ${JSON.stringify(m).slice(0, 60)}`, ms: 0, at: performance.now() });
+      return post(m);
+    };
+  }
   return true;
 }
 
