@@ -61,12 +61,17 @@ interface Timing {
   rows: number;
   /** The rows drawn once the change's script has run. */
   early: number;
+  /** With watch() on: the script that ran long after the change, and when. */
+  slow: string[];
+  /** When the script, layout, first frame callback and the frame ended, after the change. */
+  marks: string[];
 }
 
 /** Chooses `value` in the select labelled `label`; answers the timing of the repaint. */
-async function choose(label: string, value: string): Promise<Timing> {
+async function choose(label: string, value: string, idle = 0): Promise<Timing> {
   const select = document.querySelector<HTMLSelectElement>(`select[aria-label="${label}"]`);
   if (!select) throw new Error(`no select ${label}`);
+  if (idle > 0) await new Promise((resolve) => setTimeout(resolve, idle));
   await frame();
   const t0 = performance.now();
   select.value = value;
@@ -99,6 +104,8 @@ async function choose(label: string, value: string): Promise<Timing> {
     core: coreSince(t0),
     rows: document.querySelectorAll('table.groups tr').length,
     early,
+    slow: slow.filter((s) => s.at >= t0).map((s) => `${s.kind} +${(s.at - t0).toFixed(0)} ${s.ms.toFixed(0)}ms`),
+    marks: [t1 - t0, t2 - t0, (stamps.raf ?? 0) + t2 - t0, t3 - t0].map((v) => v.toFixed(0)),
   };
 }
 
@@ -130,10 +137,56 @@ async function sortBy(label: string): Promise<{ total: number; core: Record<stri
   return { total: t1 - t0, core: coreSince(t0) };
 }
 
+// With watch() on, the page's frame callbacks, timers, microtasks and event
+// listeners that run longer than 3 ms are noted, so a change's timing can
+// name the script that ran in its frame.
+const slow: { kind: string; ms: number; at: number }[] = [];
+const wrap = <F extends (...a: never[]) => unknown>(kind: string, fn: F): F =>
+  function (this: unknown, ...args: never[]) {
+    const t = performance.now();
+    try {
+      return fn.apply(this, args);
+    } finally {
+      const ms = performance.now() - t;
+      if (ms > 3) slow.push({ kind, ms, at: t });
+    }
+  } as unknown as F;
+
+function watch(): boolean {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (cb) => raf(wrap('frame callback', cb));
+  const timeout = window.setTimeout.bind(window);
+  window.setTimeout = ((cb: TimerHandler, ms?: number, ...rest: unknown[]) =>
+    timeout(typeof cb === 'function' ? wrap(`timer ${ms ?? 0}`, cb as () => void) : cb, ms, ...rest)) as typeof setTimeout;
+  const microtask = window.queueMicrotask.bind(window);
+  window.queueMicrotask = (cb) => microtask(wrap('microtask', cb));
+  const add = EventTarget.prototype.addEventListener;
+  const remove = EventTarget.prototype.removeEventListener;
+  const wrapped = new WeakMap<object, EventListener>();
+  EventTarget.prototype.addEventListener = function (this: EventTarget, type: string, listener: EventListenerOrEventListenerObject | null, options?: boolean | AddEventListenerOptions) {
+    if (typeof listener !== 'function') return add.call(this, type, listener, options);
+    let w = wrapped.get(listener);
+    if (!w) wrapped.set(listener, (w = wrap(`${type} listener`, listener as never)));
+    return add.call(this, type, w, options);
+  };
+  EventTarget.prototype.removeEventListener = function (this: EventTarget, type: string, listener: EventListenerOrEventListenerObject | null, options?: boolean | EventListenerOptions) {
+    return remove.call(this, type, (listener && wrapped.get(listener)) ?? listener, options);
+  };
+  const host = (window as unknown as { webkit?: { messageHandlers?: Record<string, { postMessage: (m: unknown) => unknown }> } }).webkit?.messageHandlers?.sarnInvoke;
+  if (host) {
+    const post = host.postMessage.bind(host);
+    host.postMessage = (m: unknown) => {
+      slow.push({ kind: `host call ${JSON.stringify(m).slice(0, 60)}`, ms: 0, at: performance.now() });
+      return post(m);
+    };
+  }
+  return true;
+}
+
 declare global {
   interface Window {
-    reportsBench: { seed: typeof seed; choose: typeof choose; scrollTable: typeof scrollTable; sortBy: typeof sortBy };
+    reportsBench: { watch: typeof watch; seed: typeof seed; choose: typeof choose; scrollTable: typeof scrollTable; sortBy: typeof sortBy };
   }
 }
 
-window.reportsBench = { seed, choose, scrollTable, sortBy };
+window.reportsBench = { watch, seed, choose, scrollTable, sortBy };

@@ -10,6 +10,7 @@
 // test.
 //
 //   node bench/reports-window-bench.mjs [--entries=8953,18823] [--runs=7] [--screenshots=DIR] [--hide=SELECTOR]
+//     [--hide-rule=RULE] [--idle=MS] [--callbacks]
 // A vault larger than the document limit holds is cut to the newest entries
 // that fit (the figures name the count).
 import { execFileSync } from 'node:child_process';
@@ -29,6 +30,13 @@ const SHOTS = arg('screenshots', '');
 // displayed, to see what their drawing costs.
 const HIDE = arg('hide', '');
 const HIDE_RULE = arg('hide-rule', 'display: none');
+// --idle=MS: the page left idle that long before each change (is a cost left
+// over from the change before?).
+const IDLE = Number(arg('idle', 0));
+// --callbacks: name the page's callbacks that ran longer than 3 ms in each
+// change's frame, with when the script, layout, first frame callback and
+// the frame ended.
+const CALLBACKS = process.argv.includes('--callbacks');
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -109,9 +117,10 @@ try {
     await waitFor(() => session.execute(`return document.querySelector('.detail .scroller') !== null`), { timeout: 60000, what: 'the entries table' });
     console.log(`vault: ${seeded.entries} of ${wanted} entries (${(seeded.bytes / 1048576).toFixed(2)} MiB), report ${span.first} to ${span.last}`);
 
+    if (CALLBACKS) await session.execute('return window.reportsBench.watch()');
     const samples = new Map(CHANGES.map(([, , label]) => [label, []]));
     for (let run = 0; run < RUNS; run += 1) {
-      for (const [select, value, label] of CHANGES) samples.get(label).push(await call(session, `choose(${JSON.stringify(select)}, ${JSON.stringify(value)})`));
+      for (const [select, value, label] of CHANGES) samples.get(label).push(await call(session, `choose(${JSON.stringify(select)}, ${JSON.stringify(value)}, ${IDLE})`));
       if (run === 0) {
         await call(session, `choose('Then by', 'description')`);
         screenshot(desktop, `reports-${seeded.entries}-project-description`);
@@ -122,8 +131,10 @@ try {
       const core = median(list.map((s) => s.core['report groups'] ?? 0));
       const table = median(list.map((s) => s.core['report table'] ?? 0));
       const total = median(list.map((s) => s.total));
+      if (CALLBACKS) console.log(`    ${label}: ${list.map((s) => `ends ${s.marks.join('/')} ms; ${s.slow.join(', ') || 'no long callback'}`).join(' | ')}`);
       row(`  ${label}`, f(total), `after the core's answers ${f(total - core - table).trim()} (core: groups ${core.toFixed(1)}, table ${table.toFixed(1)}; script ${median(list.map((s) => s.script - (s.core['report groups'] ?? 0) - (s.core['report table'] ?? 0))).toFixed(1)}, layout ${median(list.map((s) => s.layout)).toFixed(1)}, paint ${median(list.map((s) => s.paint)).toFixed(1)}; ${list[0].rows} rows, ${list[0].early} once the script ran)`);
     }
+
 
     if (process.env.STAMPS) console.log(JSON.stringify(await session.execute('return window.__stamps')));
     const frames = await call(session, `scrollTable(180, 40)`);
