@@ -196,10 +196,13 @@ const StatePtr& worked() {
 
 // A week's days and the running balance over three years, on a state no view
 // has read yet (as after an op), with the records-by-type index built.
+// The state of the run before is let go outside the timing: freeing its
+// memos (the index by type holds every record) is not the balance's work.
 void BM_WorkBalance_Week_ThreeYears_Cold(benchmark::State& st) {
+  StatePtr s;
   for (auto _ : st) {
     st.PauseTiming();
-    StatePtr s = applyChanges(worked(), {}, worked()->rev() + 1);
+    s = applyChanges(worked(), {}, worked()->rev() + 1);
     recordsOfType(*s, "timeentry");
     st.ResumeTiming();
     benchmark::DoNotOptimize(sarn::work::workBalance(*s, kWeek, addDays(kWeek, 6), kLastDay, kNow));

@@ -63,51 +63,101 @@ const std::unordered_set<std::string>& notCounting(const VaultState& state) {
   });
 }
 
-// Whether `key`, already known to be as long, is `word`: a fixed-length
-// compare, which the compiler does in a register or two.
+// Whether `key`, already known to be as long, is `word`: compared byte by
+// byte, which the compiler unrolls (a call to memcmp costs more than the
+// compare in WebAssembly).
 template <std::size_t N>
 bool sameKey(std::string_view key, const char (&word)[N]) {
-  return std::memcmp(key.data(), word, N - 1) == 0;
+  for (std::size_t i = 0; i + 1 < N; ++i)
+    if (key[i] != word[i]) return false;
+  return true;
 }
 
-// Adds (sign 1) or takes away (sign -1) what one record contributes.
-void count(Worked& w, const Json& rec, const std::unordered_set<std::string>& skip, int sign) {
-  if (!rec.is_object()) return;
-  // One pass over the members (an entry has a dozen or so).
+// What one record adds to the minutes worked.
+struct Counted {
+  enum class Kind { None, Running, Stopped } kind = Kind::None;
+  std::int64_t day = 0;
+  double minutes = 0;
+};
+
+// The day number of a date text, remembering the last one read: entries come
+// mostly day after day, so most dates are the one before.
+struct DayReader {
+  std::string_view last;
+  std::int64_t lastDay = 0;
+  std::optional<std::int64_t> operator()(std::string_view date) {
+    if (!last.empty() && date.size() == last.size() && date.size() == 10 &&
+        std::memcmp(date.data(), last.data(), 10) == 0)
+      return lastDay;
+    auto day = dayNumber(date);
+    if (day && date.size() == 10) {
+      last = date;
+      lastDay = *day;
+    }
+    return day;
+  }
+};
+
+// `typed`: the record is known to be a time entry (it came from the entries
+// by type), so its type is not read again.
+Counted read(const Json& rec, const std::unordered_set<std::string>& skip, DayReader& days, bool typed = false) {
+  Counted out;
+  if (!rec.is_object()) return out;
+  // One pass over the members (an entry has a dozen or so), straight over
+  // the stored pairs rather than through the generic iterator.
   const Json *type = nullptr, *archived = nullptr, *date = nullptr, *project = nullptr, *start = nullptr,
-             *end = nullptr;
+             *end = nullptr, *minutes = nullptr, *hours = nullptr;
   // Keys told apart by their length first: most members are none of these.
-  for (auto it = rec.begin(); it != rec.end(); ++it) {
-    const std::string_view key = it.key();
+  for (const auto& member : rec.get_ref<const Json::object_t&>()) {
+    const std::string_view key = member.first;
     switch (key.size()) {
       case 3:
-        if (sameKey(key, "end")) end = &it.value();
+        if (sameKey(key, "end")) end = &member.second;
         break;
       case 4:
-        if (sameKey(key, "type")) type = &it.value();
-        else if (sameKey(key, "date")) date = &it.value();
+        if (sameKey(key, "type")) type = &member.second;
+        else if (sameKey(key, "date")) date = &member.second;
         break;
       case 5:
-        if (sameKey(key, "start")) start = &it.value();
+        if (sameKey(key, "start")) start = &member.second;
+        else if (sameKey(key, "hours")) hours = &member.second;
         break;
       case 7:
-        if (sameKey(key, "project")) project = &it.value();
+        if (sameKey(key, "project")) project = &member.second;
+        else if (sameKey(key, "minutes")) minutes = &member.second;
         break;
       case 8:
-        if (sameKey(key, "archived")) archived = &it.value();
+        if (sameKey(key, "archived")) archived = &member.second;
         break;
       default:
         break;
     }
   }
-  if (!type || !type->is_string() || type->get_ref<const std::string&>() != time::kEntryType) return;
-  if (archived && !archived->is_null()) return;
-  auto day = date && date->is_string() ? dayNumber(date->get_ref<const std::string&>()) : std::nullopt;
-  if (!day) return;
-  if (!skip.empty() && project && project->is_string() && skip.count(project->get_ref<const std::string&>())) return;
-  if (start && end && end->is_null()) {  // running
+  if (!typed && (!type || !type->is_string() || type->get_ref<const std::string&>() != time::kEntryType))
+    return out;
+  if (archived && !archived->is_null()) return out;
+  auto day = date && date->is_string() ? days(date->get_ref<const std::string&>()) : std::nullopt;
+  if (!day) return out;
+  if (!skip.empty() && project && project->is_string() && skip.count(project->get_ref<const std::string&>()))
+    return out;
+  out.day = *day;
+  if (start && end && end->is_null()) {
+    out.kind = Counted::Kind::Running;
+    return out;
+  }
+  out.kind = Counted::Kind::Stopped;
+  out.minutes = stoppedEntryMinutes(rec, start, end, minutes, hours);
+  return out;
+}
+
+// Adds (sign 1) or takes away (sign -1) what one record contributes.
+void count(Worked& w, const Json& rec, const std::unordered_set<std::string>& skip, int sign) {
+  DayReader days;
+  const Counted c = read(rec, skip, days);
+  if (c.kind == Counted::Kind::None) return;
+  if (c.kind == Counted::Kind::Running) {
     if (sign > 0) {
-      w.running.emplace_back(*day, rec);
+      w.running.emplace_back(c.day, rec);
     } else {
       const std::string_view id = viewOf(rec, "id");
       w.running.erase(std::remove_if(w.running.begin(), w.running.end(),
@@ -116,8 +166,8 @@ void count(Worked& w, const Json& rec, const std::unordered_set<std::string>& sk
     }
     return;
   }
-  double& total = w.byDay[*day];
-  total += sign * stoppedEntryMinutes(rec, start, end);
+  double& total = w.byDay[c.day];
+  total += sign * c.minutes;
   if (sign < 0 && std::abs(total) < 1e-9) total = 0;
 }
 
@@ -149,7 +199,24 @@ const Worked& workedIndex(const VaultState& state) {
   return state.memo<Worked>("work.worked", [&state]() {
     Worked w;
     const auto& skip = notCounting(state);
-    for (const auto& e : recordsOfType(state, std::string(time::kEntryType))) count(w, *e, skip, 1);
+    const auto& entries = recordsOfType(state, std::string(time::kEntryType));
+    DayReader days;
+    // The running total of the day last added to: entries come mostly day
+    // after day, so most of them add to the one before.
+    std::int64_t lastDay = 0;
+    double* lastTotal = nullptr;
+    for (const auto& e : entries) {
+      const Counted c = read(*e, skip, days, true);
+      if (c.kind == Counted::Kind::Running) {
+        w.running.emplace_back(c.day, *e);
+      } else if (c.kind == Counted::Kind::Stopped) {
+        if (!lastTotal || c.day != lastDay) {
+          lastTotal = &w.byDay[c.day];  // node-based: the address stays while more days are added
+          lastDay = c.day;
+        }
+        *lastTotal += c.minutes;
+      }
+    }
     return w;
   });
 }

@@ -22,9 +22,15 @@ int digits(std::string_view s, std::size_t at, std::size_t n) {
 
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-// Epoch milliseconds of "YYYY-MM-DDTHH:MM:SS" followed by "Z" or "±HH:MM";
-// nothing for any other text (which may still be an instant in another form).
-std::optional<std::int64_t> commonInstant(std::string_view s) {
+// The parts of "YYYY-MM-DDTHH:MM:SS" followed by "Z" or "±HH:MM", checked:
+// the day as its days since 1970 are left to the caller, who may not need
+// them (two instants on the same date differ by their clocks alone).
+struct CommonInstant {
+  int y, mo, d;
+  std::int64_t clock;  // seconds since the local midnight, less the offset
+};
+
+std::optional<CommonInstant> commonParts(std::string_view s) {
   if (s.size() != 20 && s.size() != 25) return std::nullopt;
   if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') return std::nullopt;
   const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
@@ -42,32 +48,55 @@ std::optional<std::int64_t> commonInstant(std::string_view s) {
     if (oh < 0 || oh > 23 || om < 0 || om > 59) return std::nullopt;
     offset = (s[19] == '-' ? -1 : 1) * (oh * 60 + om);
   }
-  const std::int64_t days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-  const std::int64_t local = ((days * 24 + hh) * 60 + mm) * 60 + ss;
-  return (local - offset * 60) * 1000;
+  return CommonInstant{y, mo, d, (hh * 60 + mm) * 60 + ss - offset * 60};
+}
+
+// Milliseconds from one common instant to another, or nothing when either
+// is in another form.
+std::optional<std::int64_t> commonSpan(std::string_view from, std::string_view to) {
+  auto a = commonParts(from);
+  if (!a) return std::nullopt;
+  auto b = commonParts(to);
+  if (!b) return std::nullopt;
+  std::int64_t days = 0;
+  if (a->y != b->y || a->mo != b->mo || a->d != b->d)
+    days = daysFromCivil(b->y, static_cast<unsigned>(b->mo), static_cast<unsigned>(b->d)) -
+           daysFromCivil(a->y, static_cast<unsigned>(a->mo), static_cast<unsigned>(a->d));
+  return (days * 86400 + b->clock - a->clock) * 1000;
 }
 
 }  // namespace
 
 double stoppedEntryMinutes(const Json& entry) {
-  const Json* start = nullptr;
-  const Json* end = nullptr;
+  const Json *start = nullptr, *end = nullptr, *minutes = nullptr, *hours = nullptr;
   if (entry.is_object())
-    for (auto it = entry.begin(); it != entry.end(); ++it) {
-      const std::string& key = it.key();
-      if (key == "start") start = &it.value();
-      else if (key == "end") end = &it.value();
+    for (const auto& member : entry.get_ref<const Json::object_t&>()) {
+      const std::string& key = member.first;
+      if (key == "start") start = &member.second;
+      else if (key == "end") end = &member.second;
+      else if (key == "minutes") minutes = &member.second;
+      else if (key == "hours") hours = &member.second;
     }
-  return stoppedEntryMinutes(entry, start, end);
+  return stoppedEntryMinutes(entry, start, end, minutes, hours);
 }
 
 double stoppedEntryMinutes(const Json& entry, const Json* start, const Json* end) {
   if (start && end && start->is_string() && end->is_string()) {
-    auto a = commonInstant(start->get_ref<const std::string&>());
-    auto b = commonInstant(end->get_ref<const std::string&>());
-    if (a && b) return std::max(0.0, time::roundHalfUp(static_cast<double>(*b - *a) / 60000.0));
+    auto span = commonSpan(start->get_ref<const std::string&>(), end->get_ref<const std::string&>());
+    if (span) return std::max(0.0, time::roundHalfUp(static_cast<double>(*span) / 60000.0));
   }
   return time::entryMinutes(entry);
+}
+
+double stoppedEntryMinutes(const Json& entry, const Json* start, const Json* end, const Json* minutes,
+                           const Json* hours) {
+  // Not timed (no start, or no end at all): the logged minutes, or hours.
+  if (!start || start->is_null() || !end) {
+    if (minutes && minutes->is_number()) return minutes->get<double>();
+    if (hours && hours->is_number()) return hours->get<double>() * 60;
+    return 0;
+  }
+  return stoppedEntryMinutes(entry, start, end);
 }
 
 }  // namespace sarn::work

@@ -11,5 +11,9 @@ namespace sarn::work {
 double stoppedEntryMinutes(const Json& entry);
 // The same with the entry's `start` and `end` members already found (nullptr: absent).
 double stoppedEntryMinutes(const Json& entry, const Json* start, const Json* end);
+// The same with `minutes` and `hours` found too, so that an entry logged as
+// a duration is read without another pass over its members.
+double stoppedEntryMinutes(const Json& entry, const Json* start, const Json* end, const Json* minutes,
+                           const Json* hours);
 
 }  // namespace sarn::work

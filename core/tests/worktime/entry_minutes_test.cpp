@@ -22,16 +22,33 @@ TEST(StoppedEntryMinutes, AgreesWithTheTimeRules) {
       {"2027-13-04T09:00:00+01:00", "2027-13-04T10:00:00+01:00"},
       {"2027-01-04T09:00:00+24:00", "2027-01-04T10:00:00+01:00"},
       {"2027-01-04 09:00:00+01:00", "2027-01-04T10:00:00+01:00"},
+      {"2027-02-30T09:00:00+01:00", "2027-02-30T10:00:00+01:00"},  // the same day, but no such day
+      {"2027-01-04T09:00:00+01:00", "2027-01-04T10:00:00Z"},       // the same day, offsets apart
+      {"2027-01-04T09:00:00Z", "2027-01-04T09:00:59Z"},
+      {"2027-12-31T23:30:00+01:00", "2028-01-01T00:30:00+01:00"},
   };
   for (const auto& p : pairs) {
     SCOPED_TRACE(std::string(p[0]) + " to " + p[1]);
     const Json entry = Json::object({{"date", "2027-01-04"}, {"start", p[0]}, {"end", p[1]}});
     EXPECT_EQ(stoppedEntryMinutes(entry), time::entryMinutes(entry));
   }
-  const Json logged = Json::object({{"date", "2027-01-04"}, {"minutes", 95}});
-  EXPECT_EQ(stoppedEntryMinutes(logged), 95);
-  const Json hours = Json::object({{"date", "2027-01-04"}, {"hours", 1.5}});
-  EXPECT_EQ(stoppedEntryMinutes(hours), 90);
+  // Entries logged as a duration, and the half-timed forms that fall back on it.
+  const Json logged[] = {
+      Json::object({{"date", "2027-01-04"}, {"minutes", 95}}),
+      Json::object({{"date", "2027-01-04"}, {"hours", 1.5}}),
+      Json::object({{"date", "2027-01-04"}, {"minutes", 20}, {"hours", 1.5}}),
+      Json::object({{"date", "2027-01-04"}, {"minutes", "95"}, {"hours", 2}}),
+      Json::object({{"date", "2027-01-04"}, {"start", nullptr}, {"end", "2027-01-04T10:00:00Z"}, {"minutes", 30}}),
+      Json::object({{"date", "2027-01-04"}, {"start", "2027-01-04T09:00:00Z"}, {"minutes", 30}}),
+      Json::object({{"date", "2027-01-04"}, {"start", "not a time"}, {"end", "2027-01-04T10:00:00Z"}, {"minutes", 30}}),
+      Json::object({{"date", "2027-01-04"}}),
+  };
+  for (const auto& entry : logged) {
+    SCOPED_TRACE(entry.dump());
+    EXPECT_EQ(stoppedEntryMinutes(entry), time::entryMinutes(entry));
+  }
+  EXPECT_EQ(stoppedEntryMinutes(logged[0]), 95);
+  EXPECT_EQ(stoppedEntryMinutes(logged[1]), 90);
 }
 
 }  // namespace
