@@ -281,10 +281,11 @@ export class SyncEngine implements StoreHook {
   /** The config to store: with the vault's kept values the key's bytes go there, sealed, and the key is imported again. */
   async #keepKey(config: SyncConfig): Promise<SyncConfig> {
     const kept = this.#deps.kept;
-    if (!kept || !config.key?.extractable) return config;
+    if (!config.key?.extractable) return config;
     const bytes = await folderKeyBytes(config.key);
-    await kept.write(FOLDER_KEY, bytes);
     config.key = await importFolderKey(bytes);
+    if (!kept) return config;
+    await kept.write(FOLDER_KEY, bytes);
     this.#keyKept = true;
     return { ...config, key: null };
   }
