@@ -347,8 +347,12 @@ export function writeCurrent(
 
 /** Values kept with the vault under keys of their own. */
 export interface KeptValues {
+  /** The value under `key`, opened when it was sealed (null when absent or sealed under another key). */
   read(key: string): Promise<unknown>;
+  /** Seals and stores `value` under `key`. */
   write(key: string, value: unknown): Promise<void>;
+  /** Seals `value` with the vault's key, to be stored under `key` (in a vault write's `also`). */
+  seal(key: string, value: unknown): Promise<unknown>;
 }
 
 /** A value kept with the vault under `key` (null when there is none). */

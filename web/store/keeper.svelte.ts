@@ -99,6 +99,33 @@ export interface OpenRequest {
   early?: EarlyRead | null;
 }
 
+/** A value kept with the vault, sealed with AES-GCM under the vault's key. */
+interface SealedKept {
+  sealedKept: 1;
+  iv: Uint8Array;
+  data: ArrayBuffer;
+}
+
+function isSealedKept(value: unknown): value is SealedKept {
+  return typeof value === 'object' && value !== null && (value as Partial<SealedKept>).sealedKept === 1;
+}
+
+async function sealKept(value: unknown, key: CryptoKey): Promise<SealedKept> {
+  const iv = crypto.getRandomValues(new Uint8Array(12));
+  const plain = new TextEncoder().encode(JSON.stringify(value));
+  return { sealedKept: 1, iv, data: await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, plain) };
+}
+
+/** The opened value, or null when it was sealed under another key (a restored or re-keyed vault). */
+async function openKept(value: SealedKept, key: CryptoKey): Promise<unknown> {
+  try {
+    const plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv: value.iv as Uint8Array<ArrayBuffer> }, key, value.data);
+    return JSON.parse(new TextDecoder().decode(plain)) as unknown;
+  } catch {
+    return null;
+  }
+}
+
 /**
  * The stored vault read at start-up before the core has loaded: the sealed
  * vault, the device access, and the document decrypted with that access when
@@ -346,9 +373,43 @@ export class VaultKeeper {
   /** What the backend uses to read and write volumes. */
   /** Values kept with the vault outside its writes (syncing's pending changes). */
   readonly kept: KeptValues = {
-    read: (key) => readKept(this.#db, key),
-    write: (key, value) => writeKept(this.#db, key, value),
+    read: async (key) => {
+      this.#keptKeys.add(key);
+      const key_ = this.#key;
+      const value = await readKept(this.#db, key);
+      if (!isSealedKept(value)) {
+        // Kept in the clear by an earlier version: sealed once it is read.
+        if (value !== null && key_) await writeKept(this.#db, key, await sealKept(value, key_));
+        return value;
+      }
+      if (!key_) throw new Error(keeperMessages.locked);
+      return openKept(value, key_);
+    },
+    write: async (key, value) => {
+      const sealed = await this.kept.seal(key, value);
+      await writeKept(this.#db, key, sealed);
+    },
+    seal: (key, value) => {
+      this.#keptKeys.add(key);
+      if (!this.#key) throw new Error(keeperMessages.locked);
+      return sealKept(value, this.#key);
+    },
   };
+
+  // The keys of sealed values kept with the vault: sealed again when the key changes.
+  #keptKeys = new Set<string>();
+
+  /** The kept values sealed under `from`, sealed again under `to` (for a re-key's write). */
+  async #resealedKept(from: CryptoKey, to: CryptoKey): Promise<Alongside> {
+    const out: [string, unknown][] = [];
+    for (const name of this.#keptKeys) {
+      const value = await readKept(this.#db, name);
+      if (!isSealedKept(value)) continue;
+      const opened = await openKept(value, from);
+      if (opened !== null) out.push([name, await sealKept(opened, to)]);
+    }
+    return out;
+  }
 
   readonly volumes: VolumeStore = {
     open: (name) => this.openVolume(name),
@@ -434,7 +495,8 @@ export class VaultKeeper {
       const sealed = await sealVault(document, next.key, next.salt, this.kind, this.#rules);
       // Every volume is sealed again under the new key, in the same write.
       const { parts, marks } = await this.#resealedVolumes(this.#key, next.key, next.salt);
-      await writeCurrent(this.#db, stored, sealed, this.#legacy, null, parts);
+      const also = await this.#resealedKept(this.#key, next.key);
+      await writeCurrent(this.#db, stored, sealed, this.#legacy, null, { ...parts, also });
       this.#volumeMarks = marks;
       this.#hold(next.key, next.salt, vaultMark(sealed));
       this.#legacy = null;

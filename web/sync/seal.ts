@@ -77,11 +77,36 @@ async function unseal(key: CryptoKey, text: string, data: Uint8Array<ArrayBuffer
   }
 }
 
+/**
+ * The folder's key from the passphrase, extractable so that its bytes can be
+ * kept sealed with the vault; the key used is imported again without them.
+ */
+async function deriveFolderKey(passphrase: string, salt: string): Promise<CryptoKey> {
+  const material = await crypto.subtle.importKey('raw', encoder.encode(passphrase), 'PBKDF2', false, ['deriveKey']);
+  return crypto.subtle.deriveKey(
+    { name: 'PBKDF2', salt: fromBase64(salt) as Uint8Array<ArrayBuffer>, iterations: ITERATIONS, hash: 'SHA-256' },
+    material,
+    { name: 'AES-GCM', length: 256 },
+    true,
+    ['encrypt', 'decrypt'],
+  );
+}
+
+/** A key's raw bytes (as base64), to keep sealed. */
+export async function folderKeyBytes(key: CryptoKey): Promise<string> {
+  return toBase64(new Uint8Array(await crypto.subtle.exportKey('raw', key)));
+}
+
+/** The key from its kept bytes, without a way to read them back. */
+export function importFolderKey(bytes: string): Promise<CryptoKey> {
+  return crypto.subtle.importKey('raw', fromBase64(bytes) as Uint8Array<ArrayBuffer>, 'AES-GCM', false, ['encrypt', 'decrypt']);
+}
+
 /** Starts a folder: checks the passphrase rule, draws the salt, answers the key and the shared file's text. */
 export async function newFolderKey(passphrase: string): Promise<FolderKey & { file: string }> {
   checkNewPassphrase(passphrase);
   const salt = toBase64(crypto.getRandomValues(new Uint8Array(SALT_BYTES)));
-  const key = await deriveVaultKey(passphrase, salt);
+  const key = await deriveFolderKey(passphrase, salt);
   const check = await seal(key, encoder.encode(CHECK_TEXT), CHECK_DATA);
   const file: FolderKeyFile = { format: SYNC_FORMAT, kdf: KDF, iterations: ITERATIONS, salt, check };
   return { key, salt, file: JSON.stringify(file) };
@@ -108,7 +133,7 @@ export async function openFolderKey(passphrase: string, text: string): Promise<F
   if (passphrase.length === 0) throw new Error(sealMessages.wrongPassphrase);
   let key: CryptoKey;
   try {
-    key = await deriveVaultKey(passphrase, file.salt);
+    key = await deriveFolderKey(passphrase, file.salt);
   } catch {
     throw new Error(sealMessages.notAFolder);
   }

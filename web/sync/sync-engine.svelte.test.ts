@@ -16,6 +16,7 @@ import { createCoreEngine } from '../engine/core-engine';
 import { textOf, type VaultEngine } from '../engine/engine';
 import type { OpResult, VaultDocument } from '../engine/types';
 import { createLocalBackend, type LocalBackend } from '../store/backend';
+import type { KeptValues } from '../store/db';
 import { hostFolder } from './folder';
 import { SyncEngine } from './sync-engine.svelte';
 import { EMPTY_PROGRESS, type PendingOp, type SyncClock, type SyncConfig, type SyncProgress, type SyncStore } from './sync-store';
@@ -83,7 +84,7 @@ describe.skipIf(!nodeModule)('syncing two devices through one folder', () => {
   }
 
   /** Opens a computer's stored vault in the core with syncing, as a window does. */
-  async function start(computer: Computer, { compactAfter }: { compactAfter?: number } = {}) {
+  async function start(computer: Computer, { compactAfter, kept }: { compactAfter?: number; kept?: KeptValues } = {}) {
     close();
     const notices: string[] = [];
     let local: LocalBackend | null = null;
@@ -100,6 +101,7 @@ describe.skipIf(!nodeModule)('syncing two devices through one folder', () => {
       notify: (text) => notices.push(text),
       now: () => (wall += 1000),
       compactAfter,
+      kept,
     });
     local = createLocalBackend(
       computer.vault,
@@ -194,5 +196,45 @@ describe.skipIf(!nodeModule)('syncing two devices through one folder', () => {
     await start(desktop);
     await open!.sync.join(folder, PASSPHRASE, 'Desktop');
     expect(descs(desktop.vault)).toEqual(['appended before the kill', 'kept while the folder was full']);
+  });
+
+  it('moves what an earlier version kept in the clear into the vault’s sealed values, and goes on where it was', async () => {
+    const laptop = computer('laptop');
+    await start(laptop);
+    await open!.sync.join(folder, PASSPHRASE, 'Laptop');
+    await add('written before the update');
+    laptop.command.state.failWrites = 'No space left on device';
+    await add('pending before the update');
+    close();
+    laptop.command.state.failWrites = '';
+    expect(laptop.kept.config!.key?.extractable).toBe(false);
+    const stampsBefore = laptop.kept.progress.stamps;
+
+    // Beside the vault, sealed: this stand-in keeps each value as a sealed box.
+    const vaultSide = new Map<string, unknown>();
+    const kept: KeptValues = {
+      read: async (key) => {
+        const value = vaultSide.get(key) as { sealed: string } | undefined;
+        return value ? (JSON.parse(value.sealed) as unknown) : null;
+      },
+      write: async (key, value) => void vaultSide.set(key, await kept.seal(key, value)),
+      seal: async (_key, value) => ({ sealed: JSON.stringify(value) }),
+    };
+    await start(laptop, { kept });
+    expect(open!.sync.state).toBe('Up to date');
+    expect(laptop.kept.progress).toEqual(EMPTY_PROGRESS);
+    expect(laptop.kept.pending).toEqual([]);
+    expect(laptop.kept.clock).toBeNull();
+    const progress = (await kept.read('sync-progress')) as { progress: SyncProgress };
+    expect(progress.progress.stamps).not.toEqual('{}');
+    expect(stampsBefore).not.toEqual('{}');
+
+    // A new change goes beside the vault, and each entry reaches the other computer once.
+    await add('after the update');
+    expect(laptop.kept.pending).toEqual([]);
+    const desktop = computer('desktop');
+    await start(desktop);
+    await open!.sync.join(folder, PASSPHRASE, 'Desktop');
+    expect(descs(desktop.vault)).toEqual(['after the update', 'pending before the update', 'written before the update']);
   });
 });

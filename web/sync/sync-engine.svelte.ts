@@ -9,7 +9,7 @@ import { callCore, callCoreArgsText, callCoreText } from '../engine/core';
 import type { OpRequest, OpResult, VaultDocument } from '../engine/types';
 import type { Alongside, KeptValues } from '../store/db';
 import { KEY_FILE, type FolderListing, type SyncFolderAccess } from './folder';
-import { newFolderKey, openFolderKey, openFrames, sealFrame } from './seal';
+import { folderKeyBytes, importFolderKey, newFolderKey, openFolderKey, openFrames, sealFrame } from './seal';
 import type { StoreHook } from './store-hook';
 import {
   ABOUT_FILE,
@@ -70,6 +70,10 @@ const PERSIST_MS = 30000;
 const CHANGED_ELSEWHERE = 'The vault changed while merging';
 /** The key of the pending changes (and the clock) kept with the vault. */
 export const PENDING_KEY = 'sync-pending';
+/** The stamp table, read marks and clock, kept sealed with the vault. */
+export const PROGRESS_KEY = 'sync-progress';
+/** The folder key's bytes, kept sealed with the vault (never usable without the vault's key). */
+export const FOLDER_KEY = 'sync-key';
 
 interface KeptPending {
   pending: PendingOp[];
@@ -177,7 +181,7 @@ export class SyncEngine implements StoreHook {
     const pending = [...this.#pending, this.#inflight];
     // Stored with the vault, in its transaction: the op and its pending changes are kept together or not at all.
     const kept: KeptPending = { pending, clock: this.#clock };
-    if (this.#deps.kept) return [[PENDING_KEY, kept]];
+    if (this.#deps.kept) return [[PENDING_KEY, await this.#deps.kept.seal(PENDING_KEY, kept)]];
     await this.#store.setPending(pending, kept.clock);
   }
 
@@ -240,7 +244,7 @@ export class SyncEngine implements StoreHook {
           return messageOf(error);
         }
         this.#config = { device, folder: used.folder, name: name.trim() || used.host || 'This computer', key, on: true };
-        await store.setConfig(this.#config);
+        await store.setConfig(await this.#keepKey(this.#config));
         const resumed = await this.#resume();
         if (resumed) return resumed;
         // The first log (or the first after a pause) holds a snapshot of every record this device holds.
@@ -264,6 +268,47 @@ export class SyncEngine implements StoreHook {
     } finally {
       this.busy = false;
     }
+  }
+
+  /** The config as stored: with the vault's kept values, without the key (its bytes are sealed there). */
+  #storedConfig(): SyncConfig {
+    const config = this.#config!;
+    return this.#deps.kept && config.key?.extractable === false && this.#keyKept ? { ...config, key: null } : config;
+  }
+
+  #keyKept = false;
+
+  /** The config to store: with the vault's kept values the key's bytes go there, sealed, and the key is imported again. */
+  async #keepKey(config: SyncConfig): Promise<SyncConfig> {
+    const kept = this.#deps.kept;
+    if (!config.key?.extractable) return config;
+    const bytes = await folderKeyBytes(config.key);
+    config.key = await importFolderKey(bytes);
+    if (!kept) return config;
+    await kept.write(FOLDER_KEY, bytes);
+    this.#keyKept = true;
+    return { ...config, key: null };
+  }
+
+  /** The stored progress and clock: sealed with the vault, or (as kept before) in the sync store, moved once. */
+  async #readProgress(store: SyncStore): Promise<{ progress: SyncProgress; clock: SyncClock }> {
+    const kept = this.#deps.kept;
+    const sealed = kept ? ((await kept.read(PROGRESS_KEY)) as { progress: SyncProgress; clock: SyncClock } | null) : null;
+    if (sealed) return { progress: { ...EMPTY_PROGRESS, ...sealed.progress }, clock: sealed.clock };
+    const found = { progress: await store.progress(), clock: await store.clock() };
+    if (kept) {
+      await kept.write(PROGRESS_KEY, found);
+      const pending = await store.pending();
+      if (pending.length > 0 && (await kept.read(PENDING_KEY)) === null) await kept.write(PENDING_KEY, { pending, clock: found.clock });
+      await store.setProgress(EMPTY_PROGRESS, null);
+      await store.setPending([], null);
+    }
+    return found;
+  }
+
+  async #writeProgress(): Promise<void> {
+    if (this.#deps.kept) await this.#deps.kept.write(PROGRESS_KEY, { progress: this.#progress, clock: this.#clock });
+    else await this.#store?.setProgress(this.#progress, this.#clock);
   }
 
   async #folderKey(access: SyncFolderAccess, passphrase: string): Promise<CryptoKey> {
@@ -312,7 +357,7 @@ export class SyncEngine implements StoreHook {
       await this.#deps.folder?.stop().catch(() => undefined);
       if (this.#config && this.#store) {
         this.#config = { ...this.#config, on: false };
-        await this.#store.setConfig(this.#config);
+        await this.#store.setConfig(this.#storedConfig());
       }
       this.on = false;
       this.#used = false;
@@ -325,7 +370,7 @@ export class SyncEngine implements StoreHook {
     await this.#run(async () => {
       this.#config = { ...this.#config!, name: name.trim() };
       this.name = this.#config.name;
-      await this.#store?.setConfig(this.#config);
+      await this.#store?.setConfig(this.#storedConfig());
       await this.#writeAbout().catch((error: unknown) => (this.writeError = messageOf(error)));
       this.#showDevices();
     });
@@ -362,8 +407,16 @@ export class SyncEngine implements StoreHook {
     this.on = true;
     this.folder = config.folder;
     this.name = config.name;
-    this.#clock = (await store.clock()) ?? { device: config.device };
-    this.#progress = await store.progress();
+    if (!config.key && this.#deps.kept) {
+      const bytes = await this.#deps.kept.read(FOLDER_KEY);
+      if (typeof bytes === 'string') {
+        config.key = await importFolderKey(bytes);
+        this.#keyKept = true;
+      }
+    }
+    const read = await this.#readProgress(store);
+    this.#clock = read.clock ?? { device: config.device };
+    this.#progress = read.progress;
     this.#holdStamps(this.#progress.stamps);
     this.#listenForLeaving();
     // Kept before the vault was stored: only those whose op reached the vault count.
@@ -509,7 +562,7 @@ export class SyncEngine implements StoreHook {
     this.#ownFile = next;
     this.#appends = 0;
     this.#progress.own = { file: next, size: this.#ownSize, last: this.#lastOwn };
-    await this.#store?.setProgress(this.#progress, this.#clock);
+    await this.#writeProgress();
     await access.remove(old);
   }
 
@@ -562,7 +615,7 @@ export class SyncEngine implements StoreHook {
       this.#dirty = false;
     }
     this.#progress.own = this.#ownFile ? { file: this.#ownFile, size: this.#ownSize, last: this.#lastOwn } : null;
-    await this.#store.setProgress(this.#progress, this.#clock).catch(() => undefined);
+    await this.#writeProgress().catch(() => undefined);
   }
 
   /** Reads every other device's log on from where it was left, and merges what is new. */
