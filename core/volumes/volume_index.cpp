@@ -1,6 +1,8 @@
 #include "volumes/volume_index.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -40,22 +42,22 @@ void addTo(DayCells& days, const std::string& date, std::size_t project, const J
 Json daysJson(const DayCells& days) {
   Json out = Json::object();
   for (const auto& [date, cells] : days) {
-    Json list = Json::array();
-    for (const auto& [project, cell] : cells) {
-      Json c = Json::array({project, cell.minutes, cell.count});
-      if (cell.billable != 0) c.push_back(cell.billable);
-      list.push_back(std::move(c));
-    }
-    out[date.substr(5)] = std::move(list);
+    std::vector<DayCell> list;
+    for (const auto& [project, cell] : cells) list.push_back(DayCell{project, cell.minutes, cell.count, cell.billable});
+    out[date.substr(5)] = dayText(list);
   }
   return out;
 }
 
-[[noreturn]] void badIndex() { throw VaultError("Invalid volume index"); }
+// A number as JSON writes it, without a fraction when it has none.
+void appendNumber(std::string& out, double value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9e15)
+    out += std::to_string(static_cast<std::int64_t>(value));
+  else
+    out += stringify(Json(value));
+}
 
-}  // namespace
-
-std::optional<DayCell> readCell(const Json& c) {
+std::optional<DayCell> readArrayCell(const Json& c) {
   if (!c.is_array() || c.size() < 3 || c.size() > 4 || !c[0].is_number_unsigned() || !c[1].is_number() ||
       !c[2].is_number_integer() || (c.size() == 4 && !c[3].is_number()))
     return std::nullopt;
@@ -65,6 +67,79 @@ std::optional<DayCell> readCell(const Json& c) {
   cell.count = c[2].get<std::int64_t>();
   if (c.size() == 4) cell.billable = c[3].get<double>();
   return cell;
+}
+
+// Reads a number of a day's text ending at `end` (a space, a comma or the
+// text's end); false when there is none there.
+bool readNumber(const char*& at, const char* end, double& value) {
+  const char* plain = at;
+  while (plain < end && ((*plain >= '0' && *plain <= '9') || *plain == '-' || *plain == '+' || *plain == '.' ||
+                         *plain == 'e' || *plain == 'E'))
+    ++plain;
+  if (at == end || plain == at || !((*at >= '0' && *at <= '9') || *at == '-')) return false;
+  char* stop = nullptr;
+  value = std::strtod(at, &stop);
+  if (stop == at || stop != plain || !std::isfinite(value)) return false;
+  at = stop;
+  return at == end || *at == ' ' || *at == ',';
+}
+
+std::optional<std::vector<DayCell>> readDayText(std::string_view text) {
+  std::vector<DayCell> cells;
+  // A copy ends in NUL, so strtod never reads past the text.
+  const std::string copy(text);
+  const char* at = copy.c_str();
+  const char* end = at + copy.size();
+  if (at == end) return std::nullopt;
+  while (at < end) {
+    double parts[4] = {0, 0, 0, 0};
+    int n = 0;
+    while (true) {
+      if (n == 4 || !readNumber(at, end, parts[n])) return std::nullopt;
+      ++n;
+      if (at == end || *at == ',') break;
+      ++at;  // a space
+    }
+    if (n < 3 || parts[0] < 0 || parts[0] != std::floor(parts[0]) || parts[2] != std::floor(parts[2]))
+      return std::nullopt;
+    cells.push_back(DayCell{static_cast<std::size_t>(parts[0]), parts[1], static_cast<std::int64_t>(parts[2]),
+                            n == 4 ? parts[3] : 0});
+    if (at < end && ++at == end) return std::nullopt;  // a trailing comma
+  }
+  return cells;
+}
+
+[[noreturn]] void badIndex() { throw VaultError("Invalid volume index"); }
+
+}  // namespace
+
+std::optional<std::vector<DayCell>> readDay(const Json& day) {
+  if (day.is_string()) return readDayText(day.get_ref<const std::string&>());
+  if (!day.is_array()) return std::nullopt;
+  std::vector<DayCell> cells;
+  for (const auto& c : day) {
+    auto cell = readArrayCell(c);
+    if (!cell) return std::nullopt;
+    cells.push_back(*cell);
+  }
+  return cells;
+}
+
+std::string dayText(const std::vector<DayCell>& cells) {
+  std::string out;
+  for (const auto& cell : cells) {
+    if (!out.empty()) out.push_back(',');
+    out += std::to_string(cell.project);
+    out.push_back(' ');
+    appendNumber(out, cell.minutes);
+    out.push_back(' ');
+    out += std::to_string(cell.count);
+    if (cell.billable != 0) {
+      out.push_back(' ');
+      appendNumber(out, cell.billable);
+    }
+  }
+  return out;
 }
 
 std::string cellDate(int year, const std::string& key) { return std::to_string(year) + "-" + key; }
@@ -119,7 +194,15 @@ const Json& vaultVolumes(const Json& live) {
 
 void setVolumeIndex(Json& live, Json index) {
   std::vector<Json> list;
-  for (auto& v : index) list.push_back(std::move(v));
+  for (auto& v : index) {
+    // Days written as arrays of cells (as the index once was) are written as texts.
+    for (const char* field : {"days", "archivedDays"})
+      if (auto days = v.find(field); days != v.end() && days->is_object())
+        for (auto& [key, day] : days->items())
+          if (day.is_array())
+            if (auto cells = readDay(day)) day = dayText(*cells);
+    list.push_back(std::move(v));
+  }
   std::sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
     return a["key"].get_ref<const std::string&>() < b["key"].get_ref<const std::string&>();
   });
@@ -196,11 +279,11 @@ void checkVolumeIndex(const Json& live) {
       if (!v.contains(field)) continue;
       if (!v[field].is_object()) badIndex();
       for (const auto& [key, cells] : v[field].items()) {
-        if (key.size() != 5 || !name.covers(cellDate(name.year, key)) || !cells.is_array()) badIndex();
-        for (const auto& c : cells) {
-          auto cell = readCell(c);
-          if (!cell || cell->project >= projects) badIndex();
-        }
+        if (key.size() != 5 || !name.covers(cellDate(name.year, key))) badIndex();
+        const auto day = readDay(cells);
+        if (!day) badIndex();
+        for (const auto& cell : *day)
+          if (cell.project >= projects) badIndex();
       }
     }
     previousKey = name.key();

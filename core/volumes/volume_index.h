@@ -8,9 +8,12 @@
 //    meta.rev, which its compare-and-swap expects), count, first, last (the
 //    dates of its earliest and latest entry), bytes (its JSON text), sealedSize
 //    (null until the store sets it), projects [identifier or "" for none…],
-//    days {"MM-DD": [[project index, minutes, entries, billable minutes?]…]}
-//    (billable minutes left out when there are none: the index costs about
-//    30 KB for a year of 4500 entries over 40 projects),
+//    days {"MM-DD": "project minutes entries billable?,…"} (one text per
+//    day, its cells apart by commas, billable minutes left out when there are
+//    none: a text is written and read as one piece, where the same cells as
+//    nested arrays made every save write some 50000 small arrays at 100000
+//    entries; an index written earlier as [[project, minutes, entries,
+//    billable?]…] per day is read the same),
 //    archivedDays? (the same for archived entries, which reports leave out and
 //    the week sheet counts), invoices? {invoice identifier: entries}}
 //
@@ -34,8 +37,10 @@ struct DayCell {
   std::int64_t count = 0;
   double billable = 0;
 };
-// Nothing when the cell is malformed.
-std::optional<DayCell> readCell(const Json& cell);
+// The cells of one day of `days`, in either form; nothing when malformed.
+std::optional<std::vector<DayCell>> readDay(const Json& day);
+// One day's cells as the index writes them.
+std::string dayText(const std::vector<DayCell>& cells);
 // The date of a `days` key in a volume of `year`.
 std::string cellDate(int year, const std::string& key);
 

@@ -39,8 +39,8 @@ void forEachCell(const Json& index, std::string_view from, std::string_view to, 
       for (auto it = days.begin(); it != days.end(); ++it) {
         const std::string date = cellDate(year, it.key());
         if (std::string_view(date) < from || std::string_view(date) > to) continue;
-        for (const auto& c : it.value()) {
-          const DayCell cell = *readCell(c);
+        const auto day = readDay(it.value());
+        for (const DayCell& cell : *day) {
           f(date, SealedCell{projects[cell.project].get<std::string>(), cell.minutes, cell.billable,
                              static_cast<std::size_t>(cell.count)});
         }

@@ -39,12 +39,12 @@ DayTotals totalsOfEntries(const Json& doc, int year, bool archived) {
 DayTotals totalsOfIndex(const Json& entry, const char* field) {
   DayTotals out;
   if (!entry.contains(field)) return out;
-  for (const auto& [key, cells] : entry[field].items())
-    for (const auto& c : cells) {
-      const DayCell cell = *readCell(c);
+  for (const auto& [key, cells] : entry[field].items()) {
+    const auto day = readDay(cells);
+    for (const DayCell& cell : *day)
       out[cellDate(entry["year"], key) + " " + entry["projects"][cell.project].get<std::string>()] = {
           cell.minutes, cell.billable, cell.count};
-    }
+  }
   return out;
 }
 
@@ -342,9 +342,33 @@ TEST(VolumeIndex, TodaysVaultsStayValidAndABrokenIndexIsRefused) {
   EXPECT_EQ(broken([](Json& d) { d["volumes"] = Json::object(); }), "Invalid volume index");
   EXPECT_EQ(broken([](Json& d) { std::swap(d["volumes"][0], d["volumes"][1]); }), "Invalid volume index");
   EXPECT_EQ(broken([](Json& d) { d["volumes"][0]["key"] = "2020"; }), "Invalid volume index");
-  EXPECT_EQ(broken([](Json& d) { d["volumes"][0]["days"]["13-01"] = Json::array({Json::array({0, 1, 1})}); }),
-            "Invalid volume index");
-  EXPECT_EQ(broken([](Json& d) { d["volumes"][0]["days"].begin().value()[0][0] = 99; }), "Invalid volume index");
+  EXPECT_EQ(broken([](Json& d) { d["volumes"][0]["days"]["13-01"] = "0 1 1"; }), "Invalid volume index");
+  // One day's cells: "project minutes entries billable?", apart by commas.
+  const std::pair<Json, bool> days[] = {
+      {"0 90 3", true},
+      {"0 90 3 45,1 12.5 1", true},
+      {Json::parse("[[0,90,3,45],[1,12.5,1]]"), true},  // as written before
+      {"", false},
+      {"99 1 1", false},  // no such project
+      {"0 90", false},
+      {"0 90 3 45 1", false},
+      {"0 90 3,", false},
+      {",0 90 3", false},
+      {"0  90 3", false},
+      {"0 90 3 ", false},
+      {"0 ninety 3", false},
+      {"0 0x5a 3", false},
+      {"0 inf 3", false},
+      {"-1 90 3", false},
+      {"0.5 90 3", false},
+      {"0 90 2.5", false},
+      {Json::parse("[[0,90]]"), false},
+      {Json(90), false},
+  };
+  for (const auto& [day, valid] : days)
+    EXPECT_EQ(broken([&](Json& d) { d["volumes"][0]["days"].begin().value() = day; }),
+              valid ? "" : "Invalid volume index")
+        << stringify(day);
   Json sized = moved;
   EXPECT_TRUE(setSealedSize(sized, "2021", 12345));
   EXPECT_EQ(findVolume(sized, "2021")->at("sealedSize"), 12345);
@@ -370,6 +394,44 @@ Json comparable(const ProjectTotals& totals) {
   std::sort(groups.begin(), groups.end(), [](const Json& a, const Json& b) { return a["id"] < b["id"]; });
   out["projects"] = groups;
   return out;
+}
+
+// The index as it was written before its days became texts: one array per cell.
+Json withArrayDays(Json live) {
+  for (auto& v : live["volumes"])
+    for (const char* field : {"days", "archivedDays"}) {
+      if (!v.contains(field)) continue;
+      for (auto& [key, day] : v[field].items()) {
+        Json cells = Json::array();
+        const auto read = readDay(day);
+        for (const DayCell& c : *read) {
+          Json cell = Json::array({c.project, c.minutes, c.count});
+          if (c.billable != 0) cell.push_back(c.billable);
+          cells.push_back(std::move(cell));
+        }
+        day = std::move(cells);
+      }
+    }
+  return live;
+}
+
+TEST(VolumeIndex, AnIndexWrittenWithArrayDaysReadsTheSameAndIsWrittenAnew) {
+  const Json moved = moveYear(moveYear(history(), 2021).live, 2022).live;
+  const Json earlier = withArrayDays(moved);
+  ASSERT_NE(earlier, moved);
+  EXPECT_NO_THROW(validateLiveDocument(earlier));
+  for (const char* field : {"days", "archivedDays"})
+    for (std::size_t i = 0; i < 2; ++i)
+      EXPECT_EQ(totalsOfIndex(vaultVolumes(earlier)[i], field), totalsOfIndex(vaultVolumes(moved)[i], field));
+  const StatePtr state = stateFromDocument(moved);
+  const time::Now now = *time::momentOf("2027-01-04T12:00:00+01:00");
+  EXPECT_EQ(toJson(yearTotals(*state, vaultVolumes(earlier), now)), toJson(yearTotals(*state, vaultVolumes(moved), now)));
+  EXPECT_EQ(toJson(weekSheetAcross(*state, vaultVolumes(earlier), "2022-06-13", now)),
+            toJson(weekSheetAcross(*state, vaultVolumes(moved), "2022-06-13", now)));
+  // Moving another year writes the whole index in today's form.
+  const Json next = moveYear(earlier, 2023).live;
+  for (const auto& v : vaultVolumes(next))
+    for (const auto& [key, day] : v["days"].items()) EXPECT_TRUE(day.is_string()) << v["key"] << " " << key;
 }
 
 TEST(VolumeTotals, AnswerTheSameBeforeAndAfterYearsMoved) {
