@@ -189,9 +189,16 @@ describe('billing', () => {
       assert.equal(await row.locator('[data-project-budget]').textContent(), '8:00 left of 40:00');
       const sheet = await openSheet(tab, 'Beta Shop');
       assert.equal(await sheet.locator('[data-budget-status]').textContent(), '8:00 left of 40:00');
+
       assert.deepEqual(await axeViolations(tab, '.project-sheet'), []);
       await shoot(tab, 'billing-budget-sheet');
       await sheet.getByRole('button', { name: 'Cancel' }).click();
+      // And the reports, for the projects they cover.
+      await go(tab, '#/time?view=reports');
+      await tab.getByLabel('Report range').selectOption('This month');
+      const budgets = tab.getByRole('region', { name: 'Budgets' });
+      assert.equal((await budgets.locator('[data-report-budget]').textContent()).trim(), 'Beta Shop 8:00 left of 40:00');
+      assert.deepEqual(await axeViolations(tab, '.report-budgets'), []);
 
       // Given once: more time below the next threshold and a reload bring no second notice.
       await tab.locator('.notice', { has: notice }).getByRole('button', { name: 'Dismiss' }).click();
